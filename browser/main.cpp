@@ -1,0 +1,19 @@
+#include "browser/shell/application.h"
+#include "browser/shell/form_main.h"
+#include "browser/store/db.h"
+#include "common/global.h"
+
+#include <QFileInfo>
+
+int main(int argc, char *argv[])
+{
+    ProgramFolder = GetShortPath(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QLatin1Char('/'));
+    ConfigureEngineRuntime(ProgramFolder);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    TApplication app(argc, argv);
+
+    TDb db;
+    TFormMain form(db, argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
+    form.show();
+    return app.exec();
+}

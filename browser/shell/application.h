@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QApplication>
+
+// The browser's application object: an exception that reaches the event loop is written
+// to standard error as "[Quorinza]: message" and otherwise ignored.
+class TApplication : public QApplication
+{
+public:
+    TApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+};
+
+// Sets the engine runtime's process-wide options; must run before the application object
+// exists: locale zh-CN, the cache folder under the program folder, and the sandbox off only
+// when running as root.
+void ConfigureEngineRuntime(const QString &programFolder);

@@ -1,0 +1,344 @@
+#include "browser/shell/form_main.h"
+
+#include "browser/shell/boss_key.h"
+#include "browser/shell/browser_frame.h"
+#include "browser/shell/messages.h"
+#include "browser/shell/message_hook.h"
+#include "browser/shell/skins.h"
+#include "browser/store/config.h"
+#include "browser/store/db.h"
+#include "common/common_thread.h"
+#include "common/global.h"
+#include "common/message_box.h"
+#include "common/platform_integration.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace {
+constexpr int kDesignWidth = 1026;
+constexpr int kDesignHeight = 741;
+constexpr int kStatusBarHeight = 26;
+} // namespace
+
+TFormMain::TFormMain(TDb &db, const QString &commandLineUrl)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), CommandLineUrl(commandLineUrl), m_db(db)
+{
+    setObjectName(QStringLiteral("FormMain"));
+    ProductDataFolder = GetLocalAppDataFolder() + QStringLiteral("Quorinza/");
+    TempFolder = GetTempFolder();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    FrameBrowser1 = new TFrameBrowser(this);
+    layout->addWidget(FrameBrowser1, 1);
+    BuildStatusBar();
+    layout->addWidget(bsSkinPanelBottom);
+    BuildFloatingPanels();
+    ConnectWindowButtons();
+
+    QDir().mkpath(ProductDataFolder);
+    QDir().mkpath(ProgramFolder + QStringLiteral("dat"));
+
+    resize(kDesignWidth, kDesignHeight);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    }
+    setMinimumSize(640, 480);
+    setWindowTitle(QStringLiteral("Lumetta"));
+    QApplication::setApplicationName(QStringLiteral("Lumetta"));
+
+    m_config = std::make_unique<TConfig>(m_db);
+    m_bossKey = std::make_unique<TBossKey>();
+    connect(m_bossKey.get(), &TBossKey::Pressed, this, [this] {
+        if (isVisible())
+            hide();
+        else {
+            show();
+            raise();
+            activateWindow();
+        }
+    });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { m_sessionEnding = true; });
+
+    auto *worker = new TCommonThread(this);
+    worker->Synchronized = false;
+    worker->RunCount = 1;
+    worker->SetMethod([this] { LoadServiceData(); });
+    m_serviceWorker = worker;
+    worker->start();
+
+    m_messageHook = std::make_unique<TApplicationMessageHook>(*this);
+}
+
+TFormMain::~TFormMain()
+{
+    if (!Closing) {
+        Closing = true;
+        ReleaseResources();
+    }
+}
+
+void TFormMain::BuildStatusBar()
+{
+    bsSkinPanelBottom = new QWidget(this);
+    bsSkinPanelBottom->setObjectName(QStringLiteral("bsSkinPanelBottom"));
+    bsSkinPanelBottom->setAttribute(Qt::WA_StyledBackground);
+    bsSkinPanelBottom->setFixedHeight(kStatusBarHeight);
+    auto *row = new QHBoxLayout(bsSkinPanelBottom);
+    row->setContentsMargins(6, 0, 6, 0);
+    row->setSpacing(8);
+    LabelAd = new QLabel(bsSkinPanelBottom);
+    LabelAd->setObjectName(QStringLiteral("LabelAd"));
+    LabelStatus = new QLabel(bsSkinPanelBottom);
+    LabelStatus->setObjectName(QStringLiteral("LabelStatus"));
+    LabelStatus->setMinimumWidth(0);
+    LabelStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    bsSkinSpeedButtonDownload = new QToolButton(bsSkinPanelBottom);
+    bsSkinSpeedButtonDownload->setObjectName(QStringLiteral("bsSkinSpeedButtonDownload"));
+    bsSkinSpeedButtonDownload->setText(QStringLiteral("下载"));
+    bsSkinSpeedButtonSpeed = new QToolButton(bsSkinPanelBottom);
+    bsSkinSpeedButtonSpeed->setObjectName(QStringLiteral("bsSkinSpeedButtonSpeed"));
+    bsSkinSpeedButtonSpeed->setText(QStringLiteral("加速"));
+    for (QToolButton *b : {bsSkinSpeedButtonDownload, bsSkinSpeedButtonSpeed}) {
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+    }
+    LabelScale = new QLabel(QStringLiteral("100%"), bsSkinPanelBottom);
+    LabelScale->setObjectName(QStringLiteral("LabelScale"));
+    row->addWidget(LabelAd);
+    row->addWidget(LabelStatus, 1);
+    row->addWidget(bsSkinSpeedButtonDownload);
+    row->addWidget(bsSkinSpeedButtonSpeed);
+    row->addWidget(LabelScale);
+}
+
+void TFormMain::BuildFloatingPanels()
+{
+    PanelConfirm = new QWidget(this);
+    PanelConfirm->setObjectName(QStringLiteral("PanelConfirm"));
+    PanelConfirm->setAttribute(Qt::WA_StyledBackground);
+    PanelConfirm->setGeometry(0, 95, width(), 41);
+    auto *confirmRow = new QHBoxLayout(PanelConfirm);
+    confirmRow->setContentsMargins(12, 0, 12, 0);
+    LabelConfirm = new QLabel(PanelConfirm);
+    LabelConfirm->setObjectName(QStringLiteral("LabelConfirm"));
+    confirmRow->addWidget(LabelConfirm);
+    confirmRow->addStretch();
+    PanelConfirm->hide();
+
+    bsSkinListBoxHistory = new QListWidget(this);
+    bsSkinListBoxHistory->setObjectName(QStringLiteral("bsSkinListBoxHistory"));
+    bsSkinListBoxHistory->move(bsSkinListBoxHistory->x(), 65);
+    bsSkinListBoxHistory->hide();
+
+    bsSkinPanelChangeSkin = new TSkinChooser(this);
+    bsSkinPanelChangeSkin->move(567, 31);
+    connect(bsSkinPanelChangeSkin, &TSkinChooser::SkinChosen, this, [this](int index) {
+        ApplySkin(index);
+        m_config->WriteSetting(1, QString::number(index));
+    });
+
+    bsSkinPanelFullScreen = new QWidget(this);
+    bsSkinPanelFullScreen->setObjectName(QStringLiteral("bsSkinPanelFullScreen"));
+    bsSkinPanelFullScreen->setAttribute(Qt::WA_StyledBackground);
+    bsSkinPanelFullScreen->setStyleSheet(QStringLiteral("background: black;"));
+    auto *fullScreenLayout = new QVBoxLayout(bsSkinPanelFullScreen);
+    fullScreenLayout->setContentsMargins(0, 0, 0, 0);
+    bsSkinPanelFullScreen->hide();
+
+    bsSkinListBoxHistory->raise();
+    PanelConfirm->raise();
+}
+
+void TFormMain::ConnectWindowButtons()
+{
+    TFrameBrowser *f = FrameBrowser1;
+    connect(f->bsSkinSpeedButtonMin, &QToolButton::clicked, this, &QWidget::showMinimized);
+    connect(f->bsSkinSpeedButtonMax, &QToolButton::clicked, this, [this] {
+        SetMaximizedButtons(true);
+        showMaximized();
+    });
+    connect(f->bsSkinSpeedButtonRestore, &QToolButton::clicked, this, [this] {
+        SetMaximizedButtons(false);
+        showNormal();
+    });
+    connect(f->bsSkinSpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+    connect(f->bsSkinSpeedButtonSkin, &QToolButton::clicked, this, [this] {
+        bsSkinPanelChangeSkin->setVisible(!bsSkinPanelChangeSkin->isVisible());
+        bsSkinPanelChangeSkin->raise();
+    });
+    f->ImageLogo->installEventFilter(this);
+    SetMaximizedButtons(true);
+}
+
+void TFormMain::SetMaximizedButtons(bool maximized)
+{
+    FrameBrowser1->bsSkinSpeedButtonRestore->setVisible(maximized);
+    FrameBrowser1->bsSkinSpeedButtonMax->setVisible(!maximized);
+}
+
+bool TFormMain::IsMaximizedState() const
+{
+    return !FrameBrowser1->bsSkinSpeedButtonRestore->isHidden();
+}
+
+void TFormMain::StartWindowDrag()
+{
+    if (!IsMaximizedState() && windowHandle())
+        windowHandle()->startSystemMove();
+}
+
+bool TFormMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FrameBrowser1->ImageLogo && event->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        StartWindowDrag();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFormMain::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The window manager may maximise or restore on its own (double click, keyboard).
+    if (event->type() == QEvent::WindowStateChange && !isMinimized() && !FullScreen)
+        SetMaximizedButtons(isMaximized());
+}
+
+void TFormMain::ApplySkin(int index)
+{
+    if (index < 0 || index >= kSkinCount)
+        index = 0;
+    m_config->Skin = index;
+    setStyleSheet(SkinStyleSheet(index));
+}
+
+void TFormMain::ToggleFullScreen()
+{
+    FullScreen = !FullScreen;
+    if (FullScreen) {
+        bsSkinPanelBottom->hide();
+        bsSkinPanelFullScreen->setGeometry(rect());
+        bsSkinPanelFullScreen->show();
+        bsSkinPanelFullScreen->raise();
+        m_fullScreenMaximized = !IsMaximizedState();
+        if (m_fullScreenMaximized) {
+            SetMaximizedButtons(true);
+            showMaximized();
+        }
+    } else {
+        bsSkinPanelBottom->show();
+        bsSkinPanelFullScreen->hide();
+        if (m_fullScreenMaximized) {
+            SetMaximizedButtons(false);
+            showNormal();
+        }
+    }
+}
+
+void TFormMain::RegisterBossKey()
+{
+    m_bossKey->Unregister();
+    if (m_config->BossKeyEnabled)
+        m_bossKey->Register(m_config->BossKey);
+}
+
+void TFormMain::LoadServiceData()
+{
+    m_db.Open(ProgramFolder + QStringLiteral("dat/data.dat"));
+    DownloadFolder = PrepareDownloadFolder();
+    m_config->LoadSettings();
+    PostMessage(this, WM_COMPLETE_STARTUP);
+}
+
+void TFormMain::CompleteStartup()
+{
+    if (Closing)
+        return;
+    // The first show ran before the settings were loaded; the stored skin applies now.
+    ApplySkin(m_config->Skin);
+    RegisterBossKey();
+    SetBrowserEmulation(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    InitDone = true;
+
+    if (GetDefaultBrowserProgId() != QLatin1String("Quorinza")) {
+        const QString exe = QCoreApplication::applicationFilePath();
+        if (!m_config->CheckDefaultBrowser)
+            RegisterAsDefaultBrowser(exe);
+        else if (ShowMessageBox(QStringLiteral("确定要将“Lumetta”设置为默认浏览器吗？"),
+                                MB_YESNO | MB_ICONQUESTION) == IDYES)
+            RegisterAsDefaultBrowser(exe);
+    }
+}
+
+void TFormMain::customEvent(QEvent *event)
+{
+    switch (static_cast<int>(event->type())) {
+    case WM_REGISTER_BOSS_KEY: RegisterBossKey(); break;
+    case WM_COMPLETE_STARTUP: CompleteStartup(); break;
+    default: QWidget::customEvent(event);
+    }
+}
+
+void TFormMain::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!FirstShow)
+        return;
+    FirstShow = false;
+    ApplySkin(0);
+    SetMaximizedButtons(true);
+    QTimer::singleShot(0, this, &QWidget::showMaximized);
+}
+
+void TFormMain::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    PanelConfirm->setGeometry(0, 95, width(), 41);
+    if (FullScreen)
+        bsSkinPanelFullScreen->setGeometry(rect());
+}
+
+void TFormMain::closeEvent(QCloseEvent *event)
+{
+    if (m_sessionEnding || Closing) {
+        event->accept();
+        return;
+    }
+    Closing = true;
+    ReleaseResources();
+    event->accept();
+}
+
+void TFormMain::StopServiceWorker()
+{
+    if (!m_serviceWorker)
+        return;
+    m_serviceWorker->Stop();
+    m_serviceWorker->wait();
+}
+
+void TFormMain::ReleaseResources()
+{
+    StopServiceWorker();
+    m_messageHook.reset();
+    m_bossKey->Unregister();
+    setAcceptDrops(false);
+    m_db.Close();
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QObject>
+#include <Qt>
+
+class TFormMain;
+
+// The application-wide filter that sees every input event of the user-interface thread
+// before its widget does, whatever window it is for: border sizing and the top-strip drag
+// of the frameless main window, and the browser's keyboard shortcuts.
+class TApplicationMessageHook : public QObject
+{
+public:
+    explicit TApplicationMessageHook(TFormMain &form);
+    ~TApplicationMessageHook() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool IsActive() const;
+    void TrackBorderCursor(const QPoint &windowPos);
+    bool StartBorderAction(const QPoint &windowPos);
+
+    TFormMain &m_form;
+    Qt::CursorShape m_borderCursor = Qt::ArrowCursor;
+};

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// A plain GET of `url` (agent "QovGetIP", never from a cache, redirects followed, certificates
+// verified), the body read as GBK text. Blocks its caller; callable from any thread. On any
+// failure the result is what was received so far, empty when nothing.
+QString HttpGetText(const QString &url);

@@ -1,0 +1,319 @@
+#include "common/qrn_function.h"
+
+#include "common/global.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QTextCodec>
+
+#include <algorithm>
+#include <cstring>
+
+const std::array<const char *, 47> SecondLevelSuffixes = {
+    ".com.cn", ".net.cn", ".org.cn", ".gov.cn", ".ac.cn", ".bj.cn", ".sh.cn", ".tj.cn", ".cq.cn", ".he.cn",
+    ".sx.cn",  ".nm.cn",  ".ln.cn",  ".jl.cn",  ".hl.cn", ".js.cn", ".zj.cn", ".ah.cn", ".fj.cn", ".jx.cn",
+    ".sd.cn",  ".ha.cn",  ".hb.cn",  ".hn.cn",  ".gd.cn", ".gx.cn", ".hi.cn", ".sc.cn", ".gz.cn", ".yn.cn",
+    ".xz.cn",  ".sn.cn",  ".gs.cn",  ".qh.cn",  ".nx.cn", ".xj.cn", ".tw.cn", ".hk.cn", ".mo.cn", ".com",
+    ".net",    ".org",    ".biz",    ".info",   ".cc",    ".tv",    ".cn",
+};
+
+namespace
+{
+
+const QLatin1String HttpScheme("http://");
+const QLatin1String HttpsScheme("https://");
+
+// Length of a leading "http://" or "https://" (any case), 0 when there is none.
+int SchemeLength(const QString &url)
+{
+    if (url.startsWith(HttpScheme, Qt::CaseInsensitive))
+        return HttpScheme.size();
+    if (url.startsWith(HttpsScheme, Qt::CaseInsensitive))
+        return HttpsScheme.size();
+    return 0;
+}
+
+// Index of the first character of `chars` in text at or after `from`, or -1.
+int IndexOfAny(const QString &text, QLatin1String chars, int from = 0)
+{
+    for (int i = from; i < text.size(); ++i) {
+        if (chars.contains(text.at(i)))
+            return i;
+    }
+    return -1;
+}
+
+bool StaysInForm(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           (c != '\0' && std::strchr("*@._-$!'()", c));
+}
+
+} // namespace
+
+QString UrlHost(const QString &url)
+{
+    const QString trimmed = url.trimmed();
+    const QString rest = trimmed.mid(SchemeLength(trimmed));
+    return rest.left(rest.indexOf(QLatin1Char('/')));
+}
+
+QString UrlRoot(const QString &url)
+{
+    const QString lower = url.toLower();
+    const int schemeLength = SchemeLength(lower);
+    if (schemeLength > 0) {
+        const int slash = lower.indexOf(QLatin1Char('/'), schemeLength);
+        if (slash >= 0)
+            return lower.left(slash + 1);
+        // An address without a path ("http://example.com") has the root "http://example.com/".
+        const int hostEnd = IndexOfAny(lower, QLatin1String("?#"), schemeLength);
+        const QString schemeAndHost = hostEnd < 0 ? lower : lower.left(hostEnd);
+        return schemeAndHost.size() > schemeLength ? schemeAndHost + QLatin1Char('/') : QString();
+    }
+    const int slash = lower.indexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : lower.left(slash + 1);
+}
+
+QString UrlDirectory(const QString &url)
+{
+    QString result = url.left(url.indexOf(QLatin1Char('#')));
+    result = result.left(result.indexOf(QLatin1Char('?')));
+    const int last = std::max(result.lastIndexOf(QLatin1Char('/')), result.lastIndexOf(QLatin1Char(':')));
+    return result.left(last + 1);
+}
+
+QString DomainKey(const QString &url)
+{
+    QString text = url.toLower();
+    // Only a leading scheme is removed, and the host ends at a query or fragment too: an
+    // address must never borrow the key of another site from text in its path or query.
+    text.remove(0, SchemeLength(text));
+    const int hostEnd = IndexOfAny(text, QLatin1String("/?#"));
+    if (hostEnd >= 0)
+        text.truncate(hostEnd);
+
+    QString suffix;
+    for (const char *candidate : SecondLevelSuffixes) {
+        if (text.endsWith(QLatin1String(candidate))) {
+            suffix = QLatin1String(candidate);
+            text.chop(suffix.size());
+            break;
+        }
+    }
+    return text.mid(text.lastIndexOf(QLatin1Char('.')) + 1) + suffix;
+}
+
+QString FindFaviconLink(const QString &pageUrl, const QString &html)
+{
+    QString page = html;
+    page.replace(QLatin1Char('\''), QLatin1Char('"'));
+
+    const int rel = page.indexOf(QLatin1String("rel=\"shortcut icon\""), 0, Qt::CaseInsensitive);
+    if (rel < 0)
+        return QString();
+    const int tagStart = std::max(page.lastIndexOf(QLatin1Char('<'), rel), 0);
+    const int tagEnd = page.indexOf(QLatin1Char('>'), rel);
+    if (tagEnd < 0)
+        return QString();
+    const QString tag = page.mid(tagStart, tagEnd - tagStart + 1);
+
+    const QLatin1String hrefText("href=\"");
+    const int href = tag.indexOf(hrefText, 0, Qt::CaseInsensitive);
+    if (href < 0)
+        return QString();
+    const int valueStart = href + hrefText.size();
+    const int valueEnd = tag.indexOf(QLatin1Char('"'), valueStart);
+    if (valueEnd < 0)
+        return QString();
+    const QString value = tag.mid(valueStart, valueEnd - valueStart).trimmed();
+
+    if (value.startsWith(QLatin1String("http"), Qt::CaseInsensitive))
+        return value;
+    if (value.startsWith(QLatin1String("//")))
+        return HttpScheme + value.mid(2);
+    if (value.startsWith(QLatin1Char('/')))
+        return UrlRoot(pageUrl) + value.mid(1);
+    return UrlDirectory(pageUrl) + value;
+}
+
+QString FaviconFileName(const QString &url)
+{
+    return Md5Hex(url) + QStringLiteral(".ico");
+}
+
+QString Md5Hex(const QString &text)
+{
+    QByteArray ascii;
+    ascii.reserve(text.size());
+    for (const uint codePoint : text.toUcs4())
+        ascii.append(codePoint < 0x80 ? char(codePoint) : '?');
+    return QString::fromLatin1(QCryptographicHash::hash(ascii, QCryptographicHash::Md5).toHex());
+}
+
+QString FormatSize(qint32 bytes)
+{
+    if (bytes < 1024)
+        return QString::number(bytes) + QLatin1Char('B');
+    if (bytes < 1048576)
+        return QString::asprintf("%.1fK", bytes / 1024.0);
+    return QString::asprintf("%.1fM", bytes / 1048576.0);
+}
+
+bool HasMultiByteChars(const QString &text)
+{
+    QTextCodec *codec = QTextCodec::codecForName("GBK"); // the system ANSI code page of the data
+    return codec && codec->fromUnicode(text).size() != text.size();
+}
+
+QString FormUrlEncode(const QByteArray &bytes)
+{
+    static const char hexDigits[] = "0123456789abcdef";
+    QString result;
+    result.reserve(bytes.size() * 3);
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (StaysInForm(c)) {
+            result.append(QLatin1Char(c));
+        } else if (c == ' ') {
+            result.append(QLatin1Char('+'));
+        } else {
+            result.append(QLatin1Char('%'));
+            result.append(QLatin1Char(hexDigits[byte >> 4]));
+            result.append(QLatin1Char(hexDigits[byte & 0x0f]));
+        }
+    }
+    return result;
+}
+
+unsigned int ShortCutToHotKeyModifiers(Qt::KeyboardModifiers modifiers)
+{
+    unsigned int result = 0;
+    if (modifiers & Qt::ShiftModifier)
+        result |= HotKeyShiftMask;
+    if (modifiers & Qt::ControlModifier)
+        result |= HotKeyControlMask;
+    if (modifiers & Qt::AltModifier)
+        result |= HotKeyAltMask;
+    return result;
+}
+
+unsigned int ShortCutToHotKeyModifiers(quint16 shortCut)
+{
+    Qt::KeyboardModifiers modifiers;
+    if (shortCut & 0x2000)
+        modifiers |= Qt::ShiftModifier;
+    if (shortCut & 0x4000)
+        modifiers |= Qt::ControlModifier;
+    if (shortCut & 0x8000)
+        modifiers |= Qt::AltModifier;
+    return ShortCutToHotKeyModifiers(modifiers);
+}
+
+qint64 DateTimeToUnixLocal(const QDateTime &local)
+{
+    // Round to the nearest second, also before 1970.
+    const qint64 msecs = local.toMSecsSinceEpoch();
+    qint64 seconds = msecs / 1000;
+    qint64 rest = msecs % 1000;
+    if (rest < 0) {
+        rest += 1000;
+        --seconds;
+    }
+    return rest >= 500 ? seconds + 1 : seconds;
+}
+
+QDateTime UnixToDateTimeLocal(qint64 seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime);
+}
+
+void FindFiles(const QString &folder, const QString &mask, QStringList *list)
+{
+    // An empty folder would mean the working directory; callers delete what they find.
+    if (!list || folder.isEmpty())
+        return;
+    const QString base = WithTrailingSlash(folder);
+    const QString pattern = mask == QLatin1String("*.*") ? QStringLiteral("*") : mask;
+    const QFileInfoList entries = QDir(base).entryInfoList(
+        {pattern}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &entry : entries) {
+        const QString path = base + entry.fileName();
+        // A link to a folder is listed as a file: following it could reach far outside the tree.
+        if (entry.isDir() && !entry.isSymLink())
+            FindFiles(path, mask, list);
+        else
+            list->append(path);
+    }
+}
+
+bool IsFileAllNonZero(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    while (!file.atEnd()) {
+        const QByteArray block = file.read(65536);
+        if (block.isEmpty() || block.contains('\0'))
+            return false;
+    }
+    return true;
+}
+
+int FileTypeIconIndex(const QString &extension)
+{
+    static const struct {
+        const char *extension;
+        int index;
+    } table[] = {
+        {".avi", 1}, {".flv", 1}, {".mp4", 1}, {".mpg", 1},  {".mpeg", 1},  {".doc", 2}, {".docx", 2},
+        {".rtf", 2}, {".exe", 3}, {".mp3", 4}, {".wav", 4},  {".pdf", 5},   {".jpg", 6}, {".jpeg", 6},
+        {".bmp", 6}, {".png", 6}, {".gif", 6}, {".ppt", 7},  {".pptx", 7},  {".rar", 8}, {".zip", 8},
+        {".txt", 9}, {".ini", 9}, {".log", 9}, {".xls", 10}, {".xlsx", 10},
+    };
+    const QString lower = extension.toLower();
+    for (const auto &entry : table) {
+        if (lower == QLatin1String(entry.extension))
+            return entry.index;
+    }
+    return 0;
+}
+
+std::optional<QImage> LoadThumbnail(const QString &imageFile, const QString &thumbnailFile, int size,
+                                    bool save)
+{
+    if (size < 1 || QFileInfo::exists(thumbnailFile))
+        return std::nullopt;
+    QImageReader reader(imageFile);
+    reader.setDecideFormatFromContent(true); // icon files are often PNG or GIF inside
+    const QImage source = reader.read();
+    if (source.isNull())
+        return std::nullopt;
+
+    const double scale = double(size) / std::max(source.width(), source.height());
+    const QSize thumbSize(std::max(1, qRound(source.width() * scale)),
+                          std::max(1, qRound(source.height() * scale)));
+    QImage canvas(thumbSize, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(1, 1, thumbSize.width() - 2, thumbSize.height() - 2), source);
+    }
+    QImage thumbnail = canvas.convertToFormat(QImage::Format_RGB888);
+
+    if (save) {
+        // The format follows the file's suffix; names without a known one get a bitmap file.
+        QByteArray format = QFileInfo(thumbnailFile).suffix().toLower().toLatin1();
+        if (!QImageWriter::supportedImageFormats().contains(format))
+            format = "bmp";
+        thumbnail.save(thumbnailFile, format.constData());
+    }
+    return thumbnail;
+}

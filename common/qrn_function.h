@@ -1,0 +1,82 @@
+#pragma once
+
+// Stateless helpers shared by the three programs. None of them touches a widget, so all
+// may be called from any thread.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+
+// --- Addresses (schemes compared without regard to case; percent escapes left alone) ---
+
+// Host part as typed: blanks trimmed, a leading "http://" or "https://" removed, cut before
+// the first "/". Letter case, port and user part stay.
+QString UrlHost(const QString &url);
+// Lower-cased "scheme://host/"; for other texts everything up to the first "/".
+QString UrlRoot(const QString &url);
+// The address without query and fragment, cut after its last "/" (or ":").
+QString UrlDirectory(const QString &url);
+
+// Second-level endings kept whole by DomainKey, searched in this order.
+extern const std::array<const char *, 47> SecondLevelSuffixes;
+// The registrable domain of an address or host, lower case: "www.example.com.cn" gives
+// "example.com.cn", "a.b.example.com" gives "example.com".
+QString DomainKey(const QString &url);
+
+// The absolute address of the icon a page declares with rel="shortcut icon", or empty.
+QString FindFaviconLink(const QString &pageUrl, const QString &html);
+// File name under which the icon of an address is cached: Md5Hex(url) + ".ico".
+QString FaviconFileName(const QString &url);
+
+// --- Text and numbers ---
+
+// MD5 of the text as 7-bit ASCII (every other character counts as "?"), 32 lower-case hex digits.
+QString Md5Hex(const QString &text);
+// "1023B", "1.5K", "2.0M".
+QString FormatSize(qint32 bytes);
+// True when the text needs more bytes than characters in the GBK code page.
+bool HasMultiByteChars(const QString &text);
+// Form encoding of query values: letters, digits and *@._-$!'() stay, a space becomes "+",
+// every other byte becomes "%xx" (lower-case hex).
+QString FormUrlEncode(const QByteArray &bytes);
+
+// X11 modifier masks of a global hot key (ShiftMask, ControlMask, Mod1Mask).
+constexpr unsigned int HotKeyShiftMask = 1;
+constexpr unsigned int HotKeyControlMask = 4;
+constexpr unsigned int HotKeyAltMask = 8;
+// The hot-key modifier mask for the Shift, Ctrl and Alt keys of a shortcut.
+unsigned int ShortCutToHotKeyModifiers(Qt::KeyboardModifiers modifiers);
+// The same for a stored 16-bit shortcut (0x2000 Shift, 0x4000 Ctrl, 0x8000 Alt, low byte the key).
+unsigned int ShortCutToHotKeyModifiers(quint16 shortCut);
+
+template <typename T> T IfThenVariant(bool condition, const T &a, const T &b)
+{
+    return condition ? a : b;
+}
+
+// Unix seconds of a local date-time under the system's time-zone rules (rounded to the second).
+qint64 DateTimeToUnixLocal(const QDateTime &local);
+// Local date-time of Unix seconds under the system's time-zone rules.
+QDateTime UnixToDateTimeLocal(qint64 seconds);
+
+// --- Files ---
+
+// Appends to *list every file under folder whose name matches the mask (wildcards, any letter
+// case; "*.*" matches every name). A subfolder is searched only when its own name matches the
+// mask. Symbolic links are listed, never followed.
+void FindFiles(const QString &folder, const QString &mask, QStringList *list);
+// False when the file cannot be read or holds a zero byte; true otherwise (also when empty).
+bool IsFileAllNonZero(const QString &path);
+// Icon number of the download list for an extension with its dot (".pdf" gives 5; unknown 0).
+int FileTypeIconIndex(const QString &extension);
+
+// A white picture whose longer side is `size` pixels, holding the image drawn 1 pixel inside
+// its border; saved to thumbnailFile when `save` is set. Nothing when thumbnailFile already
+// exists or the image cannot be decoded.
+std::optional<QImage> LoadThumbnail(const QString &imageFile, const QString &thumbnailFile, int size,
+                                    bool save);

@@ -1,0 +1,217 @@
+#include "common/qrn_function.h"
+
+#include <QtTest>
+
+class TestUrlHelpers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void urlHost_data();
+    void urlHost();
+    void urlRoot_data();
+    void urlRoot();
+    void urlDirectory_data();
+    void urlDirectory();
+    void domainKey_data();
+    void domainKey();
+    void findFaviconLink_data();
+    void findFaviconLink();
+    void faviconFileName();
+};
+
+void TestUrlHelpers::urlHost_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("host");
+    QTest::newRow("case and port kept") << "HTTP://Www.Example.com:8080/a"
+                                        << "Www.Example.com:8080";
+    QTest::newRow("https, blanks trimmed") << "  HTTPS://A.b:8080/x  "
+                                           << "A.b:8080";
+    QTest::newRow("no scheme") << "a.b/x"
+                               << "a.b";
+    QTest::newRow("no path") << "http://a.b"
+                             << "a.b";
+    QTest::newRow("query without slash stays") << "http://a.b?q=1"
+                                               << "a.b?q=1";
+    QTest::newRow("user part stays") << "http://user@a.b/x"
+                                     << "user@a.b";
+    QTest::newRow("other scheme kept") << "ftp://a.b/x"
+                                       << "ftp:";
+    QTest::newRow("about page") << "about:blank"
+                                << "about:blank";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestUrlHelpers::urlHost()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, host);
+    QCOMPARE(UrlHost(url), host);
+}
+
+void TestUrlHelpers::urlRoot_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("root");
+    QTest::newRow("http") << "http://example.com/b/c"
+                          << "http://example.com/";
+    QTest::newRow("https, lower-cased, port") << "HTTPS://Example.COM:8443/A/b?x=1"
+                                              << "https://example.com:8443/";
+    QTest::newRow("no slash after host") << "http://example.com"
+                                         << "http://example.com/";
+    QTest::newRow("query right after host") << "http://example.com?x=1"
+                                            << "http://example.com/";
+    QTest::newRow("fragment right after host") << "https://example.com#top"
+                                               << "https://example.com/";
+    QTest::newRow("scheme only") << "http://"
+                                 << "";
+    QTest::newRow("no scheme") << "Example.com/A/b"
+                               << "example.com/";
+    QTest::newRow("no slash at all") << "about:blank"
+                                     << "";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestUrlHelpers::urlRoot()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, root);
+    QCOMPARE(UrlRoot(url), root);
+}
+
+void TestUrlHelpers::urlDirectory_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("directory");
+    QTest::newRow("query removed") << "http://example.com/b/c.html?x=1"
+                                   << "http://example.com/b/";
+    QTest::newRow("slash in query ignored") << "http://example.com/b/c?u=/x/y"
+                                            << "http://example.com/b/";
+    QTest::newRow("slash in fragment ignored") << "http://example.com/b/c#/x/y"
+                                               << "http://example.com/b/";
+    QTest::newRow("fragment before query") << "http://example.com/b/c#f?q=/x"
+                                           << "http://example.com/b/";
+    QTest::newRow("case kept") << "http://Example.com/B/C.html"
+                               << "http://Example.com/B/";
+    QTest::newRow("folder address") << "http://example.com/b/"
+                                    << "http://example.com/b/";
+    QTest::newRow("colon ends the search") << "mailto:someone"
+                                           << "mailto:";
+    QTest::newRow("no delimiter") << "example"
+                                  << "";
+}
+
+void TestUrlHelpers::urlDirectory()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, directory);
+    QCOMPARE(UrlDirectory(url), directory);
+}
+
+void TestUrlHelpers::domainKey_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("second-level .com.cn") << "http://www.example.com.cn/x"
+                                          << "example.com.cn";
+    QTest::newRow("www dropped") << "www.example.com"
+                                 << "example.com";
+    QTest::newRow("deep https host") << "https://a.b.example.com"
+                                     << "example.com";
+    QTest::newRow("already a key") << "example.com"
+                                   << "example.com";
+    QTest::newRow("lower-cased") << "HTTP://WWW.Example.NET.CN/A"
+                                 << "example.net.cn";
+    QTest::newRow("province ending") << "https://news.example.gd.cn/a"
+                                     << "example.gd.cn";
+    QTest::newRow("plain .cn") << "http://www.example.cn"
+                               << "example.cn";
+    QTest::newRow("unlisted ending keeps last label") << "www.example.de"
+                                                      << "de";
+    QTest::newRow("port stays") << "example.com:8080"
+                                << "com:8080";
+    QTest::newRow("empty") << ""
+                           << "";
+    // Text after the host never lends another site's key to an address.
+    QTest::newRow("scheme text in path") << "http://12345678bank.com/https://x"
+                                         << "12345678bank.com";
+    QTest::newRow("domain text in query") << "http://evil.com?x=.bank.com"
+                                          << "evil.com";
+    QTest::newRow("domain text in fragment") << "https://evil.com#.bank.com"
+                                             << "evil.com";
+}
+
+void TestUrlHelpers::domainKey()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, key);
+    QCOMPARE(DomainKey(url), key);
+}
+
+void TestUrlHelpers::findFaviconLink_data()
+{
+    QTest::addColumn<QString>("pageUrl");
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("icon");
+    const QString page = QStringLiteral("http://example.com/b/c.html");
+    const QString head = QStringLiteral("<html><head><title>t</title>");
+    QTest::newRow("single quotes, root-relative")
+        << page << head + "<link rel='shortcut icon' href='/f.ico'></head>"
+        << "http://example.com/f.ico";
+    QTest::newRow("relative to the page folder")
+        << page << head + "<link rel=\"shortcut icon\" href=\"f.ico\">"
+        << "http://example.com/b/f.ico";
+    QTest::newRow("scheme-relative") << page
+                                     << head + "<link rel=\"shortcut icon\" href=\"//cdn.example.com/f.ico\">"
+                                     << "http://cdn.example.com/f.ico";
+    QTest::newRow("absolute, any letter case in the tag")
+        << page << head + "<LINK REL=\"Shortcut Icon\" HREF=\"https://cdn.example.com/F.ico\">"
+        << "https://cdn.example.com/F.ico";
+    QTest::newRow("href before rel")
+        << page << head + "<link href=\"/i/F.png\" type=\"image/png\" rel=\"shortcut icon\"/>"
+        << "http://example.com/i/F.png";
+    QTest::newRow("first declaration wins")
+        << page
+        << head + "<link rel=\"shortcut icon\" href=\"/1.ico\"><link rel=\"shortcut icon\" href=\"/2.ico\">"
+        << "http://example.com/1.ico";
+    QTest::newRow("blanks around the value")
+        << page << head + "<link rel=\"shortcut icon\" href=\" /f.ico \">"
+        << "http://example.com/f.ico";
+    QTest::newRow("page without path") << "http://example.com"
+                                       << "<link rel=\"shortcut icon\" href=\"/f.ico\">"
+                                       << "http://example.com/f.ico";
+    QTest::newRow("no tag start before rel") << page << "rel=\"shortcut icon\" href=\"x.ico\">"
+                                             << "http://example.com/b/x.ico";
+    QTest::newRow("rel icon only") << page << head + "<link rel=\"icon\" href=\"/f.ico\">"
+                                   << "";
+    QTest::newRow("two blanks in the rel value") << page << "<link rel=\"shortcut  icon\" href=\"/f.ico\">"
+                                                 << "";
+    QTest::newRow("tag never closed") << page << "<link rel=\"shortcut icon\" href=\"/f.ico\""
+                                      << "";
+    QTest::newRow("no href") << page << "<link rel=\"shortcut icon\"><a href=\"/x\">"
+                             << "";
+    QTest::newRow("href value never closed") << page << "<link rel=\"shortcut icon\" href=\"/f.ico>"
+                                             << "";
+    QTest::newRow("no html") << page << ""
+                             << "";
+}
+
+void TestUrlHelpers::findFaviconLink()
+{
+    QFETCH(QString, pageUrl);
+    QFETCH(QString, html);
+    QFETCH(QString, icon);
+    QCOMPARE(FindFaviconLink(pageUrl, html), icon);
+}
+
+void TestUrlHelpers::faviconFileName()
+{
+    QCOMPARE(FaviconFileName(QStringLiteral("http://example.com/")),
+             QStringLiteral("a6bf1757fff057f266b697df9cf176fd.ico"));
+}
+
+QTEST_GUILESS_MAIN(TestUrlHelpers)
+#include "test_url_helpers.moc"

@@ -1,0 +1,172 @@
+#include "browser/shell/browser_frame.h"
+#include "browser/shell/skins.h"
+#include "browser/shell/window_chrome.h"
+#include "common/message_box.h"
+#include "tests/shell/main_window_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QToolButton>
+
+class TestFormMain : public QObject
+{
+    Q_OBJECT
+private slots:
+    void startsCompletesAndClosesCleanly();
+    void runsWithoutDataFile();
+    void chosenSkinIsStored();
+    void defaultBrowserCheck_data();
+    void defaultBrowserCheck();
+    void maximisedWindowCannotBeMovedOrSized();
+    void borderZones_data();
+    void borderZones();
+};
+
+void TestFormMain::startsCompletesAndClosesCleanly()
+{
+    MainWindowFixture f({{13, QStringLiteral("0")}});
+    QVERIFY(f.start());
+    TFormMain &form = *f.form;
+    QCOMPARE(form.windowTitle(), QStringLiteral("Lumetta"));
+    QVERIFY(form.windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(form.minimumSize(), QSize(640, 480));
+    QVERIFY(f.db.IsOpen());
+    // Settings loaded by the worker are in force once 2030 is handled.
+    QCOMPARE(form.Config().BossKey, quint16(32856));
+    QCOMPARE(form.Config().HomePage, QStringLiteral("https://hao.360.com/"));
+    QVERIFY(QFileInfo(DownloadFolder).isDir());
+    QVERIFY(DownloadFolder.endsWith(QStringLiteral("/Lumetta下载/")));
+    QVERIFY(QFileInfo(ProductDataFolder).isDir());
+    // The first show leaves the window maximised with Restore offered.
+    QTRY_VERIFY(form.isMaximized());
+    QVERIFY(!form.FrameBrowser1->bsSkinSpeedButtonRestore->isHidden());
+    QVERIFY(form.FrameBrowser1->bsSkinSpeedButtonMax->isHidden());
+    QCOMPARE(form.LabelScale->text(), QStringLiteral("100%"));
+    QVERIFY(form.LabelAd->text().isEmpty());
+
+    QVERIFY(form.close());
+    QVERIFY(form.Closing);
+    QVERIFY(!f.db.IsOpen());
+}
+
+void TestFormMain::runsWithoutDataFile()
+{
+    MainWindowFixture f({}, false);
+    QVERIFY(f.start());
+    QVERIFY(!f.db.IsOpen());
+    // Nothing persisted means every setting is off, and no file is made for it.
+    QCOMPARE(f.form->Config().BossKey, quint16(0));
+    QVERIFY(f.form->close());
+    QVERIFY(!QFileInfo::exists(ProgramFolder + QStringLiteral("dat/data.dat")));
+}
+
+void TestFormMain::chosenSkinIsStored()
+{
+    MainWindowFixture f({{13, QStringLiteral("0")}});
+    QVERIFY(f.start());
+    TFormMain &form = *f.form;
+    QTest::mouseClick(form.FrameBrowser1->bsSkinSpeedButtonSkin, Qt::LeftButton);
+    QVERIFY(form.bsSkinPanelChangeSkin->isVisible());
+    auto *swatch = form.bsSkinPanelChangeSkin->findChild<QWidget *>(QStringLiteral("Shape4"));
+    QVERIFY(swatch);
+    QTest::mouseClick(swatch, Qt::LeftButton);
+    QVERIFY(!form.bsSkinPanelChangeSkin->isVisible());
+    QCOMPARE(form.Config().Skin, 3);
+    QVERIFY(form.styleSheet().contains(SkinColor(3).name()));
+    form.close();
+
+    TDb reopened;
+    QVERIFY(reopened.Open(ProgramFolder + QStringLiteral("dat/data.dat")));
+    QCOMPARE(TConfig(reopened).ReadSetting(1), QStringLiteral("3"));
+}
+
+void TestFormMain::defaultBrowserCheck_data()
+{
+    QTest::addColumn<QString>("setting13");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("expectAsked");
+    QTest::addColumn<bool>("expectDefault");
+    QTest::newRow("no check: registers silently") << "0" << 0 << false << true;
+    QTest::newRow("check, user says yes") << "1" << int(QMessageBox::Yes) << true << true;
+    QTest::newRow("check, user says no") << "1" << int(QMessageBox::No) << true << false;
+}
+
+void TestFormMain::defaultBrowserCheck()
+{
+    QFETCH(QString, setting13);
+    QFETCH(int, answer);
+    QFETCH(bool, expectAsked);
+    QFETCH(bool, expectDefault);
+
+    MainWindowFixture f({{13, setting13}});
+    QString askedText;
+    QTimer answerer;
+    connect(&answerer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        askedText = box->text();
+        box->button(QMessageBox::StandardButton(answer))->click();
+    });
+    answerer.start(50);
+    QVERIFY(f.start());
+    QCOMPARE(!askedText.isEmpty(), expectAsked);
+    if (expectAsked)
+        QCOMPARE(askedText, QStringLiteral("确定要将“Lumetta”设置为默认浏览器吗？"));
+    QCOMPARE(GetDefaultBrowserProgId() == QLatin1String("Quorinza"), expectDefault);
+    f.form->close();
+}
+
+void TestFormMain::maximisedWindowCannotBeMovedOrSized()
+{
+    MainWindowFixture f({{13, QStringLiteral("0")}});
+    QVERIFY(f.start());
+    TFormMain &form = *f.form;
+    QTRY_VERIFY(form.isMaximized());
+    QVERIFY(form.IsMaximizedState());
+    QTest::mouseClick(form.FrameBrowser1->bsSkinSpeedButtonRestore, Qt::LeftButton);
+    QTRY_VERIFY(!form.isMaximized());
+    QVERIFY(!form.IsMaximizedState());
+    QVERIFY(!form.FrameBrowser1->bsSkinSpeedButtonMax->isHidden());
+    QTest::mouseClick(form.FrameBrowser1->bsSkinSpeedButtonMax, Qt::LeftButton);
+    QTRY_VERIFY(form.isMaximized());
+    form.close();
+}
+
+void TestFormMain::borderZones_data()
+{
+    QTest::addColumn<QPoint>("pos");
+    QTest::addColumn<int>("edges");
+    QTest::addColumn<int>("cursor");
+    const int none = 0;
+    QTest::newRow("middle") << QPoint(500, 300) << none << int(Qt::ArrowCursor);
+    QTest::newRow("left x=6") << QPoint(6, 300) << int(Qt::LeftEdge) << int(Qt::SizeHorCursor);
+    QTest::newRow("left x=7 is inside") << QPoint(7, 300) << none << int(Qt::ArrowCursor);
+    QTest::newRow("right") << QPoint(994, 300) << int(Qt::RightEdge) << int(Qt::SizeHorCursor);
+    QTest::newRow("top") << QPoint(500, 0) << int(Qt::TopEdge) << int(Qt::SizeVerCursor);
+    QTest::newRow("bottom") << QPoint(500, 595) << int(Qt::BottomEdge) << int(Qt::SizeVerCursor);
+    QTest::newRow("top-left") << QPoint(2, 2) << int(Qt::TopEdge | Qt::LeftEdge) << int(Qt::SizeFDiagCursor);
+    QTest::newRow("bottom-right") << QPoint(999, 599) << int(Qt::BottomEdge | Qt::RightEdge)
+                                  << int(Qt::SizeFDiagCursor);
+    QTest::newRow("top-right") << QPoint(999, 0) << int(Qt::TopEdge | Qt::RightEdge) << int(Qt::SizeBDiagCursor);
+    QTest::newRow("bottom-left") << QPoint(0, 599) << int(Qt::BottomEdge | Qt::LeftEdge)
+                                 << int(Qt::SizeBDiagCursor);
+}
+
+void TestFormMain::borderZones()
+{
+    QFETCH(QPoint, pos);
+    QFETCH(int, edges);
+    QFETCH(int, cursor);
+    const Qt::Edges found = BorderEdges(pos, QSize(1000, 600));
+    QCOMPARE(int(found), edges);
+    QCOMPARE(int(CursorForEdges(found)), cursor);
+}
+
+QTEST_MAIN(TestFormMain)
+#include "test_form_main.moc"

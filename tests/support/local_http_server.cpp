@@ -1,0 +1,45 @@
+#include "tests/support/local_http_server.h"
+
+#include <QFile>
+#include <QJsonDocument>
+
+LocalHttpServer::LocalHttpServer(const QString &folder) : m_folder(folder)
+{
+    m_process.setProgram(QStringLiteral("python3"));
+    m_process.setArguments({QStringLiteral(LUMETTA_SOURCE_DIR "/tests/support/http_server.py"), folder});
+    m_process.start();
+    if (!m_process.waitForStarted(5000))
+        return;
+    while (m_process.waitForReadyRead(5000)) {
+        const QByteArray line = m_process.readLine().trimmed();
+        if (line.startsWith("PORT ")) {
+            m_port = line.mid(5).toInt();
+            break;
+        }
+    }
+}
+
+LocalHttpServer::~LocalHttpServer()
+{
+    m_process.kill();
+    m_process.waitForFinished(3000);
+}
+
+QString LocalHttpServer::url(const QString &path) const
+{
+    return QStringLiteral("http://127.0.0.1:%1/").arg(m_port) + path;
+}
+
+QList<QJsonObject> LocalHttpServer::requests() const
+{
+    QList<QJsonObject> result;
+    QFile log(m_folder + QStringLiteral("/.requests.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return result;
+    while (!log.atEnd()) {
+        const QJsonDocument doc = QJsonDocument::fromJson(log.readLine());
+        if (doc.isObject())
+            result.append(doc.object());
+    }
+    return result;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QString>
+
+// A real HTTP server on 127.0.0.1 (tests/support/http_server.py) serving one folder.
+class LocalHttpServer
+{
+public:
+    explicit LocalHttpServer(const QString &folder);
+    ~LocalHttpServer();
+
+    bool isRunning() const { return m_port != 0; }
+    // "http://127.0.0.1:<port>/" + path
+    QString url(const QString &path = QString()) const;
+    // Every request received so far: {"method", "path", "headers": {...}}.
+    QList<QJsonObject> requests() const;
+
+private:
+    QString m_folder;
+    QProcess m_process;
+    int m_port = 0;
+};
