@@ -24,7 +24,7 @@ int runOnce(int argc, char **argv, const QString &programFolder)
     QElapsedTimer clock;
     clock.start();
     ProgramFolder = programFolder;
-    ConfigureEngineRuntime(ProgramFolder);
+    ConfigureEngineRuntime();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TApplication app(argc, argv);
     TDb db;

@@ -8,7 +8,7 @@
 int main(int argc, char *argv[])
 {
     ProgramFolder = GetShortPath(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QLatin1Char('/'));
-    ConfigureEngineRuntime(ProgramFolder);
+    ConfigureEngineRuntime();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TApplication app(argc, argv);
 

@@ -20,18 +20,13 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
-void ConfigureEngineRuntime(const QString &programFolder)
+void ConfigureEngineRuntime()
 {
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    const auto addFlag = [&flags](const QByteArray &flag) {
-        if (!flags.contains(flag.left(flag.indexOf('=') + 1)))
-            flags += ' ' + flag;
-    };
-    addFlag("--lang=zh-CN");
-    addFlag("--disk-cache-dir=" + (programFolder + QStringLiteral("cache/")).toLocal8Bit());
+    if (!flags.contains("--lang="))
+        flags += " --lang=zh-CN";
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+    // Chromium refuses to start its sandbox as root; a normal user keeps it.
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // The engine's locale follows the process locale for the Accept-Language default and UI texts.
-    qputenv("LANGUAGE", "zh_CN");
 }

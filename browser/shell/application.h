@@ -11,7 +11,6 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 };
 
-// Sets the engine runtime's process-wide options; must run before the application object
-// exists: locale zh-CN, the cache folder under the program folder, and the sandbox off only
-// when running as root.
-void ConfigureEngineRuntime(const QString &programFolder);
+// Sets the Chromium runtime's process-wide options; must run before the application object
+// exists: locale zh-CN, and the sandbox off only when running as root.
+void ConfigureEngineRuntime();

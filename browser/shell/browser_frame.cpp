@@ -1,6 +1,7 @@
 #include "browser/shell/browser_frame.h"
 
 #include "browser/shell/icons.h"
+#include "browser/shell/page_control.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -63,8 +64,7 @@ TFrameBrowser::TFrameBrowser(QWidget *parent) : QWidget(parent)
 
 void TFrameBrowser::BuildTabRow()
 {
-    TabArea = new QWidget(this);
-    TabArea->setObjectName(QStringLiteral("TabArea"));
+    PageControl1 = new TPageControl(this, Pages);
 
     ImageLogo = new QLabel(this);
     ImageLogo->setObjectName(QStringLiteral("ImageLogo"));
@@ -156,7 +156,7 @@ void TFrameBrowser::BuildTopPanel()
     EditUrl->setObjectName(QStringLiteral("EditUrl"));
     ImageSafe = makePicture(PanelUrl, "ImageSafe", TIcon::Safe);
     ImageSafe->hide();
-    ImageFavAdd = makePicture(PanelUrl, "ImageFavAdd", TIcon::NewTab, QStringLiteral("添加到收藏夹"));
+    ImageFavAdd = makePicture(PanelUrl, "ImageFavAdd", TIcon::Star, QStringLiteral("添加到收藏夹"));
     ImageKernel = makePicture(PanelUrl, "ImageKernel", TIcon::KernelChrome, QStringLiteral("Chrome内核"));
     ImageKernel->setCursor(Qt::PointingHandCursor);
     for (QWidget *w : {static_cast<QWidget *>(ImageUrl), static_cast<QWidget *>(EditUrl),
@@ -230,13 +230,13 @@ void TFrameBrowser::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     const int w = event->size().width();
     const int h = event->size().height();
-    TabArea->setGeometry(TabsOffset, 0, qMax(0, w - TabsOffset), TabRowHeight);
+    PageControl1->setGeometry(0, 0, w, TabRowHeight);
     Pages->setGeometry(0, TabRowHeight + 1, w, qMax(0, h - TabRowHeight - 1));
     TopPanel->setGeometry(0, TabRowHeight, w, TopPanelHeight);
     bsSkinPanelControlBox->move(w - bsSkinPanelControlBox->width(), 2);
     TopPanel->raise();
+    PageControl1->raise();
     ImageLogo->raise();
-    TabArea->raise();
     PanelNewTab->raise();
     bsSkinPanelControlBox->raise();
 }

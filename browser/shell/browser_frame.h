@@ -6,6 +6,7 @@ class QLabel;
 class QLineEdit;
 class QStackedWidget;
 class QToolButton;
+class TPageControl;
 
 // The browser frame: the tab row with the logo and the window buttons, and over the top of
 // the pages the toolbar row and the extension row. The controls are public so that the main
@@ -19,11 +20,10 @@ public:
     static constexpr int TabRowHeight = 30;   // the tab strip row
     static constexpr int TopPanelHeight = 65; // toolbar row + extension row, from y = 30
     static constexpr int PageSpacer = 64;     // every page keeps this much above its engine
-    static constexpr int TabsOffset = 56;     // tabs start right of the logo
 
     // Tab row.
     QLabel *ImageLogo;
-    QWidget *TabArea;                 // the tab strip lives here
+    TPageControl *PageControl1;       // the tab strip, over the whole tab row
     QWidget *PanelNewTab;
     QToolButton *bsSkinSpeedButtonNewTab;
     QWidget *bsSkinPanelControlBox;   // window buttons

@@ -1,7 +1,13 @@
 #include "browser/shell/form_main.h"
 
+#include "browser/engines/browser_tab.h"
+#include "browser/engines/chromium_engine.h"
+#include "browser/engines/domain_kernel.h"
+#include "browser/engines/ie_engine.h"
+#include "browser/engines/tab_sheet.h"
 #include "browser/shell/boss_key.h"
 #include "browser/shell/browser_frame.h"
+#include "browser/shell/page_control.h"
 #include "browser/shell/messages.h"
 #include "browser/shell/message_hook.h"
 #include "browser/shell/skins.h"
@@ -12,6 +18,7 @@
 #include "common/message_box.h"
 #include "common/platform_integration.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -20,11 +27,15 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
+#include <QNetworkAccessManager>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWebEngineProfile>
 #include <QWindow>
 
 namespace {
@@ -61,6 +72,18 @@ TFormMain::TFormMain(TDb &db, const QString &commandLineUrl)
     setMinimumSize(640, 480);
     setWindowTitle(QStringLiteral("Lumetta"));
     QApplication::setApplicationName(QStringLiteral("Lumetta"));
+
+    m_profile = QWebEngineProfile::defaultProfile();
+    m_profile->setCachePath(ProgramFolder + QStringLiteral("cache/"));
+    m_profile->setHttpAcceptLanguage(QStringLiteral("zh-CN"));
+    m_ieNetwork = new QNetworkAccessManager(this);
+    NPopSaveImage = new QAction(this);
+    NPopPrintPreview = new QAction(this);
+    NPopPageSetup = new QAction(this);
+    UpdateIeOnlyCaptions(KernelChromium);
+    CreateTemplatePage();
+    AddSparePage();
+    setAcceptDrops(true);
 
     m_config = std::make_unique<TConfig>(m_db);
     m_bossKey = std::make_unique<TBossKey>();
@@ -183,7 +206,22 @@ void TFormMain::ConnectWindowButtons()
         bsSkinPanelChangeSkin->raise();
     });
     f->ImageLogo->installEventFilter(this);
+    f->ImageKernel->installEventFilter(this);
     SetMaximizedButtons(true);
+
+    connect(f->bsSkinSpeedButtonNewTab, &QToolButton::clicked, this, [this] { OpenInNewTab(ServiceHomeUrl, 0); });
+    connect(f->PageControl1, &TPageControl::Changed, this, &TFormMain::PageControl1Change);
+    connect(f->PageControl1, &TPageControl::CloseRequested, this,
+            [this](int index) { PostMessage(this, WM_CLOSE_TAB, index); });
+    f->PageControl1->LookOf = [this](const TTabSheet *sheet) {
+        TTabLook look;
+        if (const TBrowserTab *tab = FindTab(sheet->Tag)) {
+            look.Loaded = tab->Loaded;
+            look.IsOptions = tab->Kernel == KernelOptions;
+            look.IconFile = tab->IconFile;
+        }
+        return look;
+    };
 }
 
 void TFormMain::SetMaximizedButtons(bool maximized)
@@ -205,6 +243,11 @@ void TFormMain::StartWindowDrag()
 
 bool TFormMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == FrameBrowser1->ImageKernel && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        ImageKernelClick();
+        return true;
+    }
     if (watched == FrameBrowser1->ImageLogo && event->type() == QEvent::MouseButtonPress
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         StartWindowDrag();
@@ -242,13 +285,40 @@ void TFormMain::ToggleFullScreen()
             SetMaximizedButtons(true);
             showMaximized();
         }
+        MoveViewIntoFullScreen();
     } else {
         bsSkinPanelBottom->show();
         bsSkinPanelFullScreen->hide();
+        MoveViewBackFromFullScreen();
+        MarkAllForRelayout();
+        RelayoutEngine(CurrentTab());
         if (m_fullScreenMaximized) {
             SetMaximizedButtons(false);
             showNormal();
         }
+    }
+}
+
+void TFormMain::MoveViewIntoFullScreen()
+{
+    TEngine *engine = VisibleEngine(CurrentTab());
+    if (!engine)
+        return;
+    m_fullScreenView = engine->View();
+    bsSkinPanelFullScreen->layout()->addWidget(m_fullScreenView);
+    m_fullScreenView->show();
+}
+
+void TFormMain::MoveViewBackFromFullScreen()
+{
+    if (!m_fullScreenView)
+        return;
+    QWidget *view = m_fullScreenView;
+    m_fullScreenView = nullptr;
+    bsSkinPanelFullScreen->layout()->removeWidget(view);
+    if (TBrowserTab *tab = TabOfEngine(view)) {
+        view->setParent(tab->Sheet);
+        view->show();
     }
 }
 
@@ -271,6 +341,16 @@ void TFormMain::CompleteStartup()
 {
     if (Closing)
         return;
+    DomainKernel = std::make_unique<TDomainKernel>(m_db);
+    ShowKernelIcon(KernelChromium);
+    OpenInNewTab(QStringLiteral("about:blank"), KernelChromium);
+    PlaceNewTabButton();
+    if (TBrowserTab *first = CurrentTab()) {
+        if (!CommandLineUrl.isEmpty() && first->Browser)
+            first->Browser->Load(CommandLineUrl);
+        else if (!m_config->HomePage.isEmpty())
+            NavigateCurrentTab(m_config->HomePage);
+    }
     // The first show ran before the settings were loaded; the stored skin applies now.
     ApplySkin(m_config->Skin);
     RegisterBossKey();
@@ -292,6 +372,7 @@ void TFormMain::customEvent(QEvent *event)
     switch (static_cast<int>(event->type())) {
     case WM_REGISTER_BOSS_KEY: RegisterBossKey(); break;
     case WM_COMPLETE_STARTUP: CompleteStartup(); break;
+    case WM_CLOSE_TAB: CloseTab(static_cast<TPlainMessage *>(event)->param()); break;
     default: QWidget::customEvent(event);
     }
 }
@@ -313,6 +394,26 @@ void TFormMain::resizeEvent(QResizeEvent *event)
     PanelConfirm->setGeometry(0, 95, width(), 41);
     if (FullScreen)
         bsSkinPanelFullScreen->setGeometry(rect());
+    UpdateTabWidth();
+    PlaceNewTabButton();
+    MarkAllForRelayout();
+    RelayoutEngine(CurrentTab());
+}
+
+void TFormMain::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TFormMain::dropEvent(QDropEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty())
+        return;
+    event->acceptProposedAction();
+    const QUrl &first = urls.first();
+    OpenInNewTab(first.isLocalFile() ? first.toLocalFile() : first.toString(), KernelChromium);
 }
 
 void TFormMain::closeEvent(QCloseEvent *event)
@@ -338,6 +439,8 @@ void TFormMain::ReleaseResources()
 {
     StopServiceWorker();
     m_messageHook.reset();
+    MoveViewBackFromFullScreen();
+    TabMap.clear();
     m_bossKey->Unregister();
     setAcceptDrops(false);
     m_db.Close();

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace {
 
 int naturalSize(TIcon icon)
@@ -136,6 +138,26 @@ void paint(QPainter &p, TIcon icon, int s)
     case TIcon::PageLoading: {
         p.setPen(QPen(QColor(0x1e, 0x88, 0xe5), 2, Qt::SolidLine, Qt::RoundCap));
         p.drawArc(QRectF(2, 2, s - 4, s - 4), 90 * 16, 270 * 16);
+        break;
+    }
+    case TIcon::Options: {
+        p.drawEllipse(QRectF(s * 0.3, s * 0.3, s * 0.4, s * 0.4));
+        for (int i = 0; i < 8; ++i) {
+            const qreal a = i * M_PI / 4;
+            p.drawLine(QPointF(s / 2.0 + std::cos(a) * s * 0.28, s / 2.0 + std::sin(a) * s * 0.28),
+                       QPointF(s / 2.0 + std::cos(a) * s * 0.42, s / 2.0 + std::sin(a) * s * 0.42));
+        }
+        break;
+    }
+    case TIcon::Star: {
+        QPolygonF star;
+        for (int i = 0; i < 10; ++i) {
+            const qreal r = (i % 2 ? 0.2 : 0.45) * s;
+            const qreal a = -M_PI / 2 + i * M_PI / 5;
+            star << QPointF(s / 2.0 + std::cos(a) * r, s / 2.0 + std::sin(a) * r);
+        }
+        p.setPen(QPen(QColor(0xf5, 0xa6, 0x23), 1.2));
+        p.drawPolygon(star);
         break;
     }
     case TIcon::NewTab: {

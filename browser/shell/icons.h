@@ -17,6 +17,8 @@ enum class TIcon {
     Globe,
     PageDefault,
     PageLoading,
+    Options,
+    Star,
     TabClose,
     TabCloseHover,
     NewTab,

@@ -4,11 +4,25 @@
 Serves the folder given as the first argument. Prints "PORT <n>" once ready.
 Records each request's path and headers in <folder>/.requests.log (one JSON line each)
 so tests can check what a client really sent. Honours "Range: bytes=N-".
+
+A file's query string can ask for unusual behaviour (combinable):
+  ?slow=MS    the body goes out in 16 KiB pieces, MS milliseconds apart
+  ?cut=N      the first request for this exact path sends N body bytes, then drops the connection
+  ?nolength   no Content-Length; the end of the body is the end of the connection
+  ?norange    the Range header is ignored: always 200 with the whole file
 """
 import http.server
 import json
 import os
 import sys
+import threading
+import time
+import urllib.parse
+
+PIECE = 16 * 1024
+
+_cut_lock = threading.Lock()
+_cut_done = set()
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -24,20 +38,63 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
     def do_GET(self):
         self._record()
-        rng = self.headers.get("Range", "")
         path = self.translate_path(self.path)
-        if rng.startswith("bytes=") and os.path.isfile(path):
+        options = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query, keep_blank_values=True)
+        rng = self.headers.get("Range", "")
+        if not os.path.isfile(path):
+            super().do_GET()
+            return
+        if rng.startswith("bytes=") and "norange" not in options:
             start = int(rng[6:].split("-")[0] or 0)
-            with open(path, "rb") as f:
-                data = f.read()[start:]
+            length = max(os.path.getsize(path) - start, 0)
             self.send_response(206)
             self.send_header("Content-Type", self.guess_type(path))
-            self.send_header("Content-Length", str(len(data)))
-            self.send_header("Content-Range", "bytes %d-%d/%d" % (start, start + len(data) - 1, start + len(data)))
-            self.end_headers()
-            self.wfile.write(data)
+            self._send_length(options, length)
+            self.send_header("Content-Range", "bytes %d-%d/%d" % (start, start + length - 1, start + length))
+        elif options:
+            start, length = 0, os.path.getsize(path)
+            self.send_response(200)
+            self.send_header("Content-Type", self.guess_type(path))
+            self._send_length(options, length)
+        else:
+            super().do_GET()
             return
-        super().do_GET()
+        self.end_headers()
+        try:
+            self._send_body(path, options, start, length)
+        except (BrokenPipeError, ConnectionResetError):
+            self.close_connection = True
+
+    def _send_length(self, options, length):
+        if "nolength" in options:
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        else:
+            self.send_header("Content-Length", str(length))
+
+    def _send_body(self, path, options, start, length):
+        limit = length
+        if "cut" in options:
+            with _cut_lock:
+                if self.path not in _cut_done:
+                    _cut_done.add(self.path)
+                    limit = min(length, int(options["cut"][0]))
+                    self.close_connection = True
+        delay = int(options["slow"][0]) / 1000.0 if "slow" in options else 0
+        with open(path, "rb") as f:
+            if not delay:
+                if limit > 0:  # a count of 0 would mean "to the end of the file"
+                    self.connection.sendfile(f, start, limit)
+                return
+            f.seek(start)
+            sent = 0
+            while sent < limit:
+                piece = f.read(min(PIECE, limit - sent))
+                if not piece:
+                    break
+                self.wfile.write(piece)
+                sent += len(piece)
+                time.sleep(delay)
 
     def do_HEAD(self):
         self._record()

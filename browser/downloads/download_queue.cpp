@@ -1,0 +1,218 @@
+#include "browser/downloads/download_queue.h"
+
+#include "browser/downloads/download.h"
+#include "browser/shell/messages.h"
+#include "browser/store/db.h"
+#include "common/qrn_function.h"
+
+#include <QDateTime>
+#include <QObject>
+
+#include <algorithm>
+
+namespace
+{
+
+const QString SelectColumns = QStringLiteral("SELECT file_name, url, position, total_size, finished FROM sb_download");
+
+TDownloadInfo RecordOf(const TSQLiteTable &table)
+{
+    TDownloadInfo info{};
+    info.SetFileName(table.FieldAsString(QStringLiteral("file_name")));
+    info.SetUrl(table.FieldAsString(QStringLiteral("url")));
+    info.position = table.FieldAsInteger(QStringLiteral("position"));
+    info.total_size = table.FieldAsInteger(QStringLiteral("total_size"));
+    info.finished = quint8(table.FieldAsInteger(QStringLiteral("finished")));
+    return info;
+}
+
+} // namespace
+
+QString DownloadKey(const QString &url)
+{
+    static const char hexDigits[] = "0123456789ABCDEF";
+    QString ascii;
+    for (const char c : url.toUtf8()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            ascii.append(QLatin1Char(c));
+        } else {
+            ascii.append(QLatin1Char('%'));
+            ascii.append(QLatin1Char(hexDigits[byte >> 4]));
+            ascii.append(QLatin1Char(hexDigits[byte & 0x0f]));
+        }
+    }
+    return Md5Hex(ascii);
+}
+
+// The hidden receiver of the threads' messages.
+class TDownloadQueue::TWindow : public QObject
+{
+public:
+    explicit TWindow(TDownloadQueue &queue) : m_queue(queue) {}
+
+protected:
+    void customEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::Type(WM_DOWNLOAD_PROGRESS) || event->type() == QEvent::Type(WM_DOWNLOAD_END))
+            m_queue.ReceiveMessage(event);
+    }
+
+private:
+    TDownloadQueue &m_queue;
+};
+
+TDownloadQueue::TDownloadQueue(TDb &db, QObject *owner)
+    : m_db(db), m_owner(owner), m_window(std::make_unique<TWindow>(*this))
+{
+}
+
+TDownloadQueue::~TDownloadQueue()
+{
+    // Every thread is told first, so they all wind down together.
+    for (const auto &entry : m_running)
+        entry.second->StopDownload();
+    m_running.clear();
+    m_retired.clear();
+    m_window.reset(); // messages still queued for it are dropped with it
+    ResetActiveTasks();
+}
+
+void TDownloadQueue::AddRecord(const TDownloadInfo &info)
+{
+    const std::lock_guard<std::mutex> guard(m_lock);
+    m_db.Execute(QStringLiteral("INSERT INTO sb_download (file_name, url, position, total_size, finished, "
+                                "create_time) VALUES (?, ?, ?, ?, ?, ?)"),
+                 {info.FileName(), info.Url(), info.position, info.total_size, int(info.finished),
+                  DateTimeToUnixLocal(QDateTime::currentDateTime())});
+}
+
+void TDownloadQueue::ClearRecords()
+{
+    m_db.Execute(QStringLiteral("DELETE FROM sb_download WHERE finished <> 2"));
+}
+
+void TDownloadQueue::DeleteTask(const QString &url)
+{
+    StopTask(url);
+    m_db.Execute(QStringLiteral("DELETE FROM sb_download WHERE url = ?"), {url});
+}
+
+bool TDownloadQueue::StartTask(const QString &url, const QString &fileName, qint64 totalSize)
+{
+    if (!TDownloadInfo::FitsUrl(url) || !TDownloadInfo::FitsFileName(fileName))
+        return false;
+    if (!TaskExists(url)) {
+        TDownloadInfo info{};
+        info.SetFileName(fileName);
+        info.SetUrl(url);
+        info.total_size = totalSize;
+        info.finished = TDownloadInfo::Downloading;
+        AddRecord(info);
+    }
+    const QString key = DownloadKey(url);
+    if (m_running.count(key))
+        StopTask(url);
+    auto task = std::make_unique<TDownload>(*this, fileName, url);
+    task->Window = m_window.get();
+    task->Id = ++m_lastId;
+    task->RetryInterval = RetryInterval;
+    task->Resume();
+    m_running[key] = std::move(task);
+    return true;
+}
+
+bool TDownloadQueue::TaskExists(const QString &url)
+{
+    const auto table = m_db.Query(QStringLiteral("SELECT COUNT(id) c FROM sb_download WHERE url = ?"), {url});
+    return table && table->FieldAsInteger(QStringLiteral("c")) > 0;
+}
+
+TDownloadInfo TDownloadQueue::GetTask(const QString &url)
+{
+    const std::lock_guard<std::mutex> guard(m_lock);
+    const auto table = m_db.Query(SelectColumns + QStringLiteral(" WHERE url = ?"), {url});
+    if (!table || table->Count() == 0)
+        return TDownloadInfo{};
+    return RecordOf(*table);
+}
+
+std::vector<TDownloadInfo> TDownloadQueue::GetTasks()
+{
+    const std::lock_guard<std::mutex> guard(m_lock);
+    std::vector<TDownloadInfo> tasks;
+    auto table = m_db.Query(SelectColumns + QStringLiteral(" ORDER BY id ASC"));
+    if (!table)
+        return tasks;
+    tasks.reserve(size_t(table->Count()));
+    for (; !table->Eof(); table->Next())
+        tasks.push_back(RecordOf(*table));
+    return tasks;
+}
+
+void TDownloadQueue::UpdateTask(const TDownloadInfo &info)
+{
+    const std::lock_guard<std::mutex> guard(m_lock);
+    m_db.Execute(QStringLiteral("UPDATE sb_download SET position = ?, total_size = ?, finished = ? WHERE url = ?"),
+                 {info.position, info.total_size, int(info.finished), info.Url()});
+}
+
+void TDownloadQueue::ResetActiveTasks()
+{
+    const std::lock_guard<std::mutex> guard(m_lock);
+    m_db.Execute(QStringLiteral("UPDATE sb_download SET finished = 0 WHERE finished = 2"));
+}
+
+void TDownloadQueue::SetTaskState(const QString &url, quint8 state)
+{
+    const std::lock_guard<std::mutex> guard(m_lock);
+    m_db.Execute(QStringLiteral("UPDATE sb_download SET finished = ? WHERE url = ?"), {int(state), url});
+}
+
+void TDownloadQueue::StopTask(const QString &url)
+{
+    const QString key = DownloadKey(url);
+    if (!m_running.count(key))
+        return;
+    Retire(key);
+    SetTaskState(url, TDownloadInfo::Stopped);
+}
+
+void TDownloadQueue::Retire(const QString &key)
+{
+    const auto found = m_running.find(key);
+    if (found == m_running.end())
+        return;
+    found->second->StopDownload();
+    m_retired.push_back(std::move(found->second));
+    m_running.erase(found);
+    // Threads that have already ended are joined at once; the others at the next retirement.
+    m_retired.erase(std::remove_if(m_retired.begin(), m_retired.end(),
+                                   [](const std::unique_ptr<TDownload> &task) { return task->Ended(); }),
+                    m_retired.end());
+}
+
+void TDownloadQueue::ReceiveMessage(QEvent *event)
+{
+    auto *message = static_cast<TMessageEvent<TDownloadInfo> *>(event);
+    const std::unique_ptr<TDownloadInfo> record = message->takePayload();
+    if (!record)
+        return;
+    const QString key = DownloadKey(record->Url());
+    // Late messages of a paused or replaced thread must not revive its task.
+    const auto found = m_running.find(key);
+    if (found == m_running.end() || found->second->Id != message->param())
+        return;
+    if (event->type() == QEvent::Type(WM_DOWNLOAD_PROGRESS)) {
+        if (OnProgress)
+            OnProgress(*record);
+        UpdateTask(*record);
+        return;
+    }
+    if (OnFinish)
+        OnFinish(*record);
+    if (m_owner)
+        PostMessage(m_owner, WM_DOWNLOAD_END);
+    Retire(key);
+    UpdateTask(*record);
+}

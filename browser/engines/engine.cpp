@@ -1,0 +1,8 @@
+#include "browser/engines/engine.h"
+
+#include <QUrl>
+
+QUrl AddressToUrl(const QString &address)
+{
+    return QUrl::fromUserInput(address.trimmed());
+}

@@ -1,0 +1,96 @@
+#include "browser/favorites_history/favorites.h"
+
+#include "browser/store/db.h"
+
+#include <optional>
+
+namespace
+{
+
+// Rankings and ids are whole numbers; anything else could never have been a valid statement.
+std::optional<qint64> WholeNumber(const QString &text)
+{
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+TFavorites::TFavorites(TDb &db) : m_db(db) {}
+
+bool TFavorites::AddFav(const QString &name, const QString &url, const QString &ranking)
+{
+    const auto rank = WholeNumber(ranking);
+    if (!rank)
+        return false;
+    return m_db.Execute(QStringLiteral("INSERT INTO sb_fav (fav_name, fav_url, ranking) VALUES (?, ?, ?)"),
+                        {name, url, *rank});
+}
+
+QString TFavorites::LastInsertId()
+{
+    return QString::number(m_db.LastInsertId());
+}
+
+bool TFavorites::DeleteFavById(const QString &id)
+{
+    const auto key = WholeNumber(id);
+    return key && m_db.Execute(QStringLiteral("DELETE FROM sb_fav WHERE id = ?"), {*key});
+}
+
+bool TFavorites::DeleteFavByUrl(const QString &url)
+{
+    return m_db.Execute(QStringLiteral("DELETE FROM sb_fav WHERE fav_url = ?"), {url});
+}
+
+bool TFavorites::UpdateFavById(const QString &id, const QString &name, const QString &url)
+{
+    const auto key = WholeNumber(id);
+    return key && m_db.Execute(QStringLiteral("UPDATE sb_fav SET fav_name = ?, fav_url = ? WHERE id = ?"),
+                               {name, url, *key});
+}
+
+bool TFavorites::UpdateFavByUrl(const QString &name, const QString &oldUrl, const QString &newUrl)
+{
+    return m_db.Execute(QStringLiteral("UPDATE sb_fav SET fav_name = ?, fav_url = ? WHERE fav_url = ?"),
+                        {name, newUrl, oldUrl});
+}
+
+bool TFavorites::FavExists(const QString &url)
+{
+    const auto table = m_db.Query(QStringLiteral("SELECT id FROM sb_fav WHERE fav_url = ?"), {url});
+    return table && table->Count() > 0;
+}
+
+void TFavorites::LoadFavs()
+{
+    // The ranking column has integer affinity, so this orders by number.
+    auto table = m_db.Query(QStringLiteral("SELECT id, fav_name, fav_url, ranking FROM sb_fav "
+                                           "ORDER BY ranking, id ASC"));
+    if (!table)
+        return;
+    m_favs.clear();
+    for (; !table->Eof(); table->Next()) {
+        TFavInfo fav;
+        fav.id = table->FieldAsString(0);
+        fav.fav_name = table->FieldAsString(1);
+        fav.fav_url = table->FieldAsString(2);
+        fav.ranking = table->FieldAsString(3);
+        m_favs.append(fav);
+    }
+}
+
+bool TFavorites::RankFavs(const QStringList &ids)
+{
+    QList<TSqlStatement> batch;
+    for (int i = 0; i < ids.size(); ++i) {
+        const auto key = WholeNumber(ids.at(i));
+        if (!key)
+            return false;
+        batch.append({QStringLiteral("UPDATE sb_fav SET ranking = ? WHERE id = ?;"), {i + 1, *key}});
+    }
+    return m_db.ExecuteScript(batch);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TDb;
+
+// One row of sb_fav. image_index is the favorite's picture in the favorites bar's image list.
+struct TFavInfo {
+    QString id;
+    QString fav_name;
+    QString fav_url;
+    QString ranking;
+    qint32 image_index = 0;
+    qint32 button_index = 0;
+};
+
+// The favorites table and the list as last loaded, in display order (ranking, then id).
+// Writes report failure by returning false; nothing is shown.
+class TFavorites
+{
+public:
+    explicit TFavorites(TDb &db);
+
+    // ranking must be a whole number ("65535" for favorites added by hand).
+    bool AddFav(const QString &name, const QString &url, const QString &ranking);
+    // Id of the row the last AddFav inserted, as text.
+    QString LastInsertId();
+    bool DeleteFavById(const QString &id);
+    // Removes every favorite with that address.
+    bool DeleteFavByUrl(const QString &url);
+    bool UpdateFavById(const QString &id, const QString &name, const QString &url);
+    bool UpdateFavByUrl(const QString &name, const QString &oldUrl, const QString &newUrl);
+    bool FavExists(const QString &url);
+    // Refills Favs() from the table; a failed query keeps the list as it was.
+    void LoadFavs();
+    // Rankings 1, 2, 3... for the given ids in this order, in one transaction.
+    bool RankFavs(const QStringList &ids);
+
+    QList<TFavInfo> &Favs() { return m_favs; }
+    const QList<TFavInfo> &Favs() const { return m_favs; }
+
+private:
+    TDb &m_db;
+    QList<TFavInfo> m_favs;
+};

@@ -1,0 +1,258 @@
+#include "browser/favorites_history/form_manage_history.h"
+
+#include "browser/favorites_history/favicon.h"
+#include "browser/shell/messages.h"
+#include "common/common_thread.h"
+#include "common/message_box.h"
+#include "common/qrn_function.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QPainter>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace
+{
+
+enum TColumn { ColumnTime, ColumnTitle, ColumnAddress, ColumnId };
+
+// What a load hands back to the window with message 2025.
+struct TLoadedWindow {
+    QDateTime start;
+    QDateTime end;
+    QList<THistoryInfo> rows;
+};
+
+// A small spinning arc, turning while it is shown.
+class TLoadingIndicator : public QWidget
+{
+public:
+    explicit TLoadingIndicator(QWidget *parent) : QWidget(parent)
+    {
+        setFixedSize(16, 16);
+        m_timer.setInterval(80);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 30) % 360;
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent *) override { m_timer.start(); }
+    void hideEvent(QHideEvent *) override { m_timer.stop(); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawArc(rect().adjusted(2, 2, -2, -2), -m_angle * 16, 270 * 16);
+    }
+
+private:
+    QTimer m_timer;
+    int m_angle = 0;
+};
+
+} // namespace
+
+TFormManageHistory::TFormManageHistory(QObject *mainWindow, THistory &history, QWidget *parent)
+    : QDialog(parent), m_mainWindow(mainWindow), m_history(history)
+{
+    setWindowTitle(QStringLiteral("浏览历史管理"));
+    resize(984, 662);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    auto *toolBar = new QToolBar(this);
+    bsSkinSpeedButtonDelete = toolBar->addAction(QStringLiteral("删除"));
+    toolBar->addSeparator();
+    bsSkinSpeedButtonDeleteAll = toolBar->addAction(QStringLiteral("全部删除"));
+    toolBar->addSeparator();
+    bsSkinSpeedButtonLast = toolBar->addAction(QStringLiteral("最后"));
+    bsSkinSpeedButtonNext = toolBar->addAction(QStringLiteral("向后"));
+    bsSkinSpeedButtonPrior = toolBar->addAction(QStringLiteral("向前"));
+    bsSkinSpeedButtonDelete->setObjectName(QStringLiteral("bsSkinSpeedButtonDelete"));
+    bsSkinSpeedButtonDeleteAll->setObjectName(QStringLiteral("bsSkinSpeedButtonDeleteAll"));
+    bsSkinSpeedButtonLast->setObjectName(QStringLiteral("bsSkinSpeedButtonLast"));
+    bsSkinSpeedButtonNext->setObjectName(QStringLiteral("bsSkinSpeedButtonNext"));
+    bsSkinSpeedButtonPrior->setObjectName(QStringLiteral("bsSkinSpeedButtonPrior"));
+
+    bsSkinListView1 = new QTreeWidget(this);
+    bsSkinListView1->setObjectName(QStringLiteral("bsSkinListView1"));
+    bsSkinListView1->setRootIsDecorated(false);
+    bsSkinListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    bsSkinListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    bsSkinListView1->setHeaderLabels(
+        {QStringLiteral("时间"), QStringLiteral("标题"), QStringLiteral("网址"), QStringLiteral("id")});
+    bsSkinListView1->setColumnWidth(ColumnTime, 120);
+    bsSkinListView1->setColumnWidth(ColumnTitle, 540);
+    bsSkinListView1->setColumnWidth(ColumnAddress, 340);
+    bsSkinListView1->setColumnHidden(ColumnId, true);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolBar);
+    layout->addWidget(bsSkinListView1);
+
+    PanelLoading = new TLoadingIndicator(this);
+    PanelLoading->setObjectName(QStringLiteral("PanelLoading"));
+    PanelLoading->hide();
+
+    connect(bsSkinSpeedButtonDelete, &QAction::triggered, this,
+            &TFormManageHistory::bsSkinSpeedButtonDeleteClick);
+    connect(bsSkinSpeedButtonDeleteAll, &QAction::triggered, this,
+            &TFormManageHistory::bsSkinSpeedButtonDeleteAllClick);
+    connect(bsSkinSpeedButtonLast, &QAction::triggered, this,
+            &TFormManageHistory::bsSkinSpeedButtonLastClick);
+    connect(bsSkinSpeedButtonNext, &QAction::triggered, this,
+            &TFormManageHistory::bsSkinSpeedButtonNextClick);
+    connect(bsSkinSpeedButtonPrior, &QAction::triggered, this,
+            &TFormManageHistory::bsSkinSpeedButtonPriorClick);
+    connect(bsSkinListView1, &QTreeWidget::itemDoubleClicked, this,
+            &TFormManageHistory::bsSkinListView1DblClick);
+
+    bsSkinSpeedButtonLastClick();
+}
+
+TFormManageHistory::~TFormManageHistory()
+{
+    // The worker posts to this window: it must be done before the window goes.
+    if (m_loader)
+        m_loader->wait();
+}
+
+bool TFormManageHistory::event(QEvent *event)
+{
+    if (event->type() != QEvent::Type(WM_HISTORY_RELOAD))
+        return QDialog::event(event);
+    if (auto *loaded = dynamic_cast<TMessageEvent<TLoadedWindow> *>(event)) {
+        const TLoadedWindow &window = *loaded->payload();
+        // An empty window leaves the list and the paging position as they were.
+        if (!window.rows.isEmpty()) {
+            ShowRows(window.rows);
+            m_start = window.start;
+            m_end = window.end;
+        }
+        SetLoading(false);
+    }
+    return true;
+}
+
+void TFormManageHistory::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    PanelLoading->move((width() - PanelLoading->width()) / 2, 168);
+}
+
+void TFormManageHistory::bsSkinSpeedButtonDeleteClick()
+{
+    QTreeWidgetItem *item = bsSkinListView1->selectedItems().value(0);
+    if (!item)
+        return;
+    if (m_history.DeleteHistory(item->text(ColumnId)))
+        delete item; // the list owns its items; deleting one removes it
+    else
+        ShowMessageBox(QStringLiteral("删除失败！"), MB_OK | MB_ICONWARNING);
+}
+
+void TFormManageHistory::bsSkinSpeedButtonDeleteAllClick()
+{
+    if (ShowMessageBox(QStringLiteral("确定要全部删除吗？"), MB_YESNO) != IDYES)
+        return;
+    m_history.ClearHistory();
+    bsSkinListView1->clear();
+}
+
+void TFormManageHistory::bsSkinSpeedButtonLastClick()
+{
+    const QDateTime now = m_history.Now();
+    LoadWindow(now.addDays(-2), now);
+}
+
+void TFormManageHistory::bsSkinSpeedButtonNextClick()
+{
+    if (m_start.isValid())
+        LoadWindow(m_start.addDays(2), m_end.addDays(2));
+}
+
+void TFormManageHistory::bsSkinSpeedButtonPriorClick()
+{
+    if (m_start.isValid())
+        LoadWindow(m_start.addDays(-2), m_end.addDays(-2));
+}
+
+void TFormManageHistory::bsSkinListView1DblClick(QTreeWidgetItem *item)
+{
+    if (item && m_mainWindow)
+        PostMessage(m_mainWindow, WM_OPEN_URL, std::make_unique<QString>(item->text(ColumnAddress)), 0);
+}
+
+void TFormManageHistory::LoadWindow(const QDateTime &start, const QDateTime &end)
+{
+    SetLoading(true);
+    // Owned by itself: it deletes itself once its single run has ended.
+    auto *loader = new TCommonThread;
+    loader->RunCount = 1;
+    loader->Interval = 0;
+    loader->Synchronized = false;
+    THistory &history = m_history;
+    QObject *window = this;
+    loader->SetMethod([&history, window, start, end] {
+        auto loaded = std::make_unique<TLoadedWindow>();
+        loaded->start = start;
+        loaded->end = end;
+        loaded->rows = history.GetHistoryBetween(DateTimeToUnixLocal(start), DateTimeToUnixLocal(end));
+        PostMessage(window, WM_HISTORY_RELOAD, std::move(loaded));
+    });
+    m_loader = loader;
+    loader->start();
+}
+
+void TFormManageHistory::SetLoading(bool loading)
+{
+    PanelLoading->setVisible(loading);
+    PanelLoading->raise();
+    for (QAction *paging : {bsSkinSpeedButtonLast, bsSkinSpeedButtonNext, bsSkinSpeedButtonPrior})
+        paging->setEnabled(!loading);
+}
+
+void TFormManageHistory::ShowRows(const QList<THistoryInfo> &rows)
+{
+    bsSkinListView1->clear();
+    for (const THistoryInfo &info : rows) {
+        auto *item = new QTreeWidgetItem(bsSkinListView1); // owned by the list
+        item->setText(ColumnTime,
+                      UnixToDateTimeLocal(info.create_time).toString(QStringLiteral("yyyy-MM-dd hh:mm")));
+        item->setText(ColumnTitle, info.site_name);
+        item->setText(ColumnAddress, info.site_url);
+        item->setText(ColumnId, info.id);
+        item->setIcon(ColumnTime, IconOf(info.site_url));
+    }
+}
+
+QIcon TFormManageHistory::IconOf(const QString &url)
+{
+    const QString key = Md5Hex(url);
+    const auto known = m_icons.constFind(key);
+    if (known != m_icons.constEnd())
+        return *known;
+    const QString file = FaviconFile(url);
+    if (!file.isEmpty() && QFileInfo::exists(file)) {
+        if (const auto image = LoadThumbnail(file, QString(), 16, false)) {
+            const QIcon icon(QPixmap::fromImage(*image));
+            m_icons.insert(key, icon);
+            return icon;
+        }
+    }
+    return style()->standardIcon(QStyle::SP_FileIcon);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "browser/favorites_history/history.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QHash>
+#include <QIcon>
+#include <QPointer>
+
+class QAction;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TCommonThread;
+
+// The history window: lists history in two-day windows, newest first, loaded on a worker.
+// A double click asks the main window (message 2026) to open the row's address in a new tab.
+class TFormManageHistory : public QDialog
+{
+    Q_OBJECT
+public:
+    TFormManageHistory(QObject *mainWindow, THistory &history, QWidget *parent = nullptr);
+    ~TFormManageHistory() override;
+
+protected:
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void bsSkinSpeedButtonDeleteClick();
+    void bsSkinSpeedButtonDeleteAllClick();
+    void bsSkinSpeedButtonLastClick();
+    void bsSkinSpeedButtonNextClick();
+    void bsSkinSpeedButtonPriorClick();
+    void bsSkinListView1DblClick(QTreeWidgetItem *item);
+
+    // Fetches [start, end] on a worker; the rows arrive with message 2025.
+    void LoadWindow(const QDateTime &start, const QDateTime &end);
+    void SetLoading(bool loading);
+    void ShowRows(const QList<THistoryInfo> &rows);
+    QIcon IconOf(const QString &url);
+
+    QObject *m_mainWindow;
+    THistory &m_history;
+    QHash<QString, QIcon> m_icons; // Md5Hex(address) -> icon
+    QDateTime m_start;             // the window shown; null until a load found rows
+    QDateTime m_end;
+    QPointer<TCommonThread> m_loader;
+
+    QAction *bsSkinSpeedButtonDelete;
+    QAction *bsSkinSpeedButtonDeleteAll;
+    QAction *bsSkinSpeedButtonLast;
+    QAction *bsSkinSpeedButtonNext;
+    QAction *bsSkinSpeedButtonPrior;
+    QTreeWidget *bsSkinListView1;
+    QWidget *PanelLoading;
+};

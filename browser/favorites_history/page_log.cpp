@@ -1,0 +1,51 @@
+#include "browser/favorites_history/page_log.h"
+
+#include "browser/store/db.h"
+
+QStringList PagesToLog(const QList<TTabPageAddress> &pages)
+{
+    QStringList urls;
+    for (const TTabPageAddress &page : pages) {
+        if (page.isOptionsPage || page.url.isEmpty() ||
+            page.url.compare(QLatin1String("about:blank"), Qt::CaseInsensitive) == 0)
+            continue;
+        urls.append(page.url);
+    }
+    return urls;
+}
+
+TPageLog::TPageLog(TDb &db) : m_db(db)
+{
+}
+
+bool TPageLog::SavePages(const QStringList &urls)
+{
+    if (urls.isEmpty())
+        return false;
+    QList<TSqlStatement> script;
+    for (const QString &url : urls)
+        script.append({QStringLiteral("INSERT INTO sb_page_log (url) VALUES (?);"), {url}});
+    return m_db.ExecuteScript(script);
+}
+
+void TPageLog::ClearPages()
+{
+    m_db.Execute(QStringLiteral("DELETE FROM sb_page_log"));
+}
+
+QList<TPageInfo> TPageLog::GetPages()
+{
+    QList<TPageInfo> pages;
+    const auto table = m_db.Query(QStringLiteral("SELECT url FROM sb_page_log ORDER BY id"));
+    if (!table)
+        return pages;
+    for (; !table->Eof(); table->Next())
+        pages.append({table->FieldAsString(QStringLiteral("url"))});
+    return pages;
+}
+
+int TPageLog::GetPageCount()
+{
+    const auto table = m_db.Query(QStringLiteral("SELECT COUNT(id) c FROM sb_page_log"));
+    return table ? int(table->FieldAsInteger(QStringLiteral("c"))) : 0;
+}

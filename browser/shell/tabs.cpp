@@ -1,0 +1,363 @@
+// The main window's tabs: opening, switching, closing, and the engine pair of each tab.
+#include "browser/engines/browser_tab.h"
+#include "browser/engines/chromium_engine.h"
+#include "browser/engines/domain_kernel.h"
+#include "browser/engines/ie_engine.h"
+#include "browser/engines/tab_sheet.h"
+#include "browser/shell/browser_frame.h"
+#include "browser/shell/form_main.h"
+#include "browser/shell/icons.h"
+#include "browser/shell/page_control.h"
+#include "common/global.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QToolButton>
+
+TBrowserTab *TFormMain::FindTab(int id) const
+{
+    const auto it = TabMap.find(QString::number(id));
+    return it == TabMap.end() ? nullptr : it->second.get();
+}
+
+TBrowserTab *TFormMain::CurrentTab() const
+{
+    const TTabSheet *page = FrameBrowser1->PageControl1->ActivePage();
+    return page ? FindTab(page->Tag) : nullptr;
+}
+
+TEngine *TFormMain::VisibleEngine(const TBrowserTab *tab) const
+{
+    if (!tab)
+        return nullptr;
+    if (tab->Kernel == KernelChromium)
+        return tab->Browser.data();
+    if (tab->Kernel == KernelIe)
+        return tab->WebBrowser.data();
+    return nullptr;
+}
+
+TBrowserTab *TFormMain::TabOfEngine(const QWidget *engineView) const
+{
+    const auto *sheet = engineView ? qobject_cast<const TTabSheet *>(engineView->parentWidget()) : nullptr;
+    return sheet ? FindTab(sheet->Tag) : nullptr;
+}
+
+void TFormMain::CreateTemplatePage()
+{
+    // Page 0 is never shown; its record stands for the design-time tab id 1.
+    TTabSheet *page = FrameBrowser1->PageControl1->AddPage();
+    page->Tag = 1;
+    TabMap.emplace(QStringLiteral("1"), NewTabRecord(KernelChromium, nullptr, page, nullptr));
+}
+
+TChromiumEngine *TFormMain::CreateChromiumEngine(TTabSheet *sheet)
+{
+    auto *engine = new TChromiumEngine(m_profile, sheet);
+    engine->setObjectName(QStringLiteral("crm"));
+    engine->Tag = TabIdCounter;
+    engine->setGeometry(sheet->EngineArea());
+    ConnectChromiumEvents(engine);
+    engine->show();
+    return engine;
+}
+
+TIeEngine *TFormMain::CreateIeEngine(TTabSheet *sheet)
+{
+    auto *engine = new TIeEngine(m_ieNetwork, sheet);
+    engine->setObjectName(QStringLiteral("web"));
+    engine->Tag = TabIdCounter;
+    engine->setGeometry(sheet->EngineArea());
+    ConnectIeEvents(engine);
+    engine->show();
+    IeBusyCount = 0;
+    return engine;
+}
+
+void TFormMain::OpenInNewTab(const QString &url, int kernel)
+{
+    if (Closing)
+        return;
+    FrameBrowser1->EditUrl->setText(QStringLiteral("about:blank"));
+    const QString address = url.trimmed().isEmpty() ? QStringLiteral("about:blank") : url;
+    if (kernel == KernelChromium && DomainKernel) {
+        const TKernelInfo stored = DomainKernel->FindKernel(address);
+        if (!stored.Domain.isEmpty() && stored.Kernel != kernel)
+            kernel = stored.Kernel;
+    }
+
+    TPageControl *pages = FrameBrowser1->PageControl1;
+    const int index = pages->PageCount() - 1;
+    TTabSheet *sheet = pages->Page(index);
+    sheet->Caption = address;
+    sheet->Tag = ++TabIdCounter;
+    sheet->Strip = TTabStripRecord();
+    sheet->Strip.PageIndex = index;
+
+    std::unique_ptr<TBrowserTab> tab;
+    if (kernel == KernelIe) {
+        TIeEngine *engine = CreateIeEngine(sheet);
+        engine->Load(address);
+        engine->raise();
+        tab = NewTabRecord(KernelIe, nullptr, sheet, engine);
+    } else {
+        TChromiumEngine *engine = CreateChromiumEngine(sheet);
+        engine->Load(address);
+        tab = NewTabRecord(KernelChromium, engine, sheet, nullptr);
+    }
+    TBrowserTab *record = tab.get();
+    TabMap.emplace(QString::number(TabIdCounter), std::move(tab));
+    sheet->TabVisible = true;
+    if (!(QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier))
+        pages->SetActivePageIndex(index);
+    RelayoutEngine(record);
+
+    if (DomainKernel)
+        DomainKernel->StoreKernel(address, quint8(kernel));
+    AddSparePage();
+    PlaceNewTabButton();
+    ShowKernelIcon(record->Kernel);
+    UpdateIeOnlyCaptions(record->Kernel);
+}
+
+void TFormMain::NavigateCurrentTab(const QString &url)
+{
+    TBrowserTab *tab = CurrentTab();
+    if (!tab)
+        return;
+    if (url.toLower() == QLatin1String("about:config")) {
+        // The options page arrives with the options window; until then the address is ignored.
+        return;
+    }
+    if (DomainKernel) {
+        const TKernelInfo stored = DomainKernel->FindKernel(url);
+        if (!stored.Domain.isEmpty() && stored.Kernel != tab->Kernel && tab->Kernel != KernelOptions)
+            ImageKernelClick();
+    }
+    if (tab->Kernel == KernelOptions) {
+        OpenInNewTab(url, KernelChromium);
+        return;
+    }
+    VisibleEngine(tab)->Load(url);
+    if (DomainKernel)
+        DomainKernel->StoreKernel(url, tab->Kernel);
+}
+
+void TFormMain::ImageKernelClick()
+{
+    TBrowserTab *tab = CurrentTab();
+    if (!tab || tab->Kernel == KernelOptions || !tab->Sheet)
+        return;
+    TTabSheet *sheet = tab->Sheet;
+    QLabel *picture = FrameBrowser1->ImageKernel;
+    if (tab->Kernel == KernelIe) {
+        picture->setToolTip(QStringLiteral("Chrome内核"));
+        tab->Kernel = KernelChromium;
+        ShowKernelIcon(KernelChromium);
+        const QString address = tab->WebBrowser ? tab->WebBrowser->Address() : QStringLiteral("about:blank");
+        if (tab->OtherEngineMissing || !tab->Browser) {
+            tab->Browser = CreateChromiumEngine(sheet);
+            tab->Browser->raise();
+            tab->OtherEngineMissing = false;
+            tab->Browser->Load(address);
+        } else {
+            tab->Browser->show();
+            tab->Browser->raise();
+            if (tab->Browser->Address() != address)
+                tab->Browser->Load(address);
+        }
+        if (DomainKernel)
+            DomainKernel->StoreKernel(address, KernelChromium);
+        if (tab->WebBrowser) {
+            tab->WebBrowser->Load(QStringLiteral("about:blank"));
+            tab->WebBrowser->lower();
+            tab->WebBrowser->hide();
+        }
+        UpdateIeOnlyCaptions(KernelChromium);
+    } else {
+        IeBusyCount = 0;
+        picture->setToolTip(QStringLiteral("ie内核"));
+        tab->Kernel = KernelIe;
+        ShowKernelIcon(KernelIe);
+        const QString address = tab->Browser ? tab->Browser->Address() : QStringLiteral("about:blank");
+        if (DomainKernel)
+            DomainKernel->StoreKernel(address, KernelIe);
+        if (tab->Browser) {
+            tab->Browser->Load(QStringLiteral("about:blank"));
+            tab->Browser->hide();
+        }
+        if (tab->OtherEngineMissing || !tab->WebBrowser) {
+            tab->WebBrowser = CreateIeEngine(sheet);
+            tab->WebBrowser->raise();
+            tab->OtherEngineMissing = false;
+            tab->WebBrowser->Load(address);
+        } else {
+            tab->WebBrowser->raise();
+            tab->WebBrowser->show();
+            if (tab->WebBrowser->Address() != address)
+                tab->WebBrowser->Load(address);
+        }
+        UpdateIeOnlyCaptions(KernelIe);
+    }
+    RelayoutEngine(tab);
+}
+
+void TFormMain::ShowKernelIcon(int kernel)
+{
+    FrameBrowser1->ImageKernel->setPixmap(IconPixmap(kernel == KernelIe ? TIcon::KernelIe : TIcon::KernelChrome));
+}
+
+void TFormMain::ShowAddress(const QString &url)
+{
+    FrameBrowser1->EditUrl->setText(url);
+    const bool secure = url.left(8).toLower() == QLatin1String("https://");
+    FrameBrowser1->ImageUrl->setPixmap(IconPixmap(secure ? TIcon::Lock : TIcon::Globe));
+}
+
+void TFormMain::UpdateIeOnlyCaptions(int kernel)
+{
+    const bool ie = kernel == KernelIe;
+    const QString hint = QStringLiteral("（请切换到IE内核）");
+    NPopSaveImage->setText(QStringLiteral("保存网页为图片") + (ie ? QString() : hint));
+    NPopPrintPreview->setText(QStringLiteral("打印预览") + (ie ? QString() : hint));
+    NPopPageSetup->setText(QStringLiteral("页面设置") + (ie ? QString() : hint));
+}
+
+QRect TFormMain::EngineRect(const TBrowserTab *tab) const
+{
+    return tab && tab->Sheet ? tab->Sheet->EngineArea() : QRect();
+}
+
+void TFormMain::RelayoutEngine(TBrowserTab *tab)
+{
+    if (!tab)
+        return;
+    tab->PendingRelayout = false;
+    const QRect area = EngineRect(tab);
+    for (TEngine *engine : {static_cast<TEngine *>(tab->Browser.data()), static_cast<TEngine *>(tab->WebBrowser.data())}) {
+        if (engine && engine->View() != m_fullScreenView)
+            engine->View()->setGeometry(area);
+    }
+}
+
+void TFormMain::MarkAllForRelayout()
+{
+    const TPageControl *pages = FrameBrowser1->PageControl1;
+    for (int i = 1; i < pages->PageCount() - 1; ++i) {
+        if (TBrowserTab *tab = FindTab(pages->Page(i)->Tag))
+            tab->PendingRelayout = true;
+    }
+}
+
+void TFormMain::SetLoadState(TEngine *engine, bool loaded)
+{
+    TBrowserTab *tab = TabOfEngine(engine->View());
+    // The parked engine reports its "about:blank"; only the visible one speaks for the tab.
+    if (!tab || VisibleEngine(tab) != engine)
+        return;
+    if (tab->Sheet == FrameBrowser1->PageControl1->ActivePage()) {
+        FrameBrowser1->bsSkinSpeedButtonRefresh->setVisible(loaded);
+        FrameBrowser1->bsSkinSpeedButtonStop->setVisible(!loaded);
+    }
+    tab->Loaded = loaded;
+    FrameBrowser1->PageControl1->update();
+}
+
+void TFormMain::AddSparePage()
+{
+    TTabSheet *page = FrameBrowser1->PageControl1->AddPage();
+    page->Tag = TabIdCounter + 1;
+    UpdateTabWidth();
+    PlaceNewTabButton();
+}
+
+void TFormMain::UpdateTabWidth()
+{
+    TPageControl *pages = FrameBrowser1->PageControl1;
+    const int visible = pages->PageCount() - 2;
+    if (visible <= 0)
+        return;
+    const int available = pages->width() - FrameBrowser1->bsSkinPanelControlBox->width() - 90;
+    pages->SetTabWidth(visible * TPageControl::DefaultTabWidth >= available ? available / visible
+                                                                            : TPageControl::DefaultTabWidth);
+}
+
+void TFormMain::PlaceNewTabButton()
+{
+    if (Closing)
+        return;
+    const TPageControl *pages = FrameBrowser1->PageControl1;
+    const int visible = qMax(0, pages->PageCount() - 2);
+    FrameBrowser1->PanelNewTab->move(TPageControl::TabsOffset + visible * pages->TabWidth() + 4, 5);
+}
+
+void TFormMain::PageControl1Change()
+{
+    if (Closing)
+        return;
+    UpdateTabWidth();
+    PlaceNewTabButton();
+    TBrowserTab *tab = CurrentTab();
+    if (!tab)
+        return;
+    FrameBrowser1->bsSkinSpeedButtonRefresh->setVisible(tab->Loaded);
+    FrameBrowser1->bsSkinSpeedButtonStop->setVisible(!tab->Loaded);
+    if (tab->PendingRelayout)
+        RelayoutEngine(tab);
+    UpdateIeOnlyCaptions(tab->Kernel);
+    TEngine *engine = VisibleEngine(tab);
+    if (!engine) {
+        ShowAddress(QStringLiteral("about:config"));
+        ShowKernelIcon(KernelChromium);
+        return;
+    }
+    engine->View()->setFocus();
+    ShowKernelIcon(tab->Kernel);
+    ShowAddress(engine->Address());
+}
+
+void TFormMain::CloseTab(int index)
+{
+    TPageControl *pages = FrameBrowser1->PageControl1;
+    TTabSheet *page = pages->Page(index);
+    if (!page || index < 1 || index > pages->PageCount() - 2 || !page->TabVisible)
+        return;
+    if (index == 1 && pages->PageCount() == 3) {
+        close();
+        return;
+    }
+    TabMap.erase(QString::number(page->Tag));
+    pages->RemovePage(index);
+    // The tab now at the closed position becomes current; past the last tab, its left neighbour.
+    for (int step = 0; step < pages->PageCount(); ++step) {
+        const int candidate = (index + step) % pages->PageCount();
+        if (pages->Page(candidate)->TabVisible) {
+            pages->SetActivePageIndex(candidate);
+            break;
+        }
+    }
+    if (index == pages->PageCount() - 1)
+        pages->SetActivePageIndex(index - 1);
+    UpdateTabWidth();
+    PlaceNewTabButton();
+
+    TBrowserTab *current = CurrentTab();
+    if (!current)
+        return;
+    ShowKernelIcon(current->Kernel);
+    TEngine *engine = VisibleEngine(current);
+    ShowAddress(engine ? engine->Address() : QStringLiteral("about:config"));
+    if (engine)
+        engine->View()->setFocus();
+    if (current->PendingRelayout)
+        RelayoutEngine(current);
+}
+
+void TFormMain::OpenNewWindow()
+{
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), {}, ProgramFolder);
+}

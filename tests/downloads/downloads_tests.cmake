@@ -1,0 +1,1 @@
+lumetta_test(downloads_transfer SOURCES test_download_transfer.cpp LIBS lumetta_downloads)

@@ -1,0 +1,377 @@
+#include "browser/engines/browser_tab.h"
+#include "browser/engines/chromium_engine.h"
+#include "browser/engines/domain_kernel.h"
+#include "browser/engines/ie_engine.h"
+#include "browser/engines/tab_sheet.h"
+#include "browser/shell/browser_frame.h"
+#include "browser/shell/icons.h"
+#include "browser/shell/messages.h"
+#include "browser/shell/page_control.h"
+#include "tests/shell/main_window_fixture.h"
+#include "tests/support/engine_test_main.h"
+#include "tests/support/local_http_server.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QTemporaryDir>
+#include <QWebFrame>
+
+namespace {
+
+QVariant runJs(TChromiumEngine *engine, const QString &script)
+{
+    QVariant result;
+    bool done = false;
+    engine->page()->runJavaScript(script, [&](const QVariant &value) {
+        result = value;
+        done = true;
+    });
+    QTest::qWaitFor([&] { return done; }, 10000);
+    return result;
+}
+
+QVariant runJs(TIeEngine *engine, const QString &script)
+{
+    return engine->page()->mainFrame()->evaluateJavaScript(script);
+}
+
+template <typename Engine>
+QPoint linkCentre(Engine *engine, const QString &id)
+{
+    const QVariantList box = runJs(engine, QStringLiteral("(function(){var r=document.getElementById('%1')"
+                                                           ".getBoundingClientRect();return [r.left+r.width/2,"
+                                                           "r.top+r.height/2];})()")
+                                               .arg(id))
+                                 .toList();
+    return box.size() == 2 ? QPoint(box[0].toInt(), box[1].toInt()) : QPoint();
+}
+
+int countEngines(TTabSheet *sheet, bool chromium)
+{
+    return chromium ? sheet->findChildren<TChromiumEngine *>(QString(), Qt::FindDirectChildrenOnly).size()
+                    : sheet->findChildren<TIeEngine *>(QString(), Qt::FindDirectChildrenOnly).size();
+}
+
+} // namespace
+
+class TestTabs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void kernelRuleOfNewTabs_data();
+    void kernelRuleOfNewTabs();
+    void switchingCreatesEachEngineOnceAndCarriesTheAddress();
+    void kernelChoiceSurvivesRestart();
+    void closingPicksTheNeighbour_data();
+    void closingPicksTheNeighbour();
+    void closingTheOnlyTabClosesTheWindow();
+    void tabsShrinkAndCaptionsAreCut();
+    void ctrlHeldOpensInBackground();
+    void typingAndClickingWorkInBothEngines_data();
+    void typingAndClickingWorkInBothEngines();
+    void resizeRefitsTheVisibleEngine();
+    void droppedFileOpensInNewTab();
+
+private:
+    TBrowserTab *openAndWait(const QString &url, int kernel);
+    TPageControl *pages() const { return m_fixture->form->FrameBrowser1->PageControl1; }
+
+    QTemporaryDir m_site;
+    std::unique_ptr<LocalHttpServer> m_server;
+    std::unique_ptr<MainWindowFixture> m_fixture;
+};
+
+void TestTabs::initTestCase()
+{
+    const auto write = [this](const QString &name, const QByteArray &body) {
+        QFile file(m_site.path() + QLatin1Char('/') + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(body);
+    };
+    write(QStringLiteral("one.html"),
+          "<html><head><title>Page one</title></head><body>"
+          "<a id='next' href='two.html' style='font-size:40px'>next</a><br>"
+          "<input id='q' style='width:300px;height:40px'></body></html>");
+    write(QStringLiteral("two.html"), "<html><head><title>Page two</title></head><body>two</body></html>");
+    m_server = std::make_unique<LocalHttpServer>(m_site.path());
+    QVERIFY(m_server->isRunning());
+}
+
+void TestTabs::init()
+{
+    m_fixture = std::make_unique<MainWindowFixture>(
+        QList<QPair<int, QString>>{{13, QStringLiteral("0")}, {3, QString()}});
+    QVERIFY(m_fixture->start());
+    QCOMPARE(pages()->PageCount(), 3);
+}
+
+void TestTabs::cleanup()
+{
+    if (m_fixture->form)
+        m_fixture->form->close();
+    m_fixture.reset();
+}
+
+TBrowserTab *TestTabs::openAndWait(const QString &url, int kernel)
+{
+    m_fixture->form->OpenInNewTab(url, kernel);
+    TBrowserTab *tab = m_fixture->form->FindTab(m_fixture->form->TabIdCounter);
+    if (tab)
+        QTest::qWaitFor([tab] { return tab->Loaded; }, 15000);
+    return tab;
+}
+
+void TestTabs::kernelRuleOfNewTabs_data()
+{
+    QTest::addColumn<int>("stored");    // -1: host not in the table
+    QTest::addColumn<int>("requested");
+    QTest::addColumn<bool>("blank");
+    QTest::addColumn<int>("expectedKernel");
+    QTest::addColumn<int>("expectedStored"); // -1: nothing stored
+    QTest::newRow("stored IE, no preference -> IE") << 1 << 0 << false << 1 << 1;
+    QTest::newRow("stored Chromium, IE forced -> IE, overwritten") << 0 << 1 << false << 1 << 1;
+    QTest::newRow("unknown host -> Chromium, remembered") << -1 << 0 << false << 0 << 0;
+    QTest::newRow("blank -> about:blank, nothing stored") << -1 << 0 << true << 0 << -1;
+}
+
+void TestTabs::kernelRuleOfNewTabs()
+{
+    QFETCH(int, stored);
+    QFETCH(int, requested);
+    QFETCH(bool, blank);
+    QFETCH(int, expectedKernel);
+    QFETCH(int, expectedStored);
+    TFormMain &form = *m_fixture->form;
+    const QString url = blank ? QStringLiteral("   ") : m_server->url(QStringLiteral("one.html"));
+    if (stored >= 0)
+        form.DomainKernel->StoreKernel(url, quint8(stored));
+
+    TBrowserTab *tab = openAndWait(url, requested);
+    QVERIFY(tab);
+    QCOMPARE(int(tab->Kernel), expectedKernel);
+    QCOMPARE(form.CurrentTab(), tab);
+    if (blank) {
+        QCOMPARE(tab->Browser->Address(), QStringLiteral("about:blank"));
+        QCOMPARE(tab->Sheet->Caption, QStringLiteral("about:blank"));
+    } else {
+        QTRY_COMPARE(form.VisibleEngine(tab)->PageTitle(), QStringLiteral("Page one"));
+    }
+    const TKernelInfo info = form.DomainKernel->FindKernel(url);
+    QCOMPARE(info.Domain.isEmpty() ? -1 : int(info.Kernel), expectedStored);
+    QCOMPARE(int(form.FindTab(form.TabIdCounter)->Kernel), expectedKernel);
+}
+
+void TestTabs::switchingCreatesEachEngineOnceAndCarriesTheAddress()
+{
+    TFormMain &form = *m_fixture->form;
+    const QString url = m_server->url(QStringLiteral("one.html"));
+    TBrowserTab *tab = openAndWait(url, 0);
+    QCOMPARE(int(tab->Kernel), 0);
+    QTRY_COMPARE(tab->Browser->Address(), url);
+
+    for (int round = 0; round < 2; ++round) {
+        form.ImageKernelClick(); // to IE
+        QCOMPARE(int(tab->Kernel), 1);
+        QCOMPARE(form.FrameBrowser1->ImageKernel->toolTip(), QStringLiteral("ie内核"));
+        QTRY_COMPARE(tab->WebBrowser->Address(), url);
+        QTRY_COMPARE(tab->Browser->Address(), QStringLiteral("about:blank"));
+        QVERIFY(!tab->Browser->isVisible());
+        QCOMPARE(int(form.DomainKernel->FindKernel(url).Kernel), 1);
+        QCOMPARE(form.NPopPrintPreview->text(), QStringLiteral("打印预览"));
+
+        form.ImageKernelClick(); // back to Chromium
+        QCOMPARE(int(tab->Kernel), 0);
+        QCOMPARE(form.FrameBrowser1->ImageKernel->toolTip(), QStringLiteral("Chrome内核"));
+        QTRY_COMPARE(tab->Browser->Address(), url);
+        QTRY_COMPARE(tab->WebBrowser->Address(), QStringLiteral("about:blank"));
+        QVERIFY(!tab->WebBrowser->isVisible());
+        QCOMPARE(int(form.DomainKernel->FindKernel(url).Kernel), 0);
+        QCOMPARE(form.NPopPrintPreview->text(), QStringLiteral("打印预览（请切换到IE内核）"));
+    }
+    QCOMPARE(countEngines(tab->Sheet, true), 1);
+    QCOMPARE(countEngines(tab->Sheet, false), 1);
+}
+
+void TestTabs::kernelChoiceSurvivesRestart()
+{
+    const QString url = m_server->url(QStringLiteral("one.html"));
+    TBrowserTab *tab = openAndWait(url, 0);
+    m_fixture->form->ImageKernelClick();
+    QCOMPARE(int(tab->Kernel), 1);
+    m_fixture->form->close();
+    m_fixture->form.reset();
+
+    // A second start on the same data file opens the host in IE again.
+    TDb db;
+    TFormMain again(db, QString());
+    again.show();
+    QVERIFY(QTest::qWaitFor([&] { return again.InitDone.load(); }, 20000));
+    again.OpenInNewTab(url, 0);
+    QCOMPARE(int(again.CurrentTab()->Kernel), 1);
+    again.close();
+}
+
+void TestTabs::closingPicksTheNeighbour_data()
+{
+    QTest::addColumn<int>("active");
+    QTest::addColumn<int>("closed");
+    QTest::addColumn<int>("expectedActive");
+    QTest::addColumn<QString>("expectedCaption");
+    // Tabs 1..4 are the start tab (about:blank) and t2, t3, t4.
+    QTest::newRow("rightmost closes to its left") << 4 << 4 << 3 << "t3";
+    QTest::newRow("middle closes to its right") << 2 << 2 << 2 << "t3";
+    QTest::newRow("closing another tab moves to its right too") << 4 << 2 << 2 << "t3";
+    QTest::newRow("first tab closes to its right") << 1 << 1 << 1 << "t2";
+}
+
+void TestTabs::closingPicksTheNeighbour()
+{
+    QFETCH(int, active);
+    QFETCH(int, closed);
+    QFETCH(int, expectedActive);
+    QFETCH(QString, expectedCaption);
+    TFormMain &form = *m_fixture->form;
+    for (const char *name : {"t2", "t3", "t4"}) {
+        form.OpenInNewTab(QStringLiteral("about:blank"), 0);
+        pages()->ActivePage()->Caption = QLatin1String(name);
+    }
+    QCOMPARE(pages()->PageCount(), 6);
+    pages()->SetActivePageIndex(active);
+    const int closedId = pages()->Page(closed)->Tag;
+
+    PostMessage(&form, WM_CLOSE_TAB, closed);
+    QTRY_COMPARE(pages()->PageCount(), 5);
+    QCOMPARE(pages()->ActivePageIndex(), expectedActive);
+    QCOMPARE(pages()->ActivePage()->Caption, expectedCaption);
+    QVERIFY(!form.FindTab(closedId));
+    QVERIFY(form.isVisible());
+}
+
+void TestTabs::closingTheOnlyTabClosesTheWindow()
+{
+    TFormMain &form = *m_fixture->form;
+    // Indexes that name no tab are ignored.
+    for (int index : {0, 2, 7})
+        form.CloseTab(index);
+    QVERIFY(form.isVisible());
+    PostMessage(&form, WM_CLOSE_TAB, 1);
+    QTRY_VERIFY(form.Closing);
+    QVERIFY(!form.isVisible());
+    QVERIFY(!m_fixture->db.IsOpen());
+}
+
+void TestTabs::tabsShrinkAndCaptionsAreCut()
+{
+    TFormMain &form = *m_fixture->form;
+    TPageControl *strip = pages();
+    QCOMPARE(strip->TabWidth(), 178);
+    const int available = strip->width() - form.FrameBrowser1->bsSkinPanelControlBox->width() - 90;
+    int count = 1;
+    while (count * 178 < available) {
+        form.OpenInNewTab(QStringLiteral("about:blank"), 0);
+        ++count;
+    }
+    QCOMPARE(strip->TabWidth(), available / count);
+    form.OpenInNewTab(QStringLiteral("about:blank"), 0);
+    ++count;
+    QCOMPARE(strip->TabWidth(), available / count);
+    QCOMPARE(form.FrameBrowser1->PanelNewTab->x(), TPageControl::TabsOffset + count * strip->TabWidth() + 4);
+
+    const QString longCaption = QStringLiteral("一个非常非常非常非常非常非常非常长的标题 with more words");
+    const QString fitted = strip->FittedCaption(longCaption);
+    QVERIFY(longCaption.startsWith(fitted));
+    QVERIFY(fitted.size() < longCaption.size());
+    QVERIFY(!fitted.endsWith(QStringLiteral("...")) && !fitted.endsWith(QChar(0x2026)));
+    const QFontMetrics metrics(strip->font());
+    QVERIFY(metrics.horizontalAdvance(fitted) + 25 <= strip->TabWidth() - 19);
+    QVERIFY(metrics.horizontalAdvance(longCaption.left(fitted.size() + 1)) + 25 > strip->TabWidth() - 19);
+    QCOMPARE(strip->FittedCaption(QStringLiteral("ok")), QStringLiteral("ok"));
+}
+
+void TestTabs::ctrlHeldOpensInBackground()
+{
+    TFormMain &form = *m_fixture->form;
+    TBrowserTab *before = form.CurrentTab();
+    QTest::keyPress(&form, Qt::Key_Control, Qt::ControlModifier);
+    form.OpenInNewTab(QStringLiteral("about:blank"), 1);
+    QTest::keyRelease(&form, Qt::Key_Control);
+    QCOMPARE(form.CurrentTab(), before);
+    QCOMPARE(pages()->PageCount(), 4);
+    QVERIFY(pages()->Page(2)->TabVisible);
+    // The kernel picture shows the new tab's kernel although it opened behind.
+    QCOMPARE(form.FrameBrowser1->ImageKernel->pixmap()->toImage(), IconPixmap(TIcon::KernelIe).toImage());
+}
+
+void TestTabs::typingAndClickingWorkInBothEngines_data()
+{
+    QTest::addColumn<int>("kernel");
+    QTest::newRow("Chromium") << 0;
+    QTest::newRow("IE") << 1;
+}
+
+void TestTabs::typingAndClickingWorkInBothEngines()
+{
+    QFETCH(int, kernel);
+    TFormMain &form = *m_fixture->form;
+    TBrowserTab *tab = openAndWait(m_server->url(QStringLiteral("one.html")), kernel);
+    QVERIFY(tab);
+    if (kernel == 0) {
+        TChromiumEngine *engine = tab->Browser;
+        QTRY_VERIFY(engine->focusProxy());
+        runJs(engine, QStringLiteral("document.getElementById('q').focus()"));
+        engine->setFocus();
+        QTest::keyClicks(engine->focusProxy(), QStringLiteral("abc"));
+        QTRY_COMPARE(runJs(engine, QStringLiteral("document.getElementById('q').value")).toString(),
+                     QStringLiteral("abc"));
+        const QPoint link = linkCentre(engine, QStringLiteral("next"));
+        QTest::mouseClick(engine->focusProxy(), Qt::LeftButton, {}, link);
+    } else {
+        TIeEngine *engine = tab->WebBrowser;
+        runJs(engine, QStringLiteral("document.getElementById('q').focus()"));
+        engine->setFocus();
+        QTest::keyClicks(engine, QStringLiteral("abc"));
+        QCOMPARE(runJs(engine, QStringLiteral("document.getElementById('q').value")).toString(),
+                 QStringLiteral("abc"));
+        QTest::mouseClick(engine, Qt::LeftButton, {}, linkCentre(engine, QStringLiteral("next")));
+    }
+    QTRY_COMPARE(form.VisibleEngine(tab)->Address(), m_server->url(QStringLiteral("two.html")));
+    QTRY_COMPARE(tab->Sheet->Caption, QStringLiteral("Page two"));
+    QTRY_COMPARE(form.FrameBrowser1->EditUrl->text(), m_server->url(QStringLiteral("two.html")));
+}
+
+void TestTabs::resizeRefitsTheVisibleEngine()
+{
+    TFormMain &form = *m_fixture->form;
+    TBrowserTab *tab = openAndWait(m_server->url(QStringLiteral("one.html")), 0);
+    form.FrameBrowser1->bsSkinSpeedButtonRestore->click();
+    form.resize(900, 640);
+    QTRY_COMPARE(tab->Browser->geometry(), form.EngineRect(tab));
+    QCOMPARE(tab->Browser->width(), form.FrameBrowser1->Pages->width());
+    QCOMPARE(tab->Browser->y(), TTabSheet::SpacerHeight);
+}
+
+void TestTabs::droppedFileOpensInNewTab()
+{
+    TFormMain &form = *m_fixture->form;
+    const QString file = m_site.path() + QStringLiteral("/two.html");
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(file)});
+    QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(300, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &drop);
+    QCOMPARE(pages()->PageCount(), 4);
+    TBrowserTab *tab = form.CurrentTab();
+    QTRY_COMPARE(tab->Browser->Address(), QUrl::fromLocalFile(file).toString());
+}
+
+LUMETTA_ENGINE_TEST_MAIN(TestTabs)
+#include "test_tabs.moc"

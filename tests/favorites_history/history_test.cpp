@@ -1,0 +1,300 @@
+// THistory on fresh copies of the data-file template, with an injected clock.
+#include "browser/favorites_history/history.h"
+#include "browser/store/db.h"
+#include "common/qrn_function.h"
+#include "tests/support/test_env.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace
+{
+
+struct Row {
+    qint64 id;
+    QString name;
+    QString url;
+    qint64 time;
+    int isclose;
+};
+
+QDateTime At(const QString &text)
+{
+    return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+qint64 Unix(const QString &text)
+{
+    return DateTimeToUnixLocal(At(text));
+}
+
+QStringList Urls(const QList<THistoryInfo> &list)
+{
+    QStringList urls;
+    for (const THistoryInfo &info : list)
+        urls.append(info.site_url);
+    return urls;
+}
+
+} // namespace
+
+class HistoryTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void sameDayVisitUpdatesOneRow();
+    void dayStartDecidesNewRow_data();
+    void dayStartDecidesNewRow();
+    void closingVisitedPageTurnsItsRowClosed();
+    void closingPageOfAnEarlierDayAddsClosedRow();
+    void closedHistoryIsNewestTen();
+    void likeGivesSixNewestInserts();
+    void likeMatchesTextLiterally_data();
+    void likeMatchesTextLiterally();
+    void quotesAreStoredAndAlterNothingElse();
+    void deleteTakesOnlyANumericId();
+    void betweenBoundsAreInclusive();
+
+private:
+    bool visit(const QString &url, const QString &title, const QString &when, bool closed = false);
+    QList<Row> rows();
+
+    TestEnv m_env;
+    std::unique_ptr<TDb> m_db;
+    std::unique_ptr<THistory> m_history;
+    QDateTime m_now;
+};
+
+void HistoryTest::init()
+{
+    QVERIFY(m_env.isValid());
+    m_db = std::make_unique<TDb>();
+    QVERIFY(m_db->Open(m_env.freshDataFile()));
+    m_history = std::make_unique<THistory>(*m_db);
+    m_history->Now = [this] { return m_now; };
+}
+
+void HistoryTest::cleanup()
+{
+    m_history.reset();
+    m_db.reset();
+}
+
+bool HistoryTest::visit(const QString &url, const QString &title, const QString &when, bool closed)
+{
+    m_now = At(when);
+    THistoryInfo info;
+    info.site_url = url;
+    info.site_name = title;
+    info.isclose = closed;
+    return m_history->AddHistory(info);
+}
+
+// Read straight from the table, isclose included.
+QList<Row> HistoryTest::rows()
+{
+    QList<Row> list;
+    const auto table = m_db->Query(
+        QStringLiteral("SELECT id, site_name, site_url, create_time, isclose FROM sb_history ORDER BY id"));
+    for (; table && !table->Eof(); table->Next()) {
+        list.append({table->FieldAsInteger(0), table->FieldAsString(1), table->FieldAsString(2),
+                     table->FieldAsInteger(3), int(table->FieldAsInteger(4))});
+    }
+    return list;
+}
+
+void HistoryTest::sameDayVisitUpdatesOneRow()
+{
+    QVERIFY(visit("http://a.example/", "First title", "2024-03-05 09:00:00"));
+    QVERIFY(visit("http://b.example/", "Other page", "2024-03-05 10:00:00"));
+    QVERIFY(visit("http://a.example/", "Second title", "2024-03-05 17:30:00"));
+
+    const QList<Row> all = rows();
+    QCOMPARE(all.size(), 2);
+    QCOMPARE(all[0].url, QStringLiteral("http://a.example/"));
+    QCOMPARE(all[0].name, QStringLiteral("First title"));
+    QCOMPARE(all[0].time, Unix("2024-03-05 17:30:00"));
+    QCOMPARE(all[0].isclose, 0);
+    QCOMPARE(all[1].time, Unix("2024-03-05 10:00:00"));
+}
+
+void HistoryTest::dayStartDecidesNewRow_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<int>("rowCount");
+    QTest::newRow("after midnight") << "2024-03-05 23:59:00"
+                                    << "2024-03-06 00:01:00" << 2;
+    QTest::newRow("exactly midnight") << "2024-03-05 23:59:59"
+                                      << "2024-03-06 00:00:00" << 2;
+    QTest::newRow("whole day") << "2024-03-06 00:00:00"
+                               << "2024-03-06 23:59:59" << 1;
+}
+
+void HistoryTest::dayStartDecidesNewRow()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(int, rowCount);
+
+    QVERIFY(visit("http://a.example/", "Day one", first));
+    QVERIFY(visit("http://a.example/", "Day two", second));
+
+    const QList<Row> all = rows();
+    QCOMPARE(all.size(), rowCount);
+    QCOMPARE(all.first().name, QStringLiteral("Day one"));
+    QCOMPARE(all.first().time, rowCount == 2 ? Unix(first) : Unix(second));
+    QCOMPARE(all.last().time, Unix(second));
+}
+
+void HistoryTest::closingVisitedPageTurnsItsRowClosed()
+{
+    QVERIFY(visit("http://a.example/", "Visited", "2024-03-05 10:00:00"));
+    QVERIFY(visit("http://a.example/", "Tab caption", "2024-03-05 11:00:00", true));
+
+    QCOMPARE(rows().size(), 1);
+    QCOMPARE(rows()[0].isclose, 1);
+    QList<THistoryInfo> closed = m_history->GetClosedHistory();
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(closed[0].site_name, QStringLiteral("Visited"));
+    QCOMPARE(closed[0].create_time, Unix("2024-03-05 11:00:00"));
+    QCOMPARE(closed[0].id, QString::number(rows()[0].id));
+
+    // Visiting the reopened page again the same day makes the row an ordinary one.
+    QVERIFY(visit("http://a.example/", "Visited", "2024-03-05 12:00:00"));
+    QCOMPARE(rows().size(), 1);
+    QCOMPARE(rows()[0].isclose, 0);
+    QVERIFY(m_history->GetClosedHistory().isEmpty());
+}
+
+void HistoryTest::closingPageOfAnEarlierDayAddsClosedRow()
+{
+    QVERIFY(visit("http://a.example/", "Yesterday", "2024-03-04 20:00:00"));
+    QVERIFY(visit("http://a.example/", "Caption", "2024-03-05 08:00:00", true));
+
+    const QList<Row> all = rows();
+    QCOMPARE(all.size(), 2);
+    QCOMPARE(all[0].isclose, 0);
+    QCOMPARE(all[0].time, Unix("2024-03-04 20:00:00"));
+    QCOMPARE(all[1].isclose, 1);
+    QCOMPARE(all[1].name, QStringLiteral("Caption"));
+}
+
+void HistoryTest::closedHistoryIsNewestTen()
+{
+    // Inserted with falling times, so insert order and time order differ.
+    for (int i = 0; i < 12; ++i) {
+        const QString when = QStringLiteral("2024-03-05 %1:00:00").arg(20 - i, 2, 10, QLatin1Char('0'));
+        QVERIFY(
+            visit(QStringLiteral("http://p%1.example/").arg(i), QStringLiteral("P%1").arg(i), when, true));
+    }
+    QVERIFY(visit("http://open.example/", "Open", "2024-03-05 23:00:00"));
+
+    const QList<THistoryInfo> closed = m_history->GetClosedHistory();
+    QCOMPARE(closed.size(), 10);
+    for (int i = 0; i < closed.size(); ++i)
+        QCOMPARE(closed[i].site_url, QStringLiteral("http://p%1.example/").arg(i));
+}
+
+void HistoryTest::likeGivesSixNewestInserts()
+{
+    for (int i = 0; i < 8; ++i) {
+        const QString when = QStringLiteral("2024-03-05 %1:00:00").arg(20 - i, 2, 10, QLatin1Char('0'));
+        QVERIFY(visit(QStringLiteral("http://news.example/%1").arg(i), "News", when));
+    }
+    QVERIFY(visit("http://other.example/", "Other", "2024-03-05 23:00:00"));
+
+    const QStringList expected{"http://news.example/7", "http://news.example/6", "http://news.example/5",
+                               "http://news.example/4", "http://news.example/3", "http://news.example/2"};
+    QCOMPARE(Urls(m_history->GetHistoryLike("NEWS.example")), expected);
+}
+
+void HistoryTest::likeMatchesTextLiterally_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("percent") << "100%" << QStringList{"http://a.example/100%off"};
+    QTest::newRow("bare percent") << "%" << QStringList{"http://a.example/100%off"};
+    QTest::newRow("underscore") << "a_b" << QStringList{"http://a.example/a_b"};
+    QTest::newRow("backslash") << "c\\d" << QStringList{"http://a.example/c\\d"};
+    QTest::newRow("quote") << "it's" << QStringList{"http://a.example/it's"};
+    QTest::newRow("injection") << "' OR '1'='1" << QStringList{};
+}
+
+void HistoryTest::likeMatchesTextLiterally()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+
+    for (const char *url : {"http://a.example/100%off", "http://a.example/1000", "http://a.example/a_b",
+                            "http://a.example/axb", "http://a.example/c\\d", "http://a.example/it's"})
+        QVERIFY(visit(url, "Page", "2024-03-05 10:00:00"));
+
+    QCOMPARE(Urls(m_history->GetHistoryLike(text)), expected);
+}
+
+void HistoryTest::quotesAreStoredAndAlterNothingElse()
+{
+    const QString hostile = QStringLiteral("http://c.example/x'); DELETE FROM sb_history; --");
+    QVERIFY(visit("http://a.example/", "A", "2024-03-05 09:00:00"));
+    QVERIFY(visit("http://b.example/", "B", "2024-03-05 09:30:00"));
+    QVERIFY(visit(hostile, "O'Reilly's page", "2024-03-05 10:00:00"));
+    QVERIFY(visit(hostile, "Again", "2024-03-05 11:00:00"));
+    QVERIFY(visit("http://d.example/' OR '1'='1", "D", "2024-03-05 12:00:00"));
+
+    const QList<Row> all = rows();
+    QCOMPARE(all.size(), 4);
+    QCOMPARE(all[0].time, Unix("2024-03-05 09:00:00"));
+    QCOMPARE(all[1].time, Unix("2024-03-05 09:30:00"));
+    QCOMPARE(all[2].url, hostile);
+    QCOMPARE(all[2].name, QStringLiteral("O'Reilly's page"));
+    QCOMPARE(all[2].time, Unix("2024-03-05 11:00:00"));
+    QCOMPARE(all[3].url, QStringLiteral("http://d.example/' OR '1'='1"));
+}
+
+void HistoryTest::deleteTakesOnlyANumericId()
+{
+    QVERIFY(visit("http://a.example/", "A", "2024-03-05 09:00:00"));
+    QVERIFY(visit("http://b.example/", "B", "2024-03-05 09:30:00"));
+    const QString firstId = QString::number(rows()[0].id);
+
+    QVERIFY(!m_history->DeleteHistory(firstId + " OR 1=1"));
+    QVERIFY(!m_history->DeleteHistory(QString()));
+    QCOMPARE(rows().size(), 2);
+
+    QVERIFY(m_history->DeleteHistory(firstId));
+    QCOMPARE(rows().size(), 1);
+    QCOMPARE(rows()[0].url, QStringLiteral("http://b.example/"));
+
+    m_history->ClearHistory();
+    QVERIFY(rows().isEmpty());
+}
+
+void HistoryTest::betweenBoundsAreInclusive()
+{
+    QVERIFY(visit("http://one.example/", "1", "2024-03-01 12:00:00"));
+    QVERIFY(visit("http://two.example/", "2", "2024-03-03 12:00:00"));
+    QVERIFY(visit("http://three.example/", "3", "2024-03-05 12:00:00"));
+    const qint64 one = Unix("2024-03-01 12:00:00");
+    const qint64 two = Unix("2024-03-03 12:00:00");
+    const qint64 three = Unix("2024-03-05 12:00:00");
+
+    QCOMPARE(Urls(m_history->GetHistoryBetween(one, two)),
+             (QStringList{"http://two.example/", "http://one.example/"}));
+    QCOMPARE(Urls(m_history->GetHistoryBetween(two, three)),
+             (QStringList{"http://three.example/", "http://two.example/"}));
+    QVERIFY(m_history->GetHistoryBetween(one + 1, two - 1).isEmpty());
+
+    const THistoryInfo row = m_history->GetHistoryBetween(two, two).value(0);
+    QCOMPARE(row.site_name, QStringLiteral("2"));
+    QCOMPARE(row.create_time, two);
+    QVERIFY(!row.id.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(HistoryTest)
+#include "history_test.moc"
