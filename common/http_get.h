@@ -6,3 +6,7 @@
 // verified), the body read as GBK text. Blocks its caller; callable from any thread. On any
 // failure the result is what was received so far, empty when nothing.
 QString HttpGetText(const QString &url);
+
+// Downloads `url` (http or https, certificates verified) into `file`, replacing it only when the
+// whole body arrived with a success status. Blocks its caller; callable from any thread.
+bool HttpDownloadToFile(const QString &url, const QString &file);

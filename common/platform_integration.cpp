@@ -178,9 +178,14 @@ void SetBrowserEmulation(const QString &exeName)
     const QString name = QFileInfo(exeName).fileName();
     if (name.isEmpty())
         return;
-    QSettings settings(ConfigFolder() + QStringLiteral("Quorinza/Pelvane1.conf"), QSettings::IniFormat);
+    QSettings settings(ProgramSettingsFile(), QSettings::IniFormat);
     settings.setValue(QStringLiteral("FeatureControl/FEATURE_BROWSER_EMULATION/") + name, 9999);
     settings.sync();
+}
+
+QString ProgramSettingsFile()
+{
+    return ConfigFolder() + QStringLiteral("Quorinza/Pelvane1.conf");
 }
 
 QStringList GetMozillaPluginPaths()

@@ -16,3 +16,6 @@ void RegisterAsDefaultBrowser(const QString &exePath);
 void SetBrowserEmulation(const QString &exeName);
 // Plug-in folders announced by other programs: this platform has none.
 QStringList GetMozillaPluginPaths();
+
+// The program's own settings file (values a user or packager may change without rebuilding).
+QString ProgramSettingsFile();

@@ -119,10 +119,8 @@ bool TDownloadAttempt::Run()
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
 
     const CURLcode result = curl_easy_perform(handle);
-    if (result != CURLE_OK) {
-        PostMessage(m_owner.Window, WM_DOWNLOAD_END, Record(TDownloadInfo::Finished), m_owner.Id);
+    if (result != CURLE_OK)
         return Fail(QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(result)));
-    }
     if (!m_bodyStarted)
         StartBody();
     m_file.close();

@@ -13,7 +13,8 @@
 namespace
 {
 
-const QString SelectColumns = QStringLiteral("SELECT file_name, url, position, total_size, finished FROM sb_download");
+const QString SelectColumns =
+    QStringLiteral("SELECT file_name, url, position, total_size, finished FROM sb_download");
 
 TDownloadInfo RecordOf(const TSQLiteTable &table)
 {
@@ -54,7 +55,8 @@ public:
 protected:
     void customEvent(QEvent *event) override
     {
-        if (event->type() == QEvent::Type(WM_DOWNLOAD_PROGRESS) || event->type() == QEvent::Type(WM_DOWNLOAD_END))
+        if (event->type() == QEvent::Type(WM_DOWNLOAD_PROGRESS) ||
+            event->type() == QEvent::Type(WM_DOWNLOAD_END))
             m_queue.ReceiveMessage(event);
     }
 
@@ -153,8 +155,9 @@ std::vector<TDownloadInfo> TDownloadQueue::GetTasks()
 void TDownloadQueue::UpdateTask(const TDownloadInfo &info)
 {
     const std::lock_guard<std::mutex> guard(m_lock);
-    m_db.Execute(QStringLiteral("UPDATE sb_download SET position = ?, total_size = ?, finished = ? WHERE url = ?"),
-                 {info.position, info.total_size, int(info.finished), info.Url()});
+    m_db.Execute(
+        QStringLiteral("UPDATE sb_download SET position = ?, total_size = ?, finished = ? WHERE url = ?"),
+        {info.position, info.total_size, int(info.finished), info.Url()});
 }
 
 void TDownloadQueue::ResetActiveTasks()

@@ -1,13 +1,20 @@
 #include "browser/engines/chromium_engine.h"
 
+#include "browser/engines/chromium_page.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QUrl>
+#include <QWebEngineContextMenuData>
+#include <QWebEngineHistory>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
 TChromiumEngine::TChromiumEngine(QWebEngineProfile *profile, QWidget *parent) : QWebEngineView(parent)
 {
-    setPage(new QWebEnginePage(profile, this));
-    page()->settings()->setDefaultTextEncoding(QStringLiteral("gb2312"));
+    auto *page = new TChromiumPage(profile, this);
+    setPage(page);
+    page->settings()->setDefaultTextEncoding(QStringLiteral("gb2312"));
     connect(this, &QWebEngineView::loadStarted, this, [this] {
         m_loading = true;
         emit LoadingStateChanged(true);
@@ -16,6 +23,23 @@ TChromiumEngine::TChromiumEngine(QWebEngineProfile *profile, QWidget *parent) : 
         m_loading = false;
         emit LoadingStateChanged(false);
     });
+    connect(page, &QWebEnginePage::linkHovered, this, &TChromiumEngine::StatusText);
+    connect(page, &TChromiumPage::NavigationStarting, this, &TChromiumEngine::NavigationStarting);
+    connect(page, &TChromiumPage::PopupRequested, this, &TChromiumEngine::PopupRequested);
+    connect(page, &QWebEnginePage::authenticationRequired, this, &TChromiumEngine::AuthenticationRequired);
+    connect(page, &QWebEnginePage::windowCloseRequested, this, &TChromiumEngine::CloseRequested);
+}
+
+// The page may report a cancelled load while it is torn down with the view.
+TChromiumEngine::~TChromiumEngine()
+{
+    page()->disconnect(this);
+    disconnect();
+}
+
+TChromiumPage *TChromiumEngine::ChromiumPage() const
+{
+    return static_cast<TChromiumPage *>(page());
 }
 
 void TChromiumEngine::Load(const QString &address)
@@ -32,4 +56,52 @@ QString TChromiumEngine::Address() const
 QString TChromiumEngine::PageTitle() const
 {
     return page()->title();
+}
+
+QMenu *TChromiumEngine::CreateContextMenu(const QUrl &imageUrl)
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QString image = imageUrl.toString();
+    const auto add = [this, menu, image](int command, const QString &caption, const std::function<void()> &own) {
+        QAction *action = menu->addAction(caption);
+        action->setData(command);
+        action->setEnabled(!DisabledCommands.contains(command));
+        connect(action, &QAction::triggered, this, [this, command, image, own] {
+            if (own)
+                own();
+            else
+                emit ContextCommand(command, image);
+        });
+        return action;
+    };
+    add(CmdBack, QStringLiteral("后退(&B)"), [this] { back(); })->setEnabled(history()->canGoBack());
+    add(CmdForward, QStringLiteral("前进(&F)"), [this] { forward(); })->setEnabled(history()->canGoForward());
+    menu->addSeparator();
+    add(CmdPrint, QStringLiteral("打印(&P)"), nullptr);
+    add(CmdViewSource, QStringLiteral("查看网页源代码(&V)"), nullptr);
+    menu->addSeparator();
+    add(CmdRefresh, QStringLiteral("刷新"), [this] { reload(); });
+    add(CmdSelectAll, QStringLiteral("全选"), [this] { triggerPageAction(QWebEnginePage::SelectAll); });
+    add(CmdCut, QStringLiteral("剪切"), [this] { triggerPageAction(QWebEnginePage::Cut); });
+    add(CmdCopy, QStringLiteral("复制"), [this] { triggerPageAction(QWebEnginePage::Copy); });
+    menu->addSeparator();
+    add(CmdAddFavorite, QStringLiteral("添加到收藏夹"), nullptr);
+    add(CmdSavePage, QStringLiteral("网页另存为"), nullptr);
+    if (!imageUrl.isEmpty()) {
+        menu->addSeparator();
+        add(CmdSaveImage, QStringLiteral("图片另存为..."), nullptr);
+        add(CmdCopyImageAddress, QStringLiteral("复制图片地址"), nullptr);
+        add(CmdOpenImageInNewTab, QStringLiteral("在新标签中打开图片"), nullptr);
+    }
+    menu->addSeparator();
+    add(CmdInspect, QStringLiteral("审查元素"), nullptr);
+    return menu;
+}
+
+void TChromiumEngine::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QWebEngineContextMenuData &data = page()->contextMenuData();
+    const bool image = data.isValid() && data.mediaType() == QWebEngineContextMenuData::MediaTypeImage;
+    CreateContextMenu(image ? data.mediaUrl() : QUrl())->popup(event->globalPos());
 }

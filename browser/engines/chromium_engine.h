@@ -2,10 +2,31 @@
 
 #include "browser/engines/engine.h"
 
-#include <QWebEnginePage>
+#include <QAuthenticator>
+#include <QSet>
 #include <QWebEngineView>
 
+class QMenu;
 class QWebEngineProfile;
+class TChromiumPage;
+
+// Commands of the Chromium right-click menu, numbered as the engine numbers them.
+enum TContextCommand : int {
+    CmdRefresh = 10,
+    CmdSelectAll = 11,
+    CmdAddFavorite = 12,
+    CmdSavePage = 13,
+    CmdCut = 14,
+    CmdCopy = 15,
+    CmdSaveImage = 16,
+    CmdCopyImageAddress = 17,
+    CmdOpenImageInNewTab = 18,
+    CmdInspect = 19,
+    CmdBack = 100,
+    CmdForward = 101,
+    CmdPrint = 131,
+    CmdViewSource = 132,
+};
 
 // The Chromium engine of a tab.
 class TChromiumEngine : public QWebEngineView, public TEngine
@@ -13,6 +34,7 @@ class TChromiumEngine : public QWebEngineView, public TEngine
     Q_OBJECT
 public:
     TChromiumEngine(QWebEngineProfile *profile, QWidget *parent);
+    ~TChromiumEngine() override;
 
     QWidget *View() override { return this; }
     void Load(const QString &address) override;
@@ -24,9 +46,26 @@ public:
     void Reload() override { reload(); }
     void StopLoading() override { stop(); }
 
+    TChromiumPage *ChromiumPage() const;
+    // The right-click menu for what lies under the pointer (image address empty when none).
+    QMenu *CreateContextMenu(const QUrl &imageUrl);
+    // Commands the main window cannot carry out yet are shown disabled.
+    QSet<int> DisabledCommands;
+    // Opened for another page's popup request.
+    bool OpenedAsPopup = false;
+
 signals:
-    // Loading state as the tab strip and the Refresh/Stop buttons need it.
     void LoadingStateChanged(bool loading);
+    void StatusText(const QString &text);
+    void NavigationStarting();
+    void PopupRequested(const QUrl &target);
+    void AuthenticationRequired(const QUrl &url, QAuthenticator *authenticator);
+    void CloseRequested();
+    // A menu command that needs the main window; `argument` is the image address for image items.
+    void ContextCommand(int command, const QString &argument);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     bool m_loading = false;

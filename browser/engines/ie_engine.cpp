@@ -1,15 +1,92 @@
 #include "browser/engines/ie_engine.h"
 
+#include "common/message_box.h"
+
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QNetworkReply>
 #include <QUrl>
+#include <QWebElement>
 #include <QWebFrame>
-#include <QWebPage>
 #include <QWebSettings>
 
-TIeEngine::TIeEngine(QNetworkAccessManager *network, QWidget *parent) : QWebView(parent)
+namespace {
+QString SuggestedFileName(const QNetworkReply *reply)
 {
-    page()->setNetworkAccessManager(network);
+    const QString disposition = QString::fromUtf8(reply->rawHeader("Content-Disposition"));
+    const int at = disposition.indexOf(QLatin1String("filename="), 0, Qt::CaseInsensitive);
+    if (at >= 0) {
+        QString name = disposition.mid(at + 9).section(QLatin1Char(';'), 0, 0).trimmed();
+        name.remove(QLatin1Char('"'));
+        if (!name.isEmpty())
+            return QFileInfo(name).fileName();
+    }
+    return QFileInfo(reply->url().path()).fileName();
+}
+} // namespace
+
+TIePage::TIePage(TIeEngine *engine) : QWebPage(engine), m_engine(engine)
+{
+    connect(this, &QWebPage::linkHovered, this, [this](const QString &link) { m_hoveredLink = link; });
+    setForwardUnsupportedContent(true);
+    connect(this, &QWebPage::unsupportedContent, this, &TIePage::OnUnsupportedContent);
+}
+
+void TIePage::OnUnsupportedContent(QNetworkReply *reply)
+{
+    const QString url = reply->url().toString();
+    const QString name = SuggestedFileName(reply);
+    const qint64 size = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    reply->abort();
+    reply->deleteLater();
+    emit m_engine->DownloadRequested(url, name, size);
+}
+
+QString TIePage::LinkInUse() const
+{
+    if (!m_hoveredLink.isEmpty())
+        return m_hoveredLink;
+    const QVariant href = mainFrame()->evaluateJavaScript(
+        QStringLiteral("(function(){var e=document.activeElement;return e&&e.href?String(e.href):'';})()"));
+    return href.toString();
+}
+
+QWebPage *TIePage::createWindow(WebWindowType)
+{
+    if (!m_engine->NewWindowHandler)
+        return nullptr;
+    TIeEngine *target = m_engine->NewWindowHandler(!LinkInUse().isEmpty());
+    return target ? target->page() : nullptr;
+}
+
+void TIePage::javaScriptAlert(QWebFrame *, const QString &message)
+{
+    ShowMessageBox(message, MB_OK);
+}
+
+bool TIePage::javaScriptConfirm(QWebFrame *, const QString &message)
+{
+    return ShowMessageBox(message, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+}
+
+bool TIePage::javaScriptPrompt(QWebFrame *, const QString &message, const QString &defaultValue, QString *result)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(view(), QStringLiteral("Lumetta"), message, QLineEdit::Normal,
+                                               defaultValue, &ok);
+    if (ok)
+        *result = text;
+    return ok;
+}
+
+TIeEngine::TIeEngine(QNetworkAccessManager *network, QWidget *parent) : QWebView(parent), m_page(new TIePage(this))
+{
+    setPage(m_page);
+    m_page->setNetworkAccessManager(network);
     settings()->setDefaultTextEncoding(QStringLiteral("gb2312"));
     settings()->setAttribute(QWebSettings::PluginsEnabled, false);
+    settings()->setAttribute(QWebSettings::JavascriptCanOpenWindows, true);
+    settings()->setAttribute(QWebSettings::JavascriptCanCloseWindows, true);
     connect(this, &QWebView::loadStarted, this, [this] {
         m_loading = true;
         emit LoadingStateChanged(true);
@@ -17,7 +94,19 @@ TIeEngine::TIeEngine(QNetworkAccessManager *network, QWidget *parent) : QWebView
     connect(this, &QWebView::loadFinished, this, [this] {
         m_loading = false;
         emit LoadingStateChanged(false);
+        emit DocumentComplete(Address());
     });
+    connect(m_page, &QWebPage::linkHovered, this, [this](const QString &link) { emit StatusText(link); });
+    connect(m_page, &QWebPage::statusBarMessage, this, &TIeEngine::StatusText);
+    connect(m_page, &QWebPage::windowCloseRequested, this, &TIeEngine::CloseRequested);
+}
+
+// The page dies inside the view's destructor and reports its cancelled load on the way;
+// nothing of this half-destroyed engine may hear it.
+TIeEngine::~TIeEngine()
+{
+    m_page->disconnect(this);
+    disconnect();
 }
 
 void TIeEngine::Load(const QString &address)

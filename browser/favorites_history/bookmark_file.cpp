@@ -51,7 +51,7 @@ public:
     {
         setNetworkAccessManager(network);
         QWebSettings *s = settings();
-        s->setAttribute(QWebSettings::JavascriptEnabled, true);
+        s->setAttribute(QWebSettings::JavascriptEnabled, false);
         s->setAttribute(QWebSettings::PluginsEnabled, false);
         s->setAttribute(QWebSettings::JavaEnabled, false);
         s->setAttribute(QWebSettings::AutoLoadImages, false);

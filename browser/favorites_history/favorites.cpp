@@ -19,7 +19,9 @@ std::optional<qint64> WholeNumber(const QString &text)
 
 } // namespace
 
-TFavorites::TFavorites(TDb &db) : m_db(db) {}
+TFavorites::TFavorites(TDb &db) : m_db(db)
+{
+}
 
 bool TFavorites::AddFav(const QString &name, const QString &url, const QString &ranking)
 {

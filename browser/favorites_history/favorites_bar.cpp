@@ -62,19 +62,17 @@ QToolButton *MakeScrollArrow(Qt::ArrowType arrow, QWidget *parent)
 
 TFavoritesBar::TFavoritesBar(TFavorites &favorites, const QIcon &defaultIcon, QWidget *parent)
     : QWidget(parent), m_favorites(favorites), m_images{defaultIcon, defaultIcon},
-      m_scroll(new QScrollArea(this)), m_buttonLayout(new QHBoxLayout),
-      m_scrollLeft(MakeScrollArrow(Qt::LeftArrow, this)), m_scrollRight(MakeScrollArrow(Qt::RightArrow, this)),
-      bsSkinPopupMenuFav(new QMenu(this))
+      m_scroll(new QScrollArea(this)), m_buttonLayout(new QHBoxLayout(new QWidget(m_scroll))),
+      m_scrollLeft(MakeScrollArrow(Qt::LeftArrow, this)),
+      m_scrollRight(MakeScrollArrow(Qt::RightArrow, this)), bsSkinPopupMenuFav(new QMenu(this))
 {
     setObjectName(QStringLiteral("bsSkinToolBarFav"));
 
     // The buttons scroll with the arrows when they do not fit; there is no overflow menu.
-    auto *content = new QWidget;
     m_buttonLayout->setContentsMargins(0, 0, 0, 0);
     m_buttonLayout->setSpacing(0);
     m_buttonLayout->addStretch();
-    content->setLayout(m_buttonLayout);
-    m_scroll->setWidget(content);
+    m_scroll->setWidget(m_buttonLayout->parentWidget());
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -229,7 +227,8 @@ void TFavoritesBar::BuildFavoritesMenu(QMenu *menu)
     menu->addSeparator();
     menu->addAction(QStringLiteral("导入/导出..."), this, &TFavoritesBar::ImportExportRequested);
     menu->addSeparator();
-    menu->addAction(QStringLiteral("显示收藏夹/收起收藏夹\tCtrl+B"), this, &TFavoritesBar::ToggleBarRequested);
+    menu->addAction(QStringLiteral("显示收藏夹/收起收藏夹\tCtrl+B"), this,
+                    &TFavoritesBar::ToggleBarRequested);
     menu->addSeparator();
     m_menu = menu;
     FillMenu();
@@ -347,7 +346,8 @@ bool TFavoritesBar::eventFilter(QObject *watched, QEvent *event)
         if (m_dragging)
             return true;
         const QPoint moved = mouse->pos() - m_pressPoint;
-        if ((qAbs(moved.x()) < kDragThreshold && qAbs(moved.y()) < kDragThreshold) || !m_items.at(index).IsUser())
+        if ((qAbs(moved.x()) < kDragThreshold && qAbs(moved.y()) < kDragThreshold) ||
+            !m_items.at(index).IsUser())
             break;
         m_dragging = true;
         // A button that is not down gives no click on release, so the drop opens nothing.

@@ -23,7 +23,8 @@ TFormManageFav::TFormManageFav(QObject *mainWindow, TFavorites &favorites, const
 
     auto *toolBar = new QToolBar(this);
     toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    const auto addAction = [this, toolBar](const char *name, const QString &caption, void (TFormManageFav::*slot)()) {
+    const auto addAction = [this, toolBar](const char *name, const QString &caption,
+                                           void (TFormManageFav::*slot)()) {
         QAction *action = toolBar->addAction(caption, this, slot);
         action->setObjectName(QLatin1String(name));
     };

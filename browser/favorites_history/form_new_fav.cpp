@@ -95,6 +95,7 @@ void TFormNewFav::ButtonOkClick()
     if (stored)
         accept();
     else
-        ShowMessageBox(m_mode == TMode::Add ? QStringLiteral("添加收藏失败！") : QStringLiteral("修改收藏失败！"),
+        ShowMessageBox(m_mode == TMode::Add ? QStringLiteral("添加收藏失败！")
+                                            : QStringLiteral("修改收藏失败！"),
                        MB_ICONWARNING);
 }

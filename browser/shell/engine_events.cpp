@@ -1,13 +1,31 @@
 // What the main window does with its engines' events.
 #include "browser/engines/browser_tab.h"
 #include "browser/engines/chromium_engine.h"
+#include "browser/engines/domain_kernel.h"
 #include "browser/engines/ie_engine.h"
 #include "browser/engines/tab_sheet.h"
 #include "browser/shell/browser_frame.h"
 #include "browser/shell/form_main.h"
+#include "browser/shell/messages.h"
 #include "browser/shell/page_control.h"
+#include "browser/store/config.h"
 #include "common/global.h"
+#include "common/http_get.h"
+#include "common/message_box.h"
+#include "common/qrn_const.h"
 #include "common/qrn_function.h"
+
+#include <QApplication>
+#include <QAuthenticator>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QWebEngineDownloadItem>
+
+#include <thread>
 
 namespace {
 // A title replaces the caption unless it says nothing.
@@ -20,48 +38,67 @@ bool IsUsableTitle(const QString &title)
 
 void TFormMain::ConnectChromiumEvents(TChromiumEngine *engine)
 {
-    connect(engine, &QWebEngineView::urlChanged, this, [this, engine] {
-        if (Closing)
-            return;
-        OnAddressChange(engine, engine->Address());
-    });
-    connect(engine, &QWebEngineView::titleChanged, this, [this, engine](const QString &title) {
-        if (!Closing)
-            OnTitleChange(engine, title);
-    });
+    engine->DisabledCommands = {CmdAddFavorite, CmdSavePage, CmdPrint, CmdInspect};
+    connect(engine, &QWebEngineView::urlChanged, this, [this, engine] { crmAddressChange(engine); });
+    connect(engine, &QWebEngineView::titleChanged, this,
+            [this, engine](const QString &title) { crmTitleChange(engine, title); });
     connect(engine, &TChromiumEngine::LoadingStateChanged, this, [this, engine](bool loading) {
         if (!Closing)
             SetLoadState(engine, !loading);
     });
+    connect(engine, &TChromiumEngine::StatusText, this, &TFormMain::crmStatusMessage);
+    connect(engine, &TChromiumEngine::NavigationStarting, this, [this] {
+        if (!Closing)
+            LinkStatusText.clear();
+    });
+    connect(engine, &TChromiumEngine::PopupRequested, this,
+            [this, engine](const QUrl &target) { crmBeforePopup(engine, target); });
+    connect(engine, &TChromiumEngine::AuthenticationRequired, this, &TFormMain::crmGetAuthCredentials);
+    connect(engine, &TChromiumEngine::CloseRequested, this, [this, engine] { PostCloseOf(engine); });
+    connect(engine, &TChromiumEngine::ContextCommand, this,
+            [this, engine](int command, const QString &argument) { crmContextMenuCommand(engine, command, argument); });
 }
 
 void TFormMain::ConnectIeEvents(TIeEngine *engine)
 {
-    connect(engine, &QWebView::urlChanged, this, [this, engine] {
-        if (!Closing)
-            OnAddressChange(engine, engine->Address());
-    });
-    connect(engine, &QWebView::titleChanged, this, [this, engine](const QString &title) {
-        if (!Closing)
-            OnTitleChange(engine, title);
-    });
+    connect(engine, &QWebView::titleChanged, this, [this, engine](const QString &title) { webTitleChange(engine, title); });
     connect(engine, &TIeEngine::LoadingStateChanged, this, [this, engine](bool loading) {
-        if (!Closing)
-            SetLoadState(engine, !loading);
+        if (loading)
+            webDownloadBegin(engine);
+        else
+            webDownloadComplete(engine);
     });
+    connect(engine, &TIeEngine::StatusText, this, [this](const QString &text) {
+        if (!Closing)
+            LabelStatus->setText(text);
+    });
+    connect(engine, &TIeEngine::DocumentComplete, this,
+            [this, engine](const QString &address) { webDocumentComplete(engine, address); });
+    connect(engine, &TIeEngine::CloseRequested, this, [this, engine] { webWindowClosing(engine); });
+    connect(engine, &TIeEngine::DownloadRequested, this, &TFormMain::RequestDownload);
+    engine->NewWindowHandler = [this](bool fromLink) { return webNewWindow2(fromLink); };
 }
 
-void TFormMain::OnAddressChange(TEngine *engine, const QString &address)
+int TFormMain::PageIndexOf(const TEngine *engine) const
 {
-    TBrowserTab *tab = TabOfEngine(engine->View());
-    if (!tab || VisibleEngine(tab) != engine)
-        return;
-    tab->Sheet->Strip.Address = address;
-    if (tab == CurrentTab())
-        ShowAddress(address);
+    const auto *sheet = qobject_cast<const TTabSheet *>(const_cast<TEngine *>(engine)->View()->parentWidget());
+    return sheet ? FrameBrowser1->PageControl1->IndexOf(sheet) : -1;
 }
 
-void TFormMain::OnTitleChange(TEngine *engine, const QString &title)
+bool TFormMain::IsActiveSheet(const TBrowserTab *tab) const
+{
+    return tab && tab->Sheet == FrameBrowser1->PageControl1->ActivePage();
+}
+
+void TFormMain::PostCloseOf(TEngine *engine)
+{
+    const int index = PageIndexOf(engine);
+    if (index >= 0)
+        PostMessage(this, WM_CLOSE_TAB, index);
+}
+
+// Title change of either engine: caption, address bar, the tab's folder and icon file.
+void TFormMain::RecordTitle(TEngine *engine, const QString &title)
 {
     TBrowserTab *tab = TabOfEngine(engine->View());
     if (!tab || VisibleEngine(tab) != engine)
@@ -69,9 +106,202 @@ void TFormMain::OnTitleChange(TEngine *engine, const QString &title)
     const QString address = engine->Address();
     if (IsUsableTitle(title))
         tab->Sheet->Caption = title;
+    if (IsActiveSheet(tab))
+        ShowAddress(address);
     tab->PageFolderUrl = UrlDirectory(address);
     tab->IconFile = ProductDataFolder + FaviconFileName(address);
-    if (tab == CurrentTab())
-        ShowAddress(address);
     FrameBrowser1->PageControl1->update();
+}
+
+void TFormMain::crmAddressChange(TChromiumEngine *engine)
+{
+    if (Closing)
+        return;
+    TBrowserTab *tab = TabOfEngine(engine);
+    if (!tab || tab->Browser != engine || tab->Kernel != KernelChromium)
+        return;
+    const QString address = engine->Address();
+    if (DomainKernel) {
+        const TKernelInfo stored = DomainKernel->FindKernel(address);
+        if (!stored.Domain.isEmpty() && stored.Kernel == KernelIe) {
+            SwitchKernel(tab);
+            return;
+        }
+    }
+    if (IsActiveSheet(tab))
+        ShowAddress(address);
+    tab->Sheet->Strip.Address = address;
+}
+
+void TFormMain::crmTitleChange(TChromiumEngine *engine, const QString &title)
+{
+    if (!Closing)
+        RecordTitle(engine, title);
+}
+
+void TFormMain::crmStatusMessage(const QString &text)
+{
+    if (Closing)
+        return;
+    LinkStatusText = text;
+    LabelStatus->setText(text);
+}
+
+void TFormMain::crmBeforePopup(TChromiumEngine *engine, const QUrl &target)
+{
+    if (Closing)
+        return;
+    // A window that a popup opens by itself, with no link under the pointer, is filtered.
+    if (LinkStatusText.isEmpty() && engine->OpenedAsPopup && m_config->FilterPopups)
+        return;
+    PostMessage(this, WM_POPUP, std::make_unique<QString>(target.toString()));
+    LinkStatusText.clear();
+}
+
+void TFormMain::crmGetAuthCredentials(const QUrl &url, QAuthenticator *authenticator)
+{
+    if (Closing)
+        return;
+    if (!PendingAuthUser.isEmpty()) {
+        authenticator->setUser(PendingAuthUser);
+        authenticator->setPassword(PendingAuthPassword);
+        PendingAuthUser.clear();
+        PendingAuthPassword.clear();
+        return;
+    }
+    auto request = std::make_unique<TAuthRequest>();
+    request->Realm = authenticator->realm().left(TAuthRequest::MaxText);
+    request->Host = url.host().left(TAuthRequest::MaxText);
+    request->Port = url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+    PostMessage(this, WM_AUTH_REQUEST, std::move(request));
+    // Left without credentials, the engine cancels this request; the reload after the
+    // dialog asks again and meets the typed ones.
+    *authenticator = QAuthenticator();
+}
+
+void TFormMain::crmContextMenuCommand(TChromiumEngine *engine, int command, const QString &argument)
+{
+    if (Closing)
+        return;
+    switch (command) {
+    case CmdViewSource: OpenInNewTab(QStringLiteral("view-source:") + engine->Address(), KernelChromium); break;
+    case CmdCopyImageAddress: QGuiApplication::clipboard()->setText(argument); break;
+    case CmdOpenImageInNewTab: OpenInNewTab(argument, KernelChromium); break;
+    case CmdSaveImage: SaveImageFromUrl(argument); break;
+    default: break;
+    }
+}
+
+void TFormMain::SaveImageFromUrl(const QString &address)
+{
+    const QString name = QFileInfo(QUrl(address).path()).fileName();
+    const QString extension = QFileInfo(name).suffix();
+    const QString filter = extension.isEmpty() ? QString() : QStringLiteral("*.%1 (*.%1)").arg(extension);
+    const QString file = QFileDialog::getSaveFileName(this, QString(), DownloadFolder + name, filter);
+    if (file.isEmpty())
+        return;
+    // The transfer runs off the interface thread; only its outcome comes back.
+    QPointer<TFormMain> self(this);
+    std::thread([self, address, file] {
+        const bool saved = HttpDownloadToFile(address, file);
+        if (!saved)
+            QMetaObject::invokeMethod(qApp, [self] {
+                if (self && !self->Closing)
+                    ShowMessageBox(QStringLiteral("保存失败！"), MB_OK | MB_ICONWARNING);
+            });
+    }).detach();
+}
+
+void TFormMain::RequestDownload(const QString &url, const QString &fileName, qint64 totalSize)
+{
+    if (Closing)
+        return;
+    auto info = std::make_unique<TDownloadInfo>();
+    *info = TDownloadInfo{};
+    info->SetFileName(fileName);
+    info->SetUrl(url);
+    info->total_size = totalSize;
+    PostMessage(this, WM_NEW_DOWNLOAD, std::move(info));
+}
+
+void TFormMain::crmBeforeDownload(QWebEngineDownloadItem *item)
+{
+    // The browser's own download manager takes every download over; the engine's is refused.
+    const QString url = item->url().toString();
+    const QString name = item->downloadFileName();
+    const qint64 size = item->totalBytes();
+    item->cancel();
+    RequestDownload(url, name, size);
+}
+
+void TFormMain::webDownloadBegin(TIeEngine *engine)
+{
+    if (Closing)
+        return;
+    SetLoadState(engine, false);
+    ++IeBusyCount;
+}
+
+// One counter for the whole window: only the completion that brings it back to zero
+// marks its tab loaded.
+void TFormMain::webDownloadComplete(TIeEngine *engine)
+{
+    if (Closing)
+        return;
+    if (IeBusyCount-- == 1)
+        SetLoadState(engine, true);
+    IeBusyCount = qMax(0, IeBusyCount);
+}
+
+void TFormMain::webTitleChange(TIeEngine *engine, const QString &title)
+{
+    if (!Closing)
+        RecordTitle(engine, title);
+}
+
+void TFormMain::webDocumentComplete(TIeEngine *engine, const QString &address)
+{
+    if (Closing)
+        return;
+    TBrowserTab *tab = TabOfEngine(engine);
+    if (!tab || tab->WebBrowser != engine || tab->Kernel != KernelIe)
+        return;
+    if (IsActiveSheet(tab))
+        ShowAddress(address);
+    tab->Sheet->Strip.Address = address;
+}
+
+TIeEngine *TFormMain::webNewWindow2(bool fromLink)
+{
+    if (Closing || (m_config->FilterPopups && !fromLink))
+        return nullptr;
+    TPageControl *pages = FrameBrowser1->PageControl1;
+    const int index = pages->PageCount() - 1;
+    TTabSheet *sheet = pages->Page(index);
+    TIeEngine *engine = CreateIeEngine(sheet);
+    sheet->Strip = TTabStripRecord();
+    sheet->Strip.PageIndex = index;
+    // The new window keeps the spare page's id; nothing is stored for its host.
+    TabMap.emplace(QString::number(sheet->Tag), NewTabRecord(KernelIe, nullptr, sheet, engine));
+    sheet->TabVisible = true;
+    if (!(QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier))
+        pages->SetActivePageIndex(index);
+    PostMessage(this, WM_IE_NEW_WINDOW, sheet->Tag);
+    TabIdCounter = qMax(TabIdCounter, sheet->Tag);
+    AddSparePage();
+    return engine;
+}
+
+void TFormMain::webWindowClosing(TIeEngine *engine)
+{
+    if (Closing)
+        return;
+    if (ShowMessageBox(QStringLiteral("您查看的网页正在试图关闭窗口。\r\n\r\n是否关闭此窗口?"), MB_YESNO | MB_ICONQUESTION)
+        != IDYES)
+        return;
+    const int index = PageIndexOf(engine);
+    if (index == 0)
+        FrameBrowser1->PageControl1->Page(0)->TabVisible = false;
+    else if (index > 0)
+        PostMessage(this, WM_CLOSE_TAB, index);
 }

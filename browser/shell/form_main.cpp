@@ -4,15 +4,20 @@
 #include "browser/engines/chromium_engine.h"
 #include "browser/engines/domain_kernel.h"
 #include "browser/engines/ie_engine.h"
+#include "browser/engines/ie_network.h"
+#include "browser/engines/request_headers.h"
 #include "browser/engines/tab_sheet.h"
+#include "browser/shell/address_bar.h"
 #include "browser/shell/boss_key.h"
 #include "browser/shell/browser_frame.h"
+#include "browser/shell/browser_menu.h"
 #include "browser/shell/page_control.h"
 #include "browser/shell/messages.h"
 #include "browser/shell/message_hook.h"
 #include "browser/shell/skins.h"
 #include "browser/store/config.h"
 #include "browser/store/db.h"
+#include "browser/services/service_endpoints.h"
 #include "common/common_thread.h"
 #include "common/global.h"
 #include "common/message_box.h"
@@ -30,8 +35,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
-#include <QNetworkAccessManager>
+#include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -76,11 +82,25 @@ TFormMain::TFormMain(TDb &db, const QString &commandLineUrl)
     m_profile = QWebEngineProfile::defaultProfile();
     m_profile->setCachePath(ProgramFolder + QStringLiteral("cache/"));
     m_profile->setHttpAcceptLanguage(QStringLiteral("zh-CN"));
-    m_ieNetwork = new QNetworkAccessManager(this);
-    NPopSaveImage = new QAction(this);
-    NPopPrintPreview = new QAction(this);
-    NPopPageSetup = new QAction(this);
-    UpdateIeOnlyCaptions(KernelChromium);
+    m_requestHeaders = std::make_unique<TRequestHeaders>();
+    m_profile->setUrlRequestInterceptor(m_requestHeaders.get());
+    connect(m_profile, &QWebEngineProfile::downloadRequested, this, &TFormMain::crmBeforeDownload);
+    m_ieNetwork = new TIeNetwork(this);
+    bsSkinPopupMenuBrowser1 = new TBrowserMenu(this);
+    ConnectToolbar();
+    TAddressBarCallbacks addressBar;
+    addressBar.NavigateCurrentTab = [this](const QString &url) { NavigateCurrentTab(url); };
+    addressBar.OpenInNewTab = [this](const QString &url, int kernel) { OpenInNewTab(url, kernel); };
+    addressBar.HasCurrentTab = [this] { return CurrentTab() != nullptr; };
+    addressBar.CurrentAddress = [this] {
+        TBrowserTab *tab = CurrentTab();
+        if (!tab)
+            return QString();
+        TEngine *engine = VisibleEngine(tab);
+        return engine ? engine->Address() : QStringLiteral("about:config");
+    };
+    addressBar.Closing = [this] { return Closing.load(); };
+    AddressBar = std::make_unique<TAddressBar>(*FrameBrowser1, bsSkinListBoxHistory, std::move(addressBar));
     CreateTemplatePage();
     AddSparePage();
     setAcceptDrops(true);
@@ -167,6 +187,7 @@ void TFormMain::BuildFloatingPanels()
     bsSkinListBoxHistory = new QListWidget(this);
     bsSkinListBoxHistory->setObjectName(QStringLiteral("bsSkinListBoxHistory"));
     bsSkinListBoxHistory->move(bsSkinListBoxHistory->x(), 65);
+    bsSkinListBoxHistory->setFrameShape(QFrame::NoFrame);
     bsSkinListBoxHistory->hide();
 
     bsSkinPanelChangeSkin = new TSkinChooser(this);
@@ -222,6 +243,61 @@ void TFormMain::ConnectWindowButtons()
         }
         return look;
     };
+}
+
+void TFormMain::ConnectToolbar()
+{
+    TFrameBrowser *f = FrameBrowser1;
+    connect(f->bsSkinSpeedButtonBack, &QToolButton::clicked, this, &TFormMain::bsSkinSpeedButtonBackClick);
+    connect(f->bsSkinSpeedButtonForward, &QToolButton::clicked, this, &TFormMain::bsSkinSpeedButtonForwardClick);
+    connect(f->bsSkinSpeedButtonRefresh, &QToolButton::clicked, this, &TFormMain::bsSkinSpeedButtonRefreshClick);
+    connect(f->bsSkinSpeedButtonStop, &QToolButton::clicked, this, &TFormMain::bsSkinSpeedButtonStopClick);
+    connect(f->bsSkinSpeedButtonHome, &QToolButton::clicked, this, &TFormMain::bsSkinSpeedButtonHomeClick);
+
+    TBrowserMenu *menu = bsSkinPopupMenuBrowser1;
+    connect(f->bsSkinSpeedButtonMenu, &QToolButton::clicked, this, [menu, f] {
+        menu->popup(f->bsSkinSpeedButtonMenu->mapToGlobal(QPoint(0, f->bsSkinSpeedButtonMenu->height())));
+    });
+    connect(menu->NPopNewTab, &QAction::triggered, this, [this] { OpenInNewTab(ServiceHomeUrl, KernelChromium); });
+    connect(menu->NPopNewWin, &QAction::triggered, this, &TFormMain::OpenNewWindow);
+    connect(menu->NPopFullScreen, &QAction::triggered, this, &TFormMain::ToggleFullScreen);
+    connect(menu->NPopSkin, &QAction::triggered, this, [this] {
+        bsSkinPanelChangeSkin->setVisible(!bsSkinPanelChangeSkin->isVisible());
+        bsSkinPanelChangeSkin->raise();
+    });
+    connect(menu->NPopInternetOption, &QAction::triggered, this, &TFormMain::NInternetOptionClick);
+    connect(menu->NPopOfficialWebsite, &QAction::triggered, this, [this] {
+        OpenInNewTab(ServiceBaseUrl() + QStringLiteral("home/index.php?s=/Index/down1"), KernelChromium);
+    });
+    connect(menu->NPopTieba, &QAction::triggered, this, [this] {
+        OpenInNewTab(QStringLiteral("https://tieba.baidu.com/home/main?un=")
+                         + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("Lumetta")))
+                         + QStringLiteral("&fr=index"),
+                     KernelChromium);
+    });
+    // Commands that arrive with their own features stay disabled until then.
+    for (QAction *pending : {menu->NPopSave, menu->NPopSaveImage, menu->NPopPrint, menu->NPopPrintPreview,
+                             menu->NPopPageSetup, menu->NPopFavoriteAdd, menu->NPopFavoriteManage,
+                             menu->NPopImportExport, menu->NPopFavoriteView, menu->NPopZoomIn, menu->NPopZoomOut,
+                             menu->NPopZoomRestore, menu->NPopFind, menu->NPopDownManage, menu->NPopDeleteCache,
+                             menu->NPopViewHistory, menu->NPopDevTool, menu->NPopOption, menu->NPopAbout})
+        pending->setEnabled(false);
+    UpdateIeOnlyCaptions(KernelChromium);
+}
+
+// The desktop's own network and proxy settings, when such a tool is installed.
+void TFormMain::NInternetOptionClick()
+{
+    const QList<QStringList> tools = {{QStringLiteral("gnome-control-center"), QStringLiteral("network")},
+                                      {QStringLiteral("kcmshell5"), QStringLiteral("proxy")},
+                                      {QStringLiteral("nm-connection-editor")}};
+    for (const QStringList &tool : tools) {
+        const QString program = QStandardPaths::findExecutable(tool.first());
+        if (!program.isEmpty()) {
+            QProcess::startDetached(program, tool.mid(1));
+            return;
+        }
+    }
 }
 
 void TFormMain::SetMaximizedButtons(bool maximized)
@@ -309,6 +385,12 @@ void TFormMain::MoveViewIntoFullScreen()
     m_fullScreenView->show();
 }
 
+void TFormMain::MoveFullScreenViewToCurrentTab()
+{
+    MoveViewBackFromFullScreen();
+    MoveViewIntoFullScreen();
+}
+
 void TFormMain::MoveViewBackFromFullScreen()
 {
     if (!m_fullScreenView)
@@ -364,16 +446,6 @@ void TFormMain::CompleteStartup()
         else if (ShowMessageBox(QStringLiteral("确定要将“Lumetta”设置为默认浏览器吗？"),
                                 MB_YESNO | MB_ICONQUESTION) == IDYES)
             RegisterAsDefaultBrowser(exe);
-    }
-}
-
-void TFormMain::customEvent(QEvent *event)
-{
-    switch (static_cast<int>(event->type())) {
-    case WM_REGISTER_BOSS_KEY: RegisterBossKey(); break;
-    case WM_COMPLETE_STARTUP: CompleteStartup(); break;
-    case WM_CLOSE_TAB: CloseTab(static_cast<TPlainMessage *>(event)->param()); break;
-    default: QWidget::customEvent(event);
     }
 }
 
@@ -439,8 +511,11 @@ void TFormMain::ReleaseResources()
 {
     StopServiceWorker();
     m_messageHook.reset();
+    AddressBar.reset();
     MoveViewBackFromFullScreen();
     TabMap.clear();
+    m_profile->setUrlRequestInterceptor(nullptr);
+    disconnect(m_profile, nullptr, this, nullptr);
     m_bossKey->Unregister();
     setAcceptDrops(false);
     m_db.Close();

@@ -8,9 +8,14 @@
 #include <unordered_map>
 
 class QAction;
+class QKeyEvent;
+class QWheelEvent;
+class QAuthenticator;
+class QWebEngineDownloadItem;
+class TIeNetwork;
+class TRequestHeaders;
 class QLabel;
 class QListWidget;
-class QNetworkAccessManager;
 class QWebEngineProfile;
 class TChromiumEngine;
 class TDomainKernel;
@@ -19,6 +24,7 @@ class TIeEngine;
 class TTabSheet;
 struct TBrowserTab;
 class QToolButton;
+class TAddressBar;
 class TBossKey;
 class TCommonThread;
 class TConfig;
@@ -73,10 +79,6 @@ public:
     int TabIdCounter = 1;
     int IeBusyCount = 0;
     std::unique_ptr<TDomainKernel> DomainKernel;
-    // Menu items whose captions say when they need the IE kernel.
-    QAction *NPopSaveImage;
-    QAction *NPopPrintPreview;
-    QAction *NPopPageSetup;
 
     TBrowserTab *CurrentTab() const;
     TBrowserTab *FindTab(int id) const;
@@ -86,6 +88,7 @@ public:
     void OpenInNewTab(const QString &url, int kernel);
     void NavigateCurrentTab(const QString &url);
     void ImageKernelClick();
+    void SwitchKernel(TBrowserTab *tab);
     void ShowKernelIcon(int kernel);
     void ShowAddress(const QString &url);
     void UpdateIeOnlyCaptions(int kernel);
@@ -100,9 +103,43 @@ public:
     void PageControl1Change();
     void OpenNewWindow();
 
+    // Shortcuts and navigation buttons (shortcuts.cpp). KeyDown answers whether the key is used up.
+    bool ShortcutKeyDown(const QKeyEvent &key);
+    void ShortcutKeyUp(const QKeyEvent &key);
+    void ShortcutWheel(const QWheelEvent &wheel);
+    void SwitchToPage(int index);
+    void NextTab(int step);
+    void bsSkinSpeedButtonBackClick();
+    void bsSkinSpeedButtonForwardClick();
+    void bsSkinSpeedButtonRefreshClick();
+    void bsSkinSpeedButtonStopClick();
+    void bsSkinSpeedButtonHomeClick();
+
+    std::unique_ptr<TAddressBar> AddressBar;
+    // The menu under the toolbar's menu button.
+    class TBrowserMenu *bsSkinPopupMenuBrowser1;
+
     // Engine events (engine_events.cpp).
-    void OnAddressChange(TEngine *engine, const QString &address);
-    void OnTitleChange(TEngine *engine, const QString &title);
+    QString LinkStatusText; // the link under the pointer; empty after a navigation starts
+    QString PendingAuthUser;
+    QString PendingAuthPassword;
+    void crmAddressChange(TChromiumEngine *engine);
+    void crmTitleChange(TChromiumEngine *engine, const QString &title);
+    void crmStatusMessage(const QString &text);
+    void crmBeforePopup(TChromiumEngine *engine, const QUrl &target);
+    void crmBeforeDownload(QWebEngineDownloadItem *item);
+    void crmGetAuthCredentials(const QUrl &url, QAuthenticator *authenticator);
+    void crmContextMenuCommand(TChromiumEngine *engine, int command, const QString &argument);
+    void webDownloadBegin(TIeEngine *engine);
+    void webDownloadComplete(TIeEngine *engine);
+    void webTitleChange(TIeEngine *engine, const QString &title);
+    void webDocumentComplete(TIeEngine *engine, const QString &address);
+    TIeEngine *webNewWindow2(bool fromLink);
+    void webWindowClosing(TIeEngine *engine);
+    // A page's download, from either engine: handed to the download manager as message 2038.
+    void RequestDownload(const QString &url, const QString &fileName, qint64 totalSize);
+    void SaveImageFromUrl(const QString &address);
+    void NInternetOptionClick();
 
     // Filled from the service configuration; the new-tab button and Ctrl+T open it.
     QString ServiceHomeUrl;
@@ -121,6 +158,7 @@ private:
     void BuildStatusBar();
     void BuildFloatingPanels();
     void ConnectWindowButtons();
+    void ConnectToolbar();
     void SetMaximizedButtons(bool maximized);
     void ReleaseResources();
     void StopServiceWorker();
@@ -128,8 +166,14 @@ private:
     void ConnectChromiumEvents(TChromiumEngine *engine);
     void ConnectIeEvents(TIeEngine *engine);
     TBrowserTab *TabOfEngine(const QWidget *engineView) const;
+    int PageIndexOf(const TEngine *engine) const;
+    bool IsActiveSheet(const TBrowserTab *tab) const;
+    void PostCloseOf(TEngine *engine);
+    void RecordTitle(TEngine *engine, const QString &title);
+    void OnAuthRequest(const struct TAuthRequest &request);
     void MoveViewIntoFullScreen();
     void MoveViewBackFromFullScreen();
+    void MoveFullScreenViewToCurrentTab();
 
     TDb &m_db;
     std::unique_ptr<TConfig> m_config;
@@ -137,7 +181,8 @@ private:
     std::unique_ptr<class TApplicationMessageHook> m_messageHook;
     QPointer<TCommonThread> m_serviceWorker;
     QWebEngineProfile *m_profile;
-    QNetworkAccessManager *m_ieNetwork;
+    TIeNetwork *m_ieNetwork;
+    std::unique_ptr<TRequestHeaders> m_requestHeaders;
     QPointer<QWidget> m_fullScreenView;
     bool m_fullScreenMaximized = false;
     bool m_sessionEnding = false;

@@ -28,14 +28,31 @@ bool TApplicationMessageHook::IsActive() const
     return !m_form.Closing && !(m_form.InitDone && m_form.Config().DisableShortcuts);
 }
 
+bool TApplicationMessageHook::IsRepeatDelivery(QEvent *event)
+{
+    const ulong timestamp = static_cast<QInputEvent *>(event)->timestamp();
+    if (event == m_lastEvent && timestamp == m_lastTimestamp)
+        return true;
+    m_lastEvent = event;
+    m_lastTimestamp = timestamp;
+    return false;
+}
+
 bool TApplicationMessageHook::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress)
+    if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress && type != QEvent::KeyPress
+        && type != QEvent::KeyRelease && type != QEvent::Wheel)
         return false;
     auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget || widget->window() != &m_form || !IsActive())
+    if (!widget || widget->window() != &m_form || !IsActive() || IsRepeatDelivery(event))
         return false;
+    switch (type) {
+    case QEvent::KeyPress: return m_form.ShortcutKeyDown(*static_cast<QKeyEvent *>(event));
+    case QEvent::KeyRelease: m_form.ShortcutKeyUp(*static_cast<QKeyEvent *>(event)); return false;
+    case QEvent::Wheel: m_form.ShortcutWheel(*static_cast<QWheelEvent *>(event)); return false;
+    default: break;
+    }
     const QPoint windowPos = m_form.mapFromGlobal(static_cast<QMouseEvent *>(event)->globalPos());
     if (type == QEvent::MouseMove) {
         TrackBorderCursor(windowPos);

@@ -22,6 +22,11 @@ private:
     void TrackBorderCursor(const QPoint &windowPos);
     bool StartBorderAction(const QPoint &windowPos);
 
+    // An event ignored by its widget travels on to the parents; it is handled once.
+    bool IsRepeatDelivery(QEvent *event);
+
     TFormMain &m_form;
     Qt::CursorShape m_borderCursor = Qt::ArrowCursor;
+    const QEvent *m_lastEvent = nullptr;
+    ulong m_lastTimestamp = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QString>
 
 #include <memory>
 
@@ -60,3 +61,11 @@ void PostMessage(QObject *receiver, TMessage message, std::unique_ptr<Payload> p
 {
     QCoreApplication::postEvent(receiver, new TMessageEvent<Payload>(message, std::move(payload), param));
 }
+
+// The payload of WM_AUTH_REQUEST: who asks for a user name and password.
+struct TAuthRequest {
+    static constexpr int MaxText = 260;
+    QString Realm;
+    QString Host;
+    int Port = 0;
+};

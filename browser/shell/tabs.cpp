@@ -3,8 +3,10 @@
 #include "browser/engines/chromium_engine.h"
 #include "browser/engines/domain_kernel.h"
 #include "browser/engines/ie_engine.h"
+#include "browser/engines/ie_network.h"
 #include "browser/engines/tab_sheet.h"
 #include "browser/shell/browser_frame.h"
+#include "browser/shell/browser_menu.h"
 #include "browser/shell/form_main.h"
 #include "browser/shell/icons.h"
 #include "browser/shell/page_control.h"
@@ -149,27 +151,36 @@ void TFormMain::NavigateCurrentTab(const QString &url)
 
 void TFormMain::ImageKernelClick()
 {
-    TBrowserTab *tab = CurrentTab();
+    SwitchKernel(CurrentTab());
+}
+
+// Moves a tab to its other engine, carrying the address over and parking the old engine on
+// "about:blank". The address bar's picture follows only for the active tab.
+void TFormMain::SwitchKernel(TBrowserTab *tab)
+{
     if (!tab || tab->Kernel == KernelOptions || !tab->Sheet)
         return;
     TTabSheet *sheet = tab->Sheet;
-    QLabel *picture = FrameBrowser1->ImageKernel;
-    if (tab->Kernel == KernelIe) {
-        picture->setToolTip(QStringLiteral("Chrome内核"));
-        tab->Kernel = KernelChromium;
-        ShowKernelIcon(KernelChromium);
+    const bool current = tab == CurrentTab();
+    const int target = tab->Kernel == KernelIe ? KernelChromium : KernelIe;
+    if (current) {
+        FrameBrowser1->ImageKernel->setToolTip(target == KernelIe ? QStringLiteral("ie内核")
+                                                                  : QStringLiteral("Chrome内核"));
+        ShowKernelIcon(target);
+    }
+    tab->Kernel = quint8(target);
+    if (target == KernelChromium) {
         const QString address = tab->WebBrowser ? tab->WebBrowser->Address() : QStringLiteral("about:blank");
         if (tab->OtherEngineMissing || !tab->Browser) {
             tab->Browser = CreateChromiumEngine(sheet);
-            tab->Browser->raise();
             tab->OtherEngineMissing = false;
             tab->Browser->Load(address);
         } else {
             tab->Browser->show();
-            tab->Browser->raise();
             if (tab->Browser->Address() != address)
                 tab->Browser->Load(address);
         }
+        tab->Browser->raise();
         if (DomainKernel)
             DomainKernel->StoreKernel(address, KernelChromium);
         if (tab->WebBrowser) {
@@ -177,12 +188,8 @@ void TFormMain::ImageKernelClick()
             tab->WebBrowser->lower();
             tab->WebBrowser->hide();
         }
-        UpdateIeOnlyCaptions(KernelChromium);
     } else {
         IeBusyCount = 0;
-        picture->setToolTip(QStringLiteral("ie内核"));
-        tab->Kernel = KernelIe;
-        ShowKernelIcon(KernelIe);
         const QString address = tab->Browser ? tab->Browser->Address() : QStringLiteral("about:blank");
         if (DomainKernel)
             DomainKernel->StoreKernel(address, KernelIe);
@@ -192,17 +199,17 @@ void TFormMain::ImageKernelClick()
         }
         if (tab->OtherEngineMissing || !tab->WebBrowser) {
             tab->WebBrowser = CreateIeEngine(sheet);
-            tab->WebBrowser->raise();
             tab->OtherEngineMissing = false;
             tab->WebBrowser->Load(address);
         } else {
-            tab->WebBrowser->raise();
             tab->WebBrowser->show();
             if (tab->WebBrowser->Address() != address)
                 tab->WebBrowser->Load(address);
         }
-        UpdateIeOnlyCaptions(KernelIe);
+        tab->WebBrowser->raise();
     }
+    if (current)
+        UpdateIeOnlyCaptions(target);
     RelayoutEngine(tab);
 }
 
@@ -222,9 +229,10 @@ void TFormMain::UpdateIeOnlyCaptions(int kernel)
 {
     const bool ie = kernel == KernelIe;
     const QString hint = QStringLiteral("（请切换到IE内核）");
-    NPopSaveImage->setText(QStringLiteral("保存网页为图片") + (ie ? QString() : hint));
-    NPopPrintPreview->setText(QStringLiteral("打印预览") + (ie ? QString() : hint));
-    NPopPageSetup->setText(QStringLiteral("页面设置") + (ie ? QString() : hint));
+    TBrowserMenu *menu = bsSkinPopupMenuBrowser1;
+    menu->NPopSaveImage->setText(QStringLiteral("保存网页为图片") + (ie ? QString() : hint));
+    menu->NPopPrintPreview->setText(QStringLiteral("打印预览") + (ie ? QString() : hint));
+    menu->NPopPageSetup->setText(QStringLiteral("页面设置") + (ie ? QString() : hint));
 }
 
 QRect TFormMain::EngineRect(const TBrowserTab *tab) const

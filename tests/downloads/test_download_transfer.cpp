@@ -121,7 +121,10 @@ QStringList TestDownloadTransfer::RangesOf(const QString &path) const
     QStringList ranges;
     for (const QJsonObject &request : m_server->requests()) {
         if (request.value(QStringLiteral("path")).toString() == QLatin1Char('/') + path)
-            ranges << request.value(QStringLiteral("headers")).toObject().value(QStringLiteral("Range")).toString();
+            ranges << request.value(QStringLiteral("headers"))
+                          .toObject()
+                          .value(QStringLiteral("Range"))
+                          .toString();
     }
     return ranges;
 }
@@ -172,12 +175,18 @@ void TestDownloadTransfer::rangeAndFile_data()
     QTest::addColumn<int>("heldBytes");      // -1: no file; else the file's first bytes of the source
     QTest::addColumn<QString>("range");
 
-    QTest::newRow("new task") << "new.bin" << "" << -1 << -1 << "bytes=0-";
-    QTest::newRow("new task over an old file") << "stale.bin" << "" << -1 << 700 << "bytes=0-";
-    QTest::newRow("resume at 500") << "resume.bin" << "" << 500 << 500 << "bytes=499-";
-    QTest::newRow("stored 500, file deleted") << "deleted.bin" << "" << 500 << -1 << "bytes=0-";
-    QTest::newRow("stored 500, file cut to 300") << "short.bin" << "" << 500 << 300 << "bytes=300-";
-    QTest::newRow("server ignores the range") << "norange.bin" << "?norange" << 500 << 500 << "bytes=499-";
+    QTest::newRow("new task") << "new.bin"
+                              << "" << -1 << -1 << "bytes=0-";
+    QTest::newRow("new task over a longer old file") << "stale.bin"
+                                                     << "" << -1 << 400 * 1024 << "bytes=0-";
+    QTest::newRow("resume at 500") << "resume.bin"
+                                   << "" << 500 << 500 << "bytes=499-";
+    QTest::newRow("stored 500, file deleted") << "deleted.bin"
+                                              << "" << 500 << -1 << "bytes=0-";
+    QTest::newRow("stored 500, file cut to 300") << "short.bin"
+                                                 << "" << 500 << 300 << "bytes=300-";
+    QTest::newRow("server ignores the range") << "norange.bin"
+                                              << "?norange" << 500 << 500 << "bytes=499-";
 }
 
 void TestDownloadTransfer::rangeAndFile()
@@ -198,10 +207,8 @@ void TestDownloadTransfer::rangeAndFile()
         QFile in(source);
         QFile out(target);
         QVERIFY(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
-        QByteArray held = in.read(heldBytes);
-        if (storedPosition < 0)
-            held.fill('x'); // an unrelated old file: must be replaced, not resumed
-        out.write(held);
+        // Without a row the old file is unrelated: it must be replaced, not resumed.
+        out.write(storedPosition < 0 ? QByteArray(heldBytes, 'x') : in.read(heldBytes));
     }
     if (storedPosition >= 0)
         AddRow(url, target, storedPosition, size, TDownloadInfo::Stopped);
@@ -228,12 +235,14 @@ void TestDownloadTransfer::resumeAfterStop()
 
     QVERIFY(m_queue->StartTask(url, target, size));
     QTRY_VERIFY_WITH_TIMEOUT(m_queue->GetTask(url).position > 64 * 1024, 10000);
+    // Progress messages pile up unread while the pause is given; they must not revive the task.
+    QThread::msleep(600);
     m_queue->StopTask(url);
     const TDownloadInfo paused = m_queue->GetTask(url);
     QCOMPARE(paused.finished, TDownloadInfo::Stopped);
     QVERIFY(paused.position < size);
 
-    QTest::qWait(300); // messages already on their way must not revive the paused task
+    QTest::qWait(300);
     QCOMPARE(m_queue->GetTask(url).finished, TDownloadInfo::Stopped);
     QCOMPARE(m_queue->GetTask(url).position, paused.position);
 

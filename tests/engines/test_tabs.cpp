@@ -4,6 +4,7 @@
 #include "browser/engines/ie_engine.h"
 #include "browser/engines/tab_sheet.h"
 #include "browser/shell/browser_frame.h"
+#include "browser/shell/browser_menu.h"
 #include "browser/shell/icons.h"
 #include "browser/shell/messages.h"
 #include "browser/shell/page_control.h"
@@ -30,7 +31,8 @@ QVariant runJs(TChromiumEngine *engine, const QString &script)
         result = value;
         done = true;
     });
-    QTest::qWaitFor([&] { return done; }, 10000);
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        qWarning("script did not answer");
     return result;
 }
 
@@ -123,8 +125,8 @@ TBrowserTab *TestTabs::openAndWait(const QString &url, int kernel)
 {
     m_fixture->form->OpenInNewTab(url, kernel);
     TBrowserTab *tab = m_fixture->form->FindTab(m_fixture->form->TabIdCounter);
-    if (tab)
-        QTest::qWaitFor([tab] { return tab->Loaded; }, 15000);
+    if (tab && !QTest::qWaitFor([tab] { return tab->Loaded; }, 15000))
+        qWarning("tab did not finish loading");
     return tab;
 }
 
@@ -184,7 +186,7 @@ void TestTabs::switchingCreatesEachEngineOnceAndCarriesTheAddress()
         QTRY_COMPARE(tab->Browser->Address(), QStringLiteral("about:blank"));
         QVERIFY(!tab->Browser->isVisible());
         QCOMPARE(int(form.DomainKernel->FindKernel(url).Kernel), 1);
-        QCOMPARE(form.NPopPrintPreview->text(), QStringLiteral("打印预览"));
+        QCOMPARE(form.bsSkinPopupMenuBrowser1->NPopPrintPreview->text(), QStringLiteral("打印预览"));
 
         form.ImageKernelClick(); // back to Chromium
         QCOMPARE(int(tab->Kernel), 0);
@@ -193,7 +195,7 @@ void TestTabs::switchingCreatesEachEngineOnceAndCarriesTheAddress()
         QTRY_COMPARE(tab->WebBrowser->Address(), QStringLiteral("about:blank"));
         QVERIFY(!tab->WebBrowser->isVisible());
         QCOMPARE(int(form.DomainKernel->FindKernel(url).Kernel), 0);
-        QCOMPARE(form.NPopPrintPreview->text(), QStringLiteral("打印预览（请切换到IE内核）"));
+        QCOMPARE(form.bsSkinPopupMenuBrowser1->NPopPrintPreview->text(), QStringLiteral("打印预览（请切换到IE内核）"));
     }
     QCOMPARE(countEngines(tab->Sheet, true), 1);
     QCOMPARE(countEngines(tab->Sheet, false), 1);
@@ -306,7 +308,7 @@ void TestTabs::ctrlHeldOpensInBackground()
     QCOMPARE(pages()->PageCount(), 4);
     QVERIFY(pages()->Page(2)->TabVisible);
     // The kernel picture shows the new tab's kernel although it opened behind.
-    QCOMPARE(form.FrameBrowser1->ImageKernel->pixmap()->toImage(), IconPixmap(TIcon::KernelIe).toImage());
+    QCOMPARE(form.FrameBrowser1->ImageKernel->pixmap(Qt::ReturnByValue).toImage(), IconPixmap(TIcon::KernelIe).toImage());
 }
 
 void TestTabs::typingAndClickingWorkInBothEngines_data()

@@ -88,12 +88,14 @@ void BookmarkFileTest::exportWritesLinesAsStored_data()
     QTest::addColumn<QByteArray>("links");
     QTest::newRow("empty list: eleven fixed lines") << QList<Fav>{} << QByteArray();
     QTest::newRow("markup characters and quotes unescaped")
-        << QList<Fav>{{"a<b> & c's", "http://x.example/?a=1&b='2'", "3"}, {"O'Brien", "http://o.example/", "65535"}}
+        << QList<Fav>{{"a<b> & c's", "http://x.example/?a=1&b='2'", "3"},
+                      {"O'Brien", "http://o.example/", "65535"}}
         << QByteArray("<DT><A HREF=\"http://x.example/?a=1&b='2'\" FAV_POS=\"3\" >a<b> & c's</A>\r\n"
                       "<DT><A HREF=\"http://o.example/\" FAV_POS=\"65535\" >O'Brien</A>\r\n");
     // Code page 936 bytes; a character it lacks becomes "?".
     QTest::newRow("code page 936")
-        << QList<Fav>{{QString::fromUtf8("中文 \xF0\x9F\x98\x80"), QString::fromUtf8("http://例.example/"), "1"}}
+        << QList<Fav>{{QString::fromUtf8("中文 \xF0\x9F\x98\x80"), QString::fromUtf8("http://例.example/"),
+                       "1"}}
         << QByteArray("<DT><A HREF=\"http://\xC0\xFD.example/\" FAV_POS=\"1\" >\xD6\xD0\xCE\xC4 ?</A>\r\n");
 }
 
@@ -121,7 +123,7 @@ void BookmarkFileTest::exportedFileImportsIntactOnce_data()
 {
     QTest::addColumn<QList<Fav>>("favs");
     QTest::newRow("plain") << QList<Fav>{{"One", "http://one.example/", "1"},
-                                          {"Two", "https://two.example/path/page.html", "2"}};
+                                         {"Two", "https://two.example/path/page.html", "2"}};
     QTest::newRow("rankings kept, equal ones in id order")
         << QList<Fav>{{"late", "http://late.example/", "65535"},
                       {"first", "http://first.example/", "5"},
@@ -207,11 +209,13 @@ void BookmarkFileTest::browserExportsAreRefused_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("links");
     QTest::newRow("chromium") << "bookmarks_chromium.html"
-                              << QStringList{"https://www.example.com/", "https://news.example.org/today?a=1&b=2",
+                              << QStringList{"https://www.example.com/",
+                                             "https://news.example.org/today?a=1&b=2",
                                              "https://blog.example.net/2023/11/post.html",
                                              "https://docs.example.com/guide/"};
     QTest::newRow("firefox") << "bookmarks_firefox.html"
-                             << QStringList{"https://start.example.org/", "https://shop.example.com/cart?item=7&qty=2",
+                             << QStringList{"https://start.example.org/",
+                                            "https://shop.example.com/cart?item=7&qty=2",
                                             "place:sort=8&maxResults=10"};
 }
 
@@ -248,19 +252,34 @@ void BookmarkFileTest::fileNeverRunsNorFetches()
     QVERIFY(server.isRunning());
 
     const QString script = "document.write('<DT><A HREF=\"http://script.example/\" FAV_POS=\"1\" >ran</A>');";
-    const QString html =
-        "<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n"
-        "<META HTTP-EQUIV=\"refresh\" CONTENT=\"0; url=" + server.url("refresh.html") + "\">\r\n"
-        "<LINK REL=\"stylesheet\" HREF=\"" + server.url("style.css") + "\">\r\n"
-        "<SCRIPT SRC=\"" + server.url("marker.js") + "\"></SCRIPT>\r\n"
-        "<SCRIPT>" + script + "</SCRIPT>\r\n"
-        "<BODY ONLOAD=\"" + QString(script).replace('"', "&quot;") + "\">\r\n"
-        "<DL><p>\r\n"
-        "<DT><A HREF=\"http://real.example/\" FAV_POS=\"2\" >real</A>\r\n"
-        "<IMG SRC=\"" + server.url("img.png") + "\" ONERROR=\"" + QString(script).replace('"', "&quot;") + "\">\r\n"
-        "<IFRAME SRC=\"" + server.url("frame.html") + "\"></IFRAME>\r\n"
-        "<OBJECT DATA=\"" + server.url("obj.swf") + "\" TYPE=\"application/x-shockwave-flash\"></OBJECT>\r\n"
-        "</DL><p>\r\n";
+    const QString html = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n"
+                         "<META HTTP-EQUIV=\"refresh\" CONTENT=\"0; url=" +
+                         server.url("refresh.html") +
+                         "\">\r\n"
+                         "<LINK REL=\"stylesheet\" HREF=\"" +
+                         server.url("style.css") +
+                         "\">\r\n"
+                         "<SCRIPT SRC=\"" +
+                         server.url("marker.js") +
+                         "\"></SCRIPT>\r\n"
+                         "<SCRIPT>" +
+                         script +
+                         "</SCRIPT>\r\n"
+                         "<BODY ONLOAD=\"" +
+                         QString(script).replace('"', "&quot;") +
+                         "\">\r\n"
+                         "<DL><p>\r\n"
+                         "<DT><A HREF=\"http://real.example/\" FAV_POS=\"2\" >real</A>\r\n"
+                         "<IMG SRC=\"" +
+                         server.url("img.png") + "\" ONERROR=\"" + QString(script).replace('"', "&quot;") +
+                         "\">\r\n"
+                         "<IFRAME SRC=\"" +
+                         server.url("frame.html") +
+                         "\"></IFRAME>\r\n"
+                         "<OBJECT DATA=\"" +
+                         server.url("obj.swf") +
+                         "\" TYPE=\"application/x-shockwave-flash\"></OBJECT>\r\n"
+                         "</DL><p>\r\n";
     const QString path = TempFile(QStringLiteral("scripted.html"));
     QVERIFY(WriteFile(path, Gbk(html)));
 

@@ -18,10 +18,7 @@
 #include <memory>
 
 struct FavStore {
-    explicit FavStore(const TestEnv &env)
-    {
-        db.Open(env.freshDataFile());
-    }
+    explicit FavStore(const TestEnv &env) { db.Open(env.freshDataFile()); }
     TDb db;
     TFavorites favorites{db};
 };

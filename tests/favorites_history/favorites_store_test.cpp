@@ -45,9 +45,12 @@ void FavoritesStoreTest::valuesWithQuotesAreData_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("url");
-    QTest::newRow("quote in name") << "O'Brien's page" << "http://obrien.example/";
-    QTest::newRow("quote in address") << "search" << "http://q.example/?q='a'";
-    QTest::newRow("statement-like texts") << "x'); DELETE FROM sb_fav; --" << "http://x.example/' OR '1'='1";
+    QTest::newRow("quote in name") << "O'Brien's page"
+                                   << "http://obrien.example/";
+    QTest::newRow("quote in address") << "search"
+                                      << "http://q.example/?q='a'";
+    QTest::newRow("statement-like texts") << "x'); DELETE FROM sb_fav; --"
+                                          << "http://x.example/' OR '1'='1";
 }
 
 // Quotes are stored, matched and changed like any other character, and never touch other rows.
@@ -116,8 +119,8 @@ void FavoritesStoreTest::rankFavsNumbersInGivenOrder()
 
     QVERIFY(favs.RankFavs({c, a, b}));
     QCOMPARE(StoredRows(store.db), (QList<QStringList>{{"c", "http://c.example/", "1"},
-                                                        {"a", "http://a.example/", "2"},
-                                                        {"b", "http://b.example/", "3"}}));
+                                                       {"a", "http://a.example/", "2"},
+                                                       {"b", "http://b.example/", "3"}}));
 }
 
 void FavoritesStoreTest::failedLoadKeepsList()

@@ -10,16 +10,22 @@ A file's query string can ask for unusual behaviour (combinable):
   ?cut=N      the first request for this exact path sends N body bytes, then drops the connection
   ?nolength   no Content-Length; the end of the body is the end of the connection
   ?norange    the Range header is ignored: always 200 with the whole file
+  ?auth=U:P   Basic authentication with that user and password is required (realm "Lumetta test")
+
+With "--tls CERT KEY" after the folder it speaks HTTPS with that certificate.
 """
+import base64
 import http.server
 import json
 import os
+import ssl
 import sys
 import threading
 import time
 import urllib.parse
 
 PIECE = 16 * 1024
+BEHAVIOURS = {"slow", "cut", "nolength", "norange", "auth"}
 
 _cut_lock = threading.Lock()
 _cut_done = set()
@@ -39,7 +45,10 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def do_GET(self):
         self._record()
         path = self.translate_path(self.path)
-        options = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query, keep_blank_values=True)
+        query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query, keep_blank_values=True)
+        if "auth" in query and not self._authorised(query["auth"][0]):
+            return
+        options = {name: values for name, values in query.items() if name in BEHAVIOURS}
         rng = self.headers.get("Range", "")
         if not os.path.isfile(path):
             super().do_GET()
@@ -96,6 +105,19 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 sent += len(piece)
                 time.sleep(delay)
 
+    def _authorised(self, credentials):
+        expected = "Basic " + base64.b64encode(credentials.encode()).decode()
+        if self.headers.get("Authorization", "") == expected:
+            return True
+        body = b"<html><head><title>401</title></head><body>unauthorised</body></html>"
+        self.send_response(401)
+        self.send_header("WWW-Authenticate", 'Basic realm="Lumetta test"')
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+        return False
+
     def do_HEAD(self):
         self._record()
         super().do_HEAD()
@@ -105,6 +127,10 @@ def main():
     folder = sys.argv[1]
     handler = lambda *a, **kw: Handler(*a, directory=folder, **kw)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    if len(sys.argv) >= 5 and sys.argv[2] == "--tls":
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(sys.argv[3], sys.argv[4])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     print("PORT %d" % server.server_address[1], flush=True)
     server.serve_forever()
 

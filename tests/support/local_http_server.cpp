@@ -5,8 +5,19 @@
 
 LocalHttpServer::LocalHttpServer(const QString &folder) : m_folder(folder)
 {
+    Start({folder});
+}
+
+LocalHttpServer::LocalHttpServer(const QString &folder, const QString &certificateFile, const QString &keyFile)
+    : m_folder(folder), m_scheme(QStringLiteral("https"))
+{
+    Start({folder, QStringLiteral("--tls"), certificateFile, keyFile});
+}
+
+void LocalHttpServer::Start(const QStringList &arguments)
+{
     m_process.setProgram(QStringLiteral("python3"));
-    m_process.setArguments({QStringLiteral(LUMETTA_SOURCE_DIR "/tests/support/http_server.py"), folder});
+    m_process.setArguments(QStringList{QStringLiteral(LUMETTA_SOURCE_DIR "/tests/support/http_server.py")} + arguments);
     m_process.start();
     if (!m_process.waitForStarted(5000))
         return;
@@ -27,7 +38,7 @@ LocalHttpServer::~LocalHttpServer()
 
 QString LocalHttpServer::url(const QString &path) const
 {
-    return QStringLiteral("http://127.0.0.1:%1/").arg(m_port) + path;
+    return QStringLiteral("%1://127.0.0.1:%2/").arg(m_scheme).arg(m_port) + path;
 }
 
 QList<QJsonObject> LocalHttpServer::requests() const

@@ -10,16 +10,21 @@ class LocalHttpServer
 {
 public:
     explicit LocalHttpServer(const QString &folder);
+    // An HTTPS server with the given certificate and key files (PEM).
+    LocalHttpServer(const QString &folder, const QString &certificateFile, const QString &keyFile);
     ~LocalHttpServer();
 
     bool isRunning() const { return m_port != 0; }
-    // "http://127.0.0.1:<port>/" + path
+    // "http://127.0.0.1:<port>/" + path ("https" for a TLS server)
     QString url(const QString &path = QString()) const;
     // Every request received so far: {"method", "path", "headers": {...}}.
     QList<QJsonObject> requests() const;
 
 private:
+    void Start(const QStringList &arguments);
+
     QString m_folder;
+    QString m_scheme = QStringLiteral("http");
     QProcess m_process;
     int m_port = 0;
 };

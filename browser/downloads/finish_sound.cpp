@@ -1,0 +1,14 @@
+#include "browser/downloads/finish_sound.h"
+
+#include "common/global.h"
+
+#include <QUrl>
+
+void TFinishSound::Play()
+{
+    // Read each time: the program folder is only known once start-up has set it.
+    const QUrl source = QUrl::fromLocalFile(ProgramFolder + QStringLiteral("res/finished.wav"));
+    if (m_effect.source() != source)
+        m_effect.setSource(source);
+    m_effect.play();
+}

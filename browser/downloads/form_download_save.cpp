@@ -1,0 +1,122 @@
+#include "browser/downloads/form_download_save.h"
+
+#include "common/global.h"
+#include "common/message_box.h"
+#include "common/qrn_const.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+namespace
+{
+
+QLabel *Caption(const QString &text, int y, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->move(12, y);
+    return label;
+}
+
+} // namespace
+
+TFormDownloadSave::TFormDownloadSave(QWidget *parent)
+    : QDialog(parent,
+              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setWindowTitle(QStringLiteral("新建下载任务"));
+    setFixedSize(452, 164);
+
+    Caption(QStringLiteral("网址："), 16, this);
+    bsSkinEditUrl = new QLineEdit(this);
+    bsSkinEditUrl->setGeometry(72, 12, 368, 24);
+    bsSkinEditUrl->setReadOnly(true);
+
+    Caption(QStringLiteral("文件名："), 52, this);
+    bsSkinEditFileName = new QLineEdit(this);
+    bsSkinEditFileName->setGeometry(72, 48, 300, 24);
+    LabelSize = new QLabel(this);
+    LabelSize->move(380, 52);
+
+    Caption(QStringLiteral("下载到："), 88, this);
+    bsSkinEditPath = new QLineEdit(this);
+    bsSkinEditPath->setGeometry(72, 84, 300, 24);
+    bsSkinButtonBrowse = new QPushButton(QStringLiteral("浏览"), this);
+    bsSkinButtonBrowse->setGeometry(378, 83, 62, 26);
+
+    bsSkinButtonDownload = new QPushButton(QStringLiteral("下载"), this);
+    bsSkinButtonDownload->setGeometry(284, 126, 75, 26);
+    bsSkinButtonDownload->setDefault(true);
+    bsSkinButtonCancel = new QPushButton(QStringLiteral("取消"), this);
+    bsSkinButtonCancel->setGeometry(365, 126, 75, 26);
+
+    for (QLineEdit *edit : {bsSkinEditUrl, bsSkinEditFileName, bsSkinEditPath})
+        edit->installEventFilter(this);
+    connect(bsSkinButtonBrowse, &QPushButton::clicked, this, &TFormDownloadSave::bsSkinButtonBrowseClick);
+    connect(bsSkinButtonDownload, &QPushButton::clicked, this, &TFormDownloadSave::bsSkinButtonDownloadClick);
+    connect(bsSkinButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFormDownloadSave::showEvent(QShowEvent *event)
+{
+    // The size ends where the address box ends; the name box stops 6 pixels before it.
+    LabelSize->adjustSize();
+    LabelSize->move(bsSkinEditUrl->geometry().right() + 1 - LabelSize->width(), LabelSize->y());
+    bsSkinEditFileName->resize(LabelSize->x() - 6 - bsSkinEditFileName->x(), bsSkinEditFileName->height());
+    if (QScreen *screen = QApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    QDialog::showEvent(event);
+}
+
+bool TFormDownloadSave::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *edit = qobject_cast<QLineEdit *>(watched);
+    if (edit && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() == Qt::ControlModifier && key->key() == Qt::Key_C) {
+            QApplication::clipboard()->setText(edit->text());
+            return true;
+        }
+        if (key->modifiers() == Qt::ControlModifier && key->key() == Qt::Key_A) {
+            edit->selectAll();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFormDownloadSave::bsSkinButtonBrowseClick()
+{
+    const QString folder = BrowseForFolder(this, bsSkinEditPath->text());
+    if (!folder.isEmpty())
+        bsSkinEditPath->setText(folder);
+}
+
+void TFormDownloadSave::bsSkinButtonDownloadClick()
+{
+    const QString fileName = bsSkinEditFileName->text().trimmed();
+    if (fileName.isEmpty()) {
+        ShowMessageBox(QStringLiteral("请输入文件名！"));
+        bsSkinEditFileName->setFocus();
+        return;
+    }
+    const QString folder = bsSkinEditPath->text().trimmed();
+    if (folder.isEmpty()) {
+        ShowMessageBox(QStringLiteral("请选择下载地址！"));
+        bsSkinEditPath->setFocus();
+        return;
+    }
+    // A typed folder may lack its separator.
+    const QString fullPath = WithTrailingSlash(folder) + fileName;
+    if (!TDownloadInfo::FitsFileName(fullPath)) {
+        ShowMessageBox(QStringLiteral("文件路径太长！"));
+        bsSkinEditFileName->setFocus();
+        return;
+    }
+    m_fullPath = fullPath;
+    accept();
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QWebEnginePage>
+
+// The page of a Chromium tab: script dialogs as the browser's own message boxes, certificate
+// problems put to the user, and new windows handed to the main window as addresses.
+class TChromiumPage : public QWebEnginePage
+{
+    Q_OBJECT
+public:
+    TChromiumPage(QWebEngineProfile *profile, QObject *parent);
+
+signals:
+    // A link or a script asked for a new window; the page never opens one itself.
+    void PopupRequested(const QUrl &target);
+    // A navigation is about to start in the main frame.
+    void NavigationStarting();
+
+protected:
+    QWebEnginePage *createWindow(WebWindowType type) override;
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+    void javaScriptAlert(const QUrl &origin, const QString &message) override;
+    bool javaScriptConfirm(const QUrl &origin, const QString &message) override;
+    bool javaScriptPrompt(const QUrl &origin, const QString &message, const QString &defaultValue,
+                          QString *result) override;
+    bool certificateError(const QWebEngineCertificateError &error) override;
+};

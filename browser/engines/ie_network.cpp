@@ -1,0 +1,33 @@
+#include "browser/engines/ie_network.h"
+
+#include "browser/engines/certificate_prompt.h"
+
+#include <QNetworkReply>
+#include <QSslError>
+#include <QStringList>
+
+TIeNetwork::TIeNetwork(QObject *parent) : QNetworkAccessManager(parent)
+{
+    connect(this, &QNetworkAccessManager::sslErrors, this, &TIeNetwork::OnSslErrors);
+}
+
+QNetworkReply *TIeNetwork::createRequest(Operation op, const QNetworkRequest &request, QIODevice *data)
+{
+    QNetworkRequest chinese(request);
+    chinese.setRawHeader(QByteArrayLiteral("Accept-Language"), QByteArrayLiteral("zh-CN"));
+    return QNetworkAccessManager::createRequest(op, chinese, data);
+}
+
+void TIeNetwork::OnSslErrors(QNetworkReply *reply, const QList<QSslError> &errors)
+{
+    const QString host = reply->url().host();
+    if (!m_acceptedHosts.contains(host)) {
+        QStringList problems;
+        for (const QSslError &error : errors)
+            problems << error.errorString();
+        if (!AskToProceedDespiteCertificateError(reply->url().toString(), problems.join(QLatin1Char('\n'))))
+            return;
+        m_acceptedHosts.insert(host);
+    }
+    reply->ignoreSslErrors(errors);
+}

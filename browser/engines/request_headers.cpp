@@ -1,0 +1,6 @@
+#include "browser/engines/request_headers.h"
+
+void TRequestHeaders::interceptRequest(QWebEngineUrlRequestInfo &info)
+{
+    info.setHttpHeader(QByteArrayLiteral("Accept-Language"), QByteArrayLiteral("zh-CN"));
+}

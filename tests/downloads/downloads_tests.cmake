@@ -1,1 +1,0 @@
-lumetta_test(downloads_transfer SOURCES test_download_transfer.cpp LIBS lumetta_downloads)

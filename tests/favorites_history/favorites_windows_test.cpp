@@ -1,0 +1,312 @@
+// The favorites windows on a real store, with message boxes answered as a user would.
+#include "browser/favorites_history/bookmark_file.h"
+#include "browser/favorites_history/form_add_to_fav.h"
+#include "browser/favorites_history/form_import_export_fav.h"
+#include "browser/favorites_history/form_manage_fav.h"
+#include "browser/favorites_history/form_new_fav.h"
+#include "tests/favorites_history/favorites_fixture.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace
+{
+
+enum TMode { ModeAdd, ModeEditById, ModeEditByUrl };
+
+QStringList Column(QTreeWidget *list, int column)
+{
+    QStringList texts;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        texts << list->topLevelItem(i)->text(column);
+    return texts;
+}
+
+void Trigger(QWidget *window, const char *action)
+{
+    QAction *found = window->findChild<QAction *>(QLatin1String(action));
+    QVERIFY2(found, action);
+    found->trigger();
+}
+
+} // namespace
+
+class FavoritesWindowsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void manageMovesWriteRankingsCloseAsksRebuild();
+    void manageDeleteSelectsNeighbour();
+    void newFavConfirm_data();
+    void newFavConfirm();
+    void addToFavStoresAndAsksRebuild_data();
+    void addToFavStoresAndAsksRebuild();
+    void importOutcome_data();
+    void importOutcome();
+    void exportOutcome_data();
+    void exportOutcome();
+    void organizeLinkAsksForManager();
+
+private:
+    // Favorites a, b, c with rankings 1, 2, 3, loaded.
+    void AddAbc();
+
+    TestEnv m_env;
+    std::unique_ptr<FavStore> m_store;
+    MainWindowStandIn m_mainWindow;
+};
+
+void FavoritesWindowsTest::init()
+{
+    m_store = std::make_unique<FavStore>(m_env);
+    m_mainWindow.messages.clear();
+}
+
+void FavoritesWindowsTest::cleanup()
+{
+    m_store.reset();
+}
+
+void FavoritesWindowsTest::AddAbc()
+{
+    QVERIFY(m_store->favorites.AddFav("a", "http://a.example/", "1"));
+    QVERIFY(m_store->favorites.AddFav("b", "http://b.example/", "2"));
+    QVERIFY(m_store->favorites.AddFav("c", "http://c.example/", "3"));
+    m_store->favorites.LoadFavs();
+}
+
+void FavoritesWindowsTest::manageMovesWriteRankingsCloseAsksRebuild()
+{
+    AddAbc();
+    {
+        TFormManageFav untouched(&m_mainWindow, m_store->favorites, {});
+        untouched.reject();
+        QApplication::processEvents();
+        QCOMPARE(m_mainWindow.messages, QList<int>());
+    }
+
+    TFormManageFav form(&m_mainWindow, m_store->favorites, {});
+    auto *list = form.findChild<QTreeWidget *>(QStringLiteral("ListViewFav"));
+    QCOMPARE(Column(list, 0), (QStringList{"a", "b", "c"}));
+    list->setCurrentItem(list->topLevelItem(0));
+    Trigger(&form, "ActionMoveUp"); // the first row stays
+    Trigger(&form, "ActionMoveDown");
+    Trigger(&form, "ActionMoveDown");
+    Trigger(&form, "ActionMoveDown"); // the last row stays
+    QCOMPARE(Column(list, 0), (QStringList{"b", "c", "a"}));
+    QCOMPARE(list->currentItem()->text(0), QStringLiteral("a"));
+    QCOMPARE(StoredRows(m_store->db), (QList<QStringList>{{"b", "http://b.example/", "1"},
+                                                          {"c", "http://c.example/", "2"},
+                                                          {"a", "http://a.example/", "3"}}));
+    QApplication::processEvents();
+    QCOMPARE(m_mainWindow.messages, QList<int>());
+    form.reject();
+    QApplication::processEvents();
+    QCOMPARE(m_mainWindow.messages, QList<int>{WM_REBUILD_FAVORITES});
+}
+
+void FavoritesWindowsTest::manageDeleteSelectsNeighbour()
+{
+    AddAbc();
+    TFormManageFav form(&m_mainWindow, m_store->favorites, {});
+    auto *list = form.findChild<QTreeWidget *>(QStringLiteral("ListViewFav"));
+    list->setCurrentItem(list->topLevelItem(1));
+    Trigger(&form, "ActionDelete");
+    QCOMPARE(Column(list, 0), (QStringList{"a", "c"}));
+    QCOMPARE(list->currentItem()->text(0), QStringLiteral("c"));
+    Trigger(&form, "ActionDelete");
+    QCOMPARE(list->currentItem()->text(0), QStringLiteral("a"));
+    QCOMPARE(StoredUrls(m_store->db), QStringList{"http://a.example/"});
+    form.accept();
+    QApplication::processEvents();
+    QCOMPARE(m_mainWindow.messages, QList<int>{WM_REBUILD_FAVORITES});
+}
+
+void FavoritesWindowsTest::newFavConfirm_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QList<QStringList>>("rows"); // by id
+    const QList<QStringList> abc{
+        {"a", "http://a.example/", "1"}, {"b", "http://b.example/", "2"}, {"c", "http://c.example/", "3"}};
+    QTest::newRow("blank name") << int(ModeAdd) << "   "
+                                << "http://n.example/"
+                                << "请输入网页标题！" << abc;
+    QTest::newRow("blank address") << int(ModeEditById) << "n"
+                                   << " "
+                                   << "请输入网页地址！" << abc;
+    QTest::newRow("add trims, ranks last") << int(ModeAdd) << " n'1 "
+                                           << " http://n.example/ " << QString()
+                                           << abc + QList<QStringList>{{"n'1", "http://n.example/", "65535"}};
+    QTest::newRow("edit by id changes that row")
+        << int(ModeEditById) << "B"
+        << "http://b2.example/" << QString()
+        << QList<QStringList>{abc.at(0), {"B", "http://b2.example/", "2"}, abc.at(2)};
+    QTest::newRow("edit by address changes every sharer")
+        << int(ModeEditByUrl) << "B"
+        << "http://b2.example/" << QString()
+        << QList<QStringList>{
+               abc.at(0), {"B", "http://b2.example/", "2"}, abc.at(2), {"B", "http://b2.example/", "4"}};
+}
+
+void FavoritesWindowsTest::newFavConfirm()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, name);
+    QFETCH(QString, url);
+    QFETCH(QString, message);
+    QFETCH(QList<QStringList>, rows);
+    AddAbc();
+    if (mode == ModeEditByUrl)
+        QVERIFY(m_store->favorites.AddFav("b too", "http://b.example/", "4"));
+
+    TFormNewFav form(m_store->favorites);
+    if (mode == ModeEditById)
+        form.EditById(m_store->favorites.Favs().at(1).id, "b", "http://b.example/");
+    if (mode == ModeEditByUrl)
+        form.EditByUrl("b", "http://b.example/");
+    auto *ok = form.findChild<QPushButton *>(QStringLiteral("ButtonOk"));
+    QCOMPARE(ok->text(), mode == ModeAdd ? QStringLiteral("添加") : QStringLiteral("确定"));
+    form.findChild<QLineEdit *>(QStringLiteral("EditName"))->setText(name);
+    form.findChild<QLineEdit *>(QStringLiteral("EditUrl"))->setText(url);
+    MessageBoxAnswerer answerer;
+    ok->click();
+
+    QCOMPARE(answerer.texts, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(form.result(), message.isEmpty() ? int(QDialog::Accepted) : int(QDialog::Rejected));
+    QCOMPARE(StoredRows(m_store->db, QStringLiteral("id")), rows);
+    if (mode == ModeAdd && message.isEmpty()) {
+        auto table = m_store->db.Query(QStringLiteral("SELECT MAX(id) AS id FROM sb_fav"));
+        QCOMPARE(form.Id(), table->FieldAsString(0));
+    }
+}
+
+void FavoritesWindowsTest::addToFavStoresAndAsksRebuild_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QList<int>>("posted");
+    QTest::newRow("named") << "  Page 'title'  " << QStringList() << QList<int>{WM_REBUILD_FAVORITES};
+    QTest::newRow("blank") << "  " << QStringList{"请输入网页标题！"} << QList<int>();
+}
+
+void FavoritesWindowsTest::addToFavStoresAndAsksRebuild()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, messages);
+    QFETCH(QList<int>, posted);
+    TFormAddToFav form(&m_mainWindow, m_store->favorites, name, "http://page.example/?q='x'");
+    MessageBoxAnswerer answerer;
+    form.findChild<QPushButton *>(QStringLiteral("ButtonOk"))->click();
+    QApplication::processEvents();
+
+    QCOMPARE(answerer.texts, messages);
+    QCOMPARE(m_mainWindow.messages, posted);
+    const QList<QStringList> stored = StoredRows(m_store->db);
+    QCOMPARE(stored.size(), posted.size());
+    if (!stored.isEmpty())
+        QCOMPARE(stored.constFirst(), (QStringList{name.trimmed(), "http://page.example/?q='x'", "65535"}));
+}
+
+void FavoritesWindowsTest::importOutcome_data()
+{
+    QTest::addColumn<QString>("file"); // empty: a file exported from another store
+    QTest::addColumn<bool>("withMainWindow");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QList<int>>("posted");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("own file") << QString() << true << "收藏夹导入成功！" << QList<int>{WM_REBUILD_FAVORITES}
+                              << 2;
+    QTest::newRow("own file, opened from the organize window")
+        << QString() << false << "收藏夹导入成功！" << QList<int>() << 2;
+    QTest::newRow("other browser's file") << QStringLiteral(LUMETTA_FIXTURES_DIR "/bookmarks_firefox.html")
+                                          << true << "收藏夹导入失败！" << QList<int>() << 0;
+    QTest::newRow("missing file") << m_env.root() + "missing.html" << true << "收藏夹导入失败！"
+                                  << QList<int>() << 0;
+}
+
+// Success closes the window and, with a main window, asks for a rebuild; failure keeps it open.
+void FavoritesWindowsTest::importOutcome()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, withMainWindow);
+    QFETCH(QString, message);
+    QFETCH(QList<int>, posted);
+    QFETCH(int, stored);
+    if (file.isEmpty()) {
+        FavStore other(m_env);
+        QVERIFY(other.favorites.AddFav("x", "http://x.example/", "1"));
+        QVERIFY(other.favorites.AddFav("y", "http://y.example/", "2"));
+        file = m_env.root() + "own.html";
+        QVERIFY(ExportFavs(other.favorites, file));
+    }
+
+    QPointer<TFormImportExportFav> form =
+        TFormImportExportFav::Open(withMainWindow ? &m_mainWindow : nullptr, m_store->favorites);
+    QCOMPARE(TFormImportExportFav::Open(&m_mainWindow, m_store->favorites), form.data());
+    MessageBoxAnswerer answerer;
+    form->ImportFrom(file);
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.texts, QStringList{message}, 10000);
+    QApplication::processEvents();
+
+    QCOMPARE(m_mainWindow.messages, posted);
+    QCOMPARE(StoredRows(m_store->db).size(), stored);
+    if (posted.isEmpty() && stored == 0) {
+        QVERIFY(form && form->isVisible());
+        delete form;
+    } else {
+        QTRY_VERIFY(form.isNull());
+    }
+}
+
+void FavoritesWindowsTest::exportOutcome_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("written") << "export.html"
+                             << "收藏夹导出成功！";
+    QTest::newRow("folder missing") << "missing/export.html"
+                                    << "收藏夹导出失败！";
+}
+
+void FavoritesWindowsTest::exportOutcome()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, message);
+    AddAbc();
+    QPointer<TFormImportExportFav> form = TFormImportExportFav::Open(&m_mainWindow, m_store->favorites);
+    MessageBoxAnswerer answerer;
+    form->ExportTo(m_env.root() + file);
+    QCOMPARE(answerer.texts, QStringList{message});
+    const bool written = message == QStringLiteral("收藏夹导出成功！");
+    QCOMPARE(QFileInfo::exists(m_env.root() + file), written);
+    if (written) {
+        QTRY_VERIFY(form.isNull());
+    } else {
+        QVERIFY(form->isVisible());
+        delete form;
+    }
+    QApplication::processEvents();
+    QCOMPARE(m_mainWindow.messages, QList<int>());
+}
+
+void FavoritesWindowsTest::organizeLinkAsksForManager()
+{
+    QPointer<TFormImportExportFav> form = TFormImportExportFav::Open(&m_mainWindow, m_store->favorites);
+    auto *label = form->findChild<QLabel *>(QStringLiteral("LabelManage"));
+    QCOMPARE(label->text().contains(QStringLiteral("整理收藏夹")), true);
+    emit label->linkActivated(QStringLiteral("#"));
+    QTRY_VERIFY(form.isNull());
+    QCOMPARE(m_mainWindow.messages, QList<int>{WM_MANAGE_FAVORITES});
+}
+
+QTEST_MAIN(FavoritesWindowsTest)
+#include "favorites_windows_test.moc"

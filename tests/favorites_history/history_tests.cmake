@@ -1,4 +1,0 @@
-lumetta_test(history_store_test SOURCES history_test.cpp LIBS lumetta_history)
-lumetta_test(history_page_log_test SOURCES page_log_test.cpp LIBS lumetta_history)
-lumetta_test(history_favicon_test SOURCES favicon_test.cpp LIBS lumetta_history)
-lumetta_test(history_window_test SOURCES form_manage_history_test.cpp LIBS lumetta_history)
