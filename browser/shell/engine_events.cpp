@@ -38,7 +38,7 @@ bool IsUsableTitle(const QString &title)
 
 void TFormMain::ConnectChromiumEvents(TChromiumEngine *engine)
 {
-    engine->DisabledCommands = {CmdAddFavorite, CmdSavePage, CmdPrint, CmdInspect};
+    engine->DisabledCommands = {CmdSavePage, CmdPrint, CmdInspect};
     connect(engine, &QWebEngineView::urlChanged, this, [this, engine] { crmAddressChange(engine); });
     connect(engine, &QWebEngineView::titleChanged, this,
             [this, engine](const QString &title) { crmTitleChange(engine, title); });
@@ -110,6 +110,7 @@ void TFormMain::RecordTitle(TEngine *engine, const QString &title)
         ShowAddress(address);
     tab->PageFolderUrl = UrlDirectory(address);
     tab->IconFile = ProductDataFolder + FaviconFileName(address);
+    RecordVisit(engine, title);
     FrameBrowser1->PageControl1->update();
 }
 
@@ -188,6 +189,7 @@ void TFormMain::crmContextMenuCommand(TChromiumEngine *engine, int command, cons
     case CmdCopyImageAddress: QGuiApplication::clipboard()->setText(argument); break;
     case CmdOpenImageInNewTab: OpenInNewTab(argument, KernelChromium); break;
     case CmdSaveImage: SaveImageFromUrl(argument); break;
+    case CmdAddFavorite: AddCurrentPageToFavorites(); break;
     default: break;
     }
 }
@@ -210,18 +212,6 @@ void TFormMain::SaveImageFromUrl(const QString &address)
                     ShowMessageBox(QStringLiteral("保存失败！"), MB_OK | MB_ICONWARNING);
             });
     }).detach();
-}
-
-void TFormMain::RequestDownload(const QString &url, const QString &fileName, qint64 totalSize)
-{
-    if (Closing)
-        return;
-    auto info = std::make_unique<TDownloadInfo>();
-    *info = TDownloadInfo{};
-    info->SetFileName(fileName);
-    info->SetUrl(url);
-    info->total_size = totalSize;
-    PostMessage(this, WM_NEW_DOWNLOAD, std::move(info));
 }
 
 void TFormMain::crmBeforeDownload(QWebEngineDownloadItem *item)

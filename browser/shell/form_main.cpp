@@ -7,6 +7,11 @@
 #include "browser/engines/ie_network.h"
 #include "browser/engines/request_headers.h"
 #include "browser/engines/tab_sheet.h"
+#include "browser/downloads/download_queue.h"
+#include "browser/downloads/finish_sound.h"
+#include "browser/favorites_history/favorites.h"
+#include "browser/favorites_history/form_import_export_fav.h"
+#include "browser/favorites_history/page_log.h"
 #include "browser/shell/address_bar.h"
 #include "browser/shell/boss_key.h"
 #include "browser/shell/browser_frame.h"
@@ -36,6 +41,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
@@ -106,6 +112,12 @@ TFormMain::TFormMain(TDb &db, const QString &commandLineUrl)
     setAcceptDrops(true);
 
     m_config = std::make_unique<TConfig>(m_db);
+    PageLog = std::make_unique<TPageLog>(m_db);
+    m_finishSound = std::make_unique<TFinishSound>();
+    TimerRefreshFav = new QTimer(this);
+    TimerRefreshFav->setSingleShot(true);
+    TimerRefreshFav->setInterval(3000);
+    connect(TimerRefreshFav, &QTimer::timeout, this, [this] { PostMessage(this, WM_REBUILD_FAVORITES); });
     m_bossKey = std::make_unique<TBossKey>();
     connect(m_bossKey.get(), &TBossKey::Pressed, this, [this] {
         if (isVisible())
@@ -182,6 +194,16 @@ void TFormMain::BuildFloatingPanels()
     LabelConfirm->setObjectName(QStringLiteral("LabelConfirm"));
     confirmRow->addWidget(LabelConfirm);
     confirmRow->addStretch();
+    bsSkinButtonYes = new QPushButton(QStringLiteral("是"), PanelConfirm);
+    bsSkinButtonYes->setObjectName(QStringLiteral("bsSkinButtonYes"));
+    bsSkinButtonNo = new QPushButton(QStringLiteral("否"), PanelConfirm);
+    bsSkinButtonNo->setObjectName(QStringLiteral("bsSkinButtonNo"));
+    for (QPushButton *button : {bsSkinButtonYes, bsSkinButtonNo}) {
+        button->setFixedSize(54, 25);
+        confirmRow->addWidget(button);
+    }
+    connect(bsSkinButtonYes, &QPushButton::clicked, this, &TFormMain::RestoreLastPages);
+    connect(bsSkinButtonNo, &QPushButton::clicked, PanelConfirm, &QWidget::hide);
     PanelConfirm->hide();
 
     bsSkinListBoxHistory = new QListWidget(this);
@@ -275,12 +297,23 @@ void TFormMain::ConnectToolbar()
                          + QStringLiteral("&fr=index"),
                      KernelChromium);
     });
+    connect(menu->NPopFavoriteAdd, &QAction::triggered, this, &TFormMain::AddCurrentPageToFavorites);
+    connect(menu->NPopFavoriteManage, &QAction::triggered, this, &TFormMain::OpenFavoritesManager);
+    connect(menu->NPopImportExport, &QAction::triggered, this, [this] {
+        if (Favorites)
+            TFormImportExportFav::Open(this, *Favorites, this);
+    });
+    connect(menu->NPopFavoriteView, &QAction::triggered, this, &TFormMain::ToggleFavoritesBar);
+    connect(menu->NPopViewHistory, &QAction::triggered, this, &TFormMain::OpenHistoryWindow);
+    connect(menu->NPopDownManage, &QAction::triggered, this, &TFormMain::OpenDownloadManager);
+    connect(bsSkinSpeedButtonDownload, &QToolButton::clicked, this, &TFormMain::OpenDownloadManager);
+    connect(f->SpeedButtonFav, &QToolButton::clicked, this, &TFormMain::AddCurrentPageToFavorites);
+    f->ImageFavAdd->installEventFilter(this);
     // Commands that arrive with their own features stay disabled until then.
     for (QAction *pending : {menu->NPopSave, menu->NPopSaveImage, menu->NPopPrint, menu->NPopPrintPreview,
-                             menu->NPopPageSetup, menu->NPopFavoriteAdd, menu->NPopFavoriteManage,
-                             menu->NPopImportExport, menu->NPopFavoriteView, menu->NPopZoomIn, menu->NPopZoomOut,
-                             menu->NPopZoomRestore, menu->NPopFind, menu->NPopDownManage, menu->NPopDeleteCache,
-                             menu->NPopViewHistory, menu->NPopDevTool, menu->NPopOption, menu->NPopAbout})
+                             menu->NPopPageSetup, menu->NPopZoomIn, menu->NPopZoomOut, menu->NPopZoomRestore,
+                             menu->NPopFind, menu->NPopDeleteCache, menu->NPopDevTool, menu->NPopOption,
+                             menu->NPopAbout})
         pending->setEnabled(false);
     UpdateIeOnlyCaptions(KernelChromium);
 }
@@ -319,10 +352,15 @@ void TFormMain::StartWindowDrag()
 
 bool TFormMain::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == FrameBrowser1->ImageKernel && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        ImageKernelClick();
-        return true;
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        if (watched == FrameBrowser1->ImageKernel) {
+            ImageKernelClick();
+            return true;
+        }
+        if (watched == FrameBrowser1->ImageFavAdd) {
+            AddCurrentPageToFavorites();
+            return true;
+        }
     }
     if (watched == FrameBrowser1->ImageLogo && event->type() == QEvent::MouseButtonPress
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
@@ -424,14 +462,21 @@ void TFormMain::CompleteStartup()
     if (Closing)
         return;
     DomainKernel = std::make_unique<TDomainKernel>(m_db);
+    History = std::make_unique<THistory>(m_db);
+    Favorites = std::make_unique<TFavorites>(m_db);
+    DownloadQueue = std::make_unique<TDownloadQueue>(m_db, this);
     ShowKernelIcon(KernelChromium);
     OpenInNewTab(QStringLiteral("about:blank"), KernelChromium);
     PlaceNewTabButton();
-    if (TBrowserTab *first = CurrentTab()) {
-        if (!CommandLineUrl.isEmpty() && first->Browser)
+    BuildFavorites();
+    if (TBrowserTab *first = CurrentTab(); first && first->Browser) {
+        if (!CommandLineUrl.isEmpty()) {
             first->Browser->Load(CommandLineUrl);
-        else if (!m_config->HomePage.isEmpty())
-            NavigateCurrentTab(m_config->HomePage);
+        } else {
+            if (!m_config->HomePage.isEmpty())
+                first->Browser->Load(m_config->HomePage);
+            OfferRestore();
+        }
     }
     // The first show ran before the settings were loaded; the stored skin applies now.
     ApplySkin(m_config->Skin);
@@ -495,6 +540,7 @@ void TFormMain::closeEvent(QCloseEvent *event)
         return;
     }
     Closing = true;
+    SavePageLog();
     ReleaseResources();
     event->accept();
 }
@@ -514,6 +560,11 @@ void TFormMain::ReleaseResources()
     AddressBar.reset();
     MoveViewBackFromFullScreen();
     TabMap.clear();
+    DomainKernel.reset();
+    History.reset();
+    Favorites.reset();
+    DownloadQueue.reset();
+    PageLog.reset();
     m_profile->setUrlRequestInterceptor(nullptr);
     disconnect(m_profile, nullptr, this, nullptr);
     m_bossKey->Unregister();

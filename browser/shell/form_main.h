@@ -1,5 +1,9 @@
 #pragma once
 
+#include "browser/favorites_history/history.h"
+
+#include <QJsonValue>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -24,7 +28,18 @@ class TIeEngine;
 class TTabSheet;
 struct TBrowserTab;
 class QToolButton;
+class QJsonValue;
+class QPushButton;
+class QTimer;
 class TAddressBar;
+class TDownloadQueue;
+class TFavorites;
+class TFavoritesBar;
+class TFinishSound;
+class TFormManageFav;
+class TFormManageHistory;
+class TPageLog;
+struct TDownloadInfo;
 class TBossKey;
 class TCommonThread;
 class TConfig;
@@ -58,6 +73,8 @@ public:
     QLabel *LabelScale;
     QWidget *PanelConfirm;
     QLabel *LabelConfirm;
+    QPushButton *bsSkinButtonYes;
+    QPushButton *bsSkinButtonNo;
     QListWidget *bsSkinListBoxHistory;
     TSkinChooser *bsSkinPanelChangeSkin;
     QWidget *bsSkinPanelFullScreen;
@@ -143,6 +160,39 @@ public:
 
     // Filled from the service configuration; the new-tab button and Ctrl+T open it.
     QString ServiceHomeUrl;
+    QJsonValue FixedFavorites;
+
+    // Stores created on message 2030 (the page log exists from the start).
+    std::unique_ptr<THistory> History;
+    std::unique_ptr<TPageLog> PageLog;
+    std::unique_ptr<TFavorites> Favorites;
+    std::unique_ptr<TDownloadQueue> DownloadQueue;
+
+    // History, closed pages and the page log (history_commands.cpp).
+    QList<THistoryInfo> ClosedPages;
+    bool ClosedPagesLoaded = false;
+    int ClosedPagePosition = 0;
+    void RecordVisit(TEngine *engine, const QString &title);
+    void RecordClosedPage(const TBrowserTab &tab);
+    void ReopenClosedTab();
+    void OpenHistoryWindow();
+    void SavePageLog();
+    void OfferRestore();
+    void RestoreLastPages();
+
+    // Favorites (favorites_commands.cpp).
+    TFavoritesBar *FavoritesBar = nullptr;
+    QTimer *TimerRefreshFav;
+    void BuildFavorites();
+    void OpenFavorite(const QString &url);
+    void AddCurrentPageToFavorites();
+    void OpenFavoritesManager();
+    void ToggleFavoritesBar();
+
+    // Downloads (download_commands.cpp).
+    void OnNewDownload(const TDownloadInfo &request);
+    void OnDownloadFinished();
+    void OpenDownloadManager();
 
 protected:
     void customEvent(QEvent *event) override;
@@ -184,6 +234,9 @@ private:
     TIeNetwork *m_ieNetwork;
     std::unique_ptr<TRequestHeaders> m_requestHeaders;
     QPointer<QWidget> m_fullScreenView;
+    std::unique_ptr<TFinishSound> m_finishSound;
+    QPointer<TFormManageHistory> m_historyWindow;
+    QPointer<TFormManageFav> m_manageFavWindow;
     bool m_fullScreenMaximized = false;
     bool m_sessionEnding = false;
 };

@@ -3,10 +3,15 @@
 #include "browser/engines/chromium_engine.h"
 #include "browser/engines/domain_kernel.h"
 #include "browser/engines/tab_sheet.h"
+#include "browser/favorites_history/favorites_bar.h"
 #include "browser/services/form_identity_auth.h"
+#include "browser/shell/browser_frame.h"
+#include "browser/shell/page_control.h"
 #include "browser/shell/form_main.h"
 #include "browser/shell/messages.h"
 #include "common/qrn_const.h"
+
+#include <QTimer>
 
 void TFormMain::customEvent(QEvent *event)
 {
@@ -43,7 +48,21 @@ void TFormMain::customEvent(QEvent *event)
         if (const auto *request = static_cast<TMessageEvent<TAuthRequest> *>(event)->payload())
             OnAuthRequest(*request);
         break;
-    case WM_NEW_DOWNLOAD: // the download manager takes these over; until then the block is only freed
+    case WM_NEW_DOWNLOAD:
+        if (const auto *request = static_cast<TMessageEvent<TDownloadInfo> *>(event)->payload())
+            OnNewDownload(*request);
+        break;
+    case WM_DOWNLOAD_END: OnDownloadFinished(); break;
+    case WM_REBUILD_FAVORITES:
+        if (FavoritesBar && !Closing)
+            FavoritesBar->Rebuild(FixedFavorites);
+        break;
+    case WM_MANAGE_FAVORITES: OpenFavoritesManager(); break;
+    case WM_FAVICON_READY:
+        if (plain->param() == 1)
+            FrameBrowser1->PageControl1->update();
+        else
+            TimerRefreshFav->start();
         break;
     default: QWidget::customEvent(event);
     }

@@ -68,10 +68,16 @@ bool TFormMain::ShortcutKeyDown(const QKeyEvent &key)
     if (!ctrl)
         return false;
     switch (key.key()) {
+    case Qt::Key_B: ToggleFavoritesBar(); break;
+    case Qt::Key_D: AddCurrentPageToFavorites(); break;
+    case Qt::Key_H: OpenHistoryWindow(); break;
+    case Qt::Key_M: OpenFavoritesManager(); break;
     case Qt::Key_N: OpenNewWindow(); break;
     case Qt::Key_R: bsSkinSpeedButtonRefreshClick(); break;
     case Qt::Key_T:
-        if (!shift)
+        if (shift)
+            ReopenClosedTab();
+        else
             OpenInNewTab(ServiceHomeUrl, KernelChromium);
         break;
     case Qt::Key_W: PostMessage(this, WM_CLOSE_TAB, FrameBrowser1->PageControl1->ActivePageIndex()); break;

@@ -338,6 +338,8 @@ void TFormMain::CloseTab(int index)
         close();
         return;
     }
+    if (const TBrowserTab *closed = FindTab(page->Tag))
+        RecordClosedPage(*closed);
     TabMap.erase(QString::number(page->Tag));
     pages->RemovePage(index);
     // The tab now at the closed position becomes current; past the last tab, its left neighbour.
