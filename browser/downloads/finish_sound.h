@@ -2,6 +2,8 @@
 
 #include <QSoundEffect>
 
+#include <memory>
+
 // The sound of a finished download: ProgramFolder + "res/finished.wav", played without
 // waiting. Silent where there is no sound device.
 class TFinishSound
@@ -10,5 +12,6 @@ public:
     void Play();
 
 private:
-    QSoundEffect m_effect;
+    // Made on first use: opening the sound system can take seconds where there is none.
+    std::unique_ptr<QSoundEffect> m_effect;
 };

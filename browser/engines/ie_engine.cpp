@@ -87,14 +87,21 @@ TIeEngine::TIeEngine(QNetworkAccessManager *network, QWidget *parent) : QWebView
     settings()->setAttribute(QWebSettings::PluginsEnabled, false);
     settings()->setAttribute(QWebSettings::JavascriptCanOpenWindows, true);
     settings()->setAttribute(QWebSettings::JavascriptCanCloseWindows, true);
+    // WebKit reports some loads (about:blank) inside load() itself, before the caller has
+    // recorded the engine's tab; the events are raised once the call has returned.
     connect(this, &QWebView::loadStarted, this, [this] {
         m_loading = true;
-        emit LoadingStateChanged(true);
+        QMetaObject::invokeMethod(this, [this] { emit LoadingStateChanged(true); }, Qt::QueuedConnection);
     });
     connect(this, &QWebView::loadFinished, this, [this] {
         m_loading = false;
-        emit LoadingStateChanged(false);
-        emit DocumentComplete(Address());
+        QMetaObject::invokeMethod(
+            this,
+            [this, address = Address()] {
+                emit LoadingStateChanged(false);
+                emit DocumentComplete(address);
+            },
+            Qt::QueuedConnection);
     });
     connect(m_page, &QWebPage::linkHovered, this, [this](const QString &link) { emit StatusText(link); });
     connect(m_page, &QWebPage::statusBarMessage, this, &TIeEngine::StatusText);

@@ -224,23 +224,19 @@ void TFormMain::crmBeforeDownload(QWebEngineDownloadItem *item)
     RequestDownload(url, name, size);
 }
 
+// Each compatibility engine reports the start and end of its own page, so a tab's loading
+// picture follows its own engine (a window-wide count would leave the tab that finished first
+// spinning for good).
 void TFormMain::webDownloadBegin(TIeEngine *engine)
 {
-    if (Closing)
-        return;
-    SetLoadState(engine, false);
-    ++IeBusyCount;
+    if (!Closing)
+        SetLoadState(engine, false);
 }
 
-// One counter for the whole window: only the completion that brings it back to zero
-// marks its tab loaded.
 void TFormMain::webDownloadComplete(TIeEngine *engine)
 {
-    if (Closing)
-        return;
-    if (IeBusyCount-- == 1)
+    if (!Closing)
         SetLoadState(engine, true);
-    IeBusyCount = qMax(0, IeBusyCount);
 }
 
 void TFormMain::webTitleChange(TIeEngine *engine, const QString &title)

@@ -75,5 +75,6 @@ void TFormMain::OpenFavoritesManager()
 
 void TFormMain::ToggleFavoritesBar()
 {
-    FrameBrowser1->bsSkinPanelFav->setVisible(!FrameBrowser1->bsSkinPanelFav->isVisible());
+    // The panel's own flag: isVisible() is false whenever the window itself is hidden.
+    FrameBrowser1->bsSkinPanelFav->setVisible(FrameBrowser1->bsSkinPanelFav->isHidden());
 }

@@ -105,6 +105,15 @@ TFormMain::TFormMain(TDb &db, const QString &commandLineUrl)
         TEngine *engine = VisibleEngine(tab);
         return engine ? engine->Address() : QStringLiteral("about:config");
     };
+    // The history store arrives with message 2030, after the address bar exists.
+    addressBar.HistoryLike = [this](const QString &text) {
+        QStringList addresses;
+        if (History) {
+            for (const THistoryInfo &row : History->GetHistoryLike(text))
+                addresses.append(row.site_url);
+        }
+        return addresses;
+    };
     addressBar.Closing = [this] { return Closing.load(); };
     AddressBar = std::make_unique<TAddressBar>(*FrameBrowser1, bsSkinListBoxHistory, std::move(addressBar));
     CreateTemplatePage();

@@ -94,7 +94,6 @@ public:
     // Tabs and their engines (tabs.cpp).
     std::unordered_map<QString, std::unique_ptr<TBrowserTab>> TabMap; // tab id as decimal text
     int TabIdCounter = 1;
-    int IeBusyCount = 0;
     std::unique_ptr<TDomainKernel> DomainKernel;
 
     TBrowserTab *CurrentTab() const;

@@ -90,8 +90,9 @@ void TFormMain::RestoreLastPages()
 {
     const QList<TPageInfo> pages = PageLog ? PageLog->GetPages() : QList<TPageInfo>();
     for (int i = 0; i < pages.size() && !Closing; ++i) {
+        // An IE tab may keep a parked, hidden Chromium engine: the page would load unseen there.
         TBrowserTab *tab = CurrentTab();
-        if (i == 0 && tab && tab->Browser)
+        if (i == 0 && tab && tab->Kernel == KernelChromium && tab->Browser)
             tab->Browser->Load(pages.at(i).url);
         else
             OpenInNewTab(pages.at(i).url, KernelChromium);

@@ -76,7 +76,6 @@ TIeEngine *TFormMain::CreateIeEngine(TTabSheet *sheet)
     engine->setGeometry(sheet->EngineArea());
     ConnectIeEvents(engine);
     engine->show();
-    IeBusyCount = 0;
     return engine;
 }
 
@@ -189,7 +188,6 @@ void TFormMain::SwitchKernel(TBrowserTab *tab)
             tab->WebBrowser->hide();
         }
     } else {
-        IeBusyCount = 0;
         const QString address = tab->Browser ? tab->Browser->Address() : QStringLiteral("about:blank");
         if (DomainKernel)
             DomainKernel->StoreKernel(address, KernelIe);

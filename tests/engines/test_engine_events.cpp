@@ -1,0 +1,691 @@
+#include "browser/engines/browser_tab.h"
+#include "browser/engines/chromium_engine.h"
+#include "browser/engines/domain_kernel.h"
+#include "browser/engines/ie_engine.h"
+#include "browser/engines/tab_sheet.h"
+#include "browser/services/form_identity_auth.h"
+#include "browser/shell/browser_frame.h"
+#include "browser/shell/messages.h"
+#include "browser/shell/page_control.h"
+#include "tests/shell/main_window_fixture.h"
+#include "tests/support/engine_test_main.h"
+#include "tests/support/local_http_server.h"
+
+#include <QDialogButtonBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebFrame>
+
+namespace {
+
+QVariant runJs(TChromiumEngine *engine, const QString &script)
+{
+    QVariant result;
+    bool done = false;
+    engine->page()->runJavaScript(script, [&](const QVariant &value) {
+        result = value;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        qWarning("script did not answer");
+    return result;
+}
+
+QVariant runJs(TIeEngine *engine, const QString &script)
+{
+    return engine->page()->mainFrame()->evaluateJavaScript(script);
+}
+
+template <typename Engine>
+QPoint elementCentre(Engine *engine, const QString &id)
+{
+    const QVariantList box = runJs(engine, QStringLiteral("(function(){var r=document.getElementById('%1')"
+                                                           ".getBoundingClientRect();return [r.left+r.width/2,"
+                                                           "r.top+r.height/2];})()")
+                                               .arg(id))
+                                 .toList();
+    return box.size() == 2 ? QPoint(box[0].toInt(), box[1].toInt()) : QPoint();
+}
+
+// What a user does on a link: move onto it, then click it.
+void clickLink(QWidget *target, const QPoint &link)
+{
+    QTest::mouseMove(target, link);
+    QTest::mouseClick(target, Qt::LeftButton, {}, link);
+}
+
+// Keeps the main window's private message numbers as they arrive.
+class MessageRecorder : public QObject
+{
+public:
+    explicit MessageRecorder(QObject *target) { target->installEventFilter(this); }
+    QList<int> messages;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const int type = event->type();
+        if (type >= WM_HISTORY_RELOAD && type <= WM_AUTH_REQUEST)
+            messages.append(type);
+        return false;
+    }
+};
+
+// Answers each modal window while alive: a message box with `button` (its default button for
+// NoButton), the sign-in dialog with the next credentials in line (Cancel once none are left).
+// Keeps what each window said.
+class ModalAnswerer
+{
+public:
+    explicit ModalAnswerer(QMessageBox::StandardButton button = QMessageBox::NoButton,
+                           const QList<QPair<QString, QString>> &credentials = {})
+        : m_button(button), m_credentials(credentials)
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Answer(); });
+        m_timer.start();
+    }
+
+    QStringList texts;
+    QList<QMessageBox::StandardButtons> buttons;
+    QList<QMessageBox::StandardButton> defaults;
+
+private:
+    void Answer()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            texts.append(box->text());
+            buttons.append(box->standardButtons());
+            defaults.append(box->standardButton(box->defaultButton()));
+            QAbstractButton *chosen = m_button == QMessageBox::NoButton ? box->defaultButton() : box->button(m_button);
+            (chosen ? chosen : box->buttons().constFirst())->click();
+        } else if (auto *dialog = qobject_cast<TFormIdentityAuth *>(modal)) {
+            texts.append(dialog->LabelPrompt->text());
+            const bool answer = !m_credentials.isEmpty();
+            if (answer) {
+                const auto credentials = m_credentials.takeFirst();
+                QTest::keyClicks(dialog->bsSkinEditUserName, credentials.first);
+                QTest::keyClicks(dialog->bsSkinPasswordEdit, credentials.second);
+            }
+            const auto role = answer ? QDialogButtonBox::AcceptRole : QDialogButtonBox::RejectRole;
+            for (QAbstractButton *button : dialog->findChild<QDialogButtonBox *>()->buttons()) {
+                if (dialog->findChild<QDialogButtonBox *>()->buttonRole(button) == role)
+                    button->click();
+            }
+        }
+    }
+
+    QMessageBox::StandardButton m_button;
+    QList<QPair<QString, QString>> m_credentials;
+    QTimer m_timer;
+};
+
+const QStringList kPageMenu = {
+    QStringLiteral("后退(&B)"), QStringLiteral("前进(&F)"),   QStringLiteral("-"),
+    QStringLiteral("打印(&P)"), QStringLiteral("查看网页源代码(&V)"), QStringLiteral("-"),
+    QStringLiteral("刷新"),     QStringLiteral("全选"),       QStringLiteral("剪切"),
+    QStringLiteral("复制"),     QStringLiteral("-"),          QStringLiteral("添加到收藏夹"),
+    QStringLiteral("网页另存为")};
+const QStringList kImageItems = {QStringLiteral("-"), QStringLiteral("图片另存为..."),
+                                 QStringLiteral("复制图片地址"), QStringLiteral("在新标签中打开图片")};
+const QStringList kMenuEnd = {QStringLiteral("-"), QStringLiteral("审查元素")};
+
+} // namespace
+
+class TestEngineEvents : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void chromiumLinkToNewWindowOpensTab();
+    void chromiumScriptPopups_data();
+    void chromiumScriptPopups();
+    void ieNewWindows_data();
+    void ieNewWindows();
+    void chromiumScriptDialogs_data();
+    void chromiumScriptDialogs();
+    void chromiumRightClickMenu_data();
+    void chromiumRightClickMenu();
+    void viewSourceOpensNewTab();
+    void acceptLanguageReachesServer_data();
+    void acceptLanguageReachesServer();
+    void basicAuthentication_data();
+    void basicAuthentication();
+    void invalidCertificate_data();
+    void invalidCertificate();
+    void tabShortcuts_data();
+    void tabShortcuts();
+    void addressOfIeHostSwitchesToIe();
+    void ieWindowClose_data();
+    void ieWindowClose();
+    void ieLoadsShareOneBusyCount();
+
+private:
+    TFormMain &form() const { return *m_fixture->form; }
+    TPageControl *pages() const { return m_fixture->form->FrameBrowser1->PageControl1; }
+    TBrowserTab *openAndWait(const QString &url, int kernel);
+    TBrowserTab *lastTab() const;
+    QStringList tabCaptions() const;
+    QMenu *rightClick(TChromiumEngine *engine, const QPoint &pos);
+    int requestsFor(const LocalHttpServer &server, const QString &path) const;
+    void writePage(const QString &folder, const QString &name, const QByteArray &body);
+
+    QTemporaryDir m_site;
+    QTemporaryDir m_secureSite;
+    std::unique_ptr<LocalHttpServer> m_server;
+    std::unique_ptr<LocalHttpServer> m_other; // a second host: same address, other port
+    std::unique_ptr<LocalHttpServer> m_secure;
+    std::unique_ptr<MainWindowFixture> m_fixture;
+};
+
+void TestEngineEvents::writePage(const QString &folder, const QString &name, const QByteArray &body)
+{
+    QFile file(folder + QLatin1Char('/') + name);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(body);
+}
+
+void TestEngineEvents::initTestCase()
+{
+    m_server = std::make_unique<LocalHttpServer>(m_site.path());
+    m_other = std::make_unique<LocalHttpServer>(m_site.path());
+    QVERIFY(m_server->isRunning() && m_other->isRunning());
+    const QByteArray other = m_other->url().toUtf8();
+    const QString site = m_site.path();
+
+    const auto titled = [](const char *title, const QByteArray &body = QByteArray()) {
+        return QByteArray("<html><head><meta charset='utf-8'><title>") + title + "</title></head><body>" + body
+               + "</body></html>";
+    };
+    writePage(site, QStringLiteral("two.html"), titled("Page two", "two"));
+    writePage(site, QStringLiteral("blank_link.html"),
+              titled("Links", "<a id='out' target='_blank' href='two.html' style='font-size:40px'>out</a>"));
+    writePage(site, QStringLiteral("spawn.html"), titled("Spawn", "<script>window.open('child.html')</script>"));
+    writePage(site, QStringLiteral("child.html"), titled("Child", "<script>window.open('grandchild.html')</script>"));
+    writePage(site, QStringLiteral("grandchild.html"), titled("Grandchild"));
+    writePage(site, QStringLiteral("sentinel.html"), titled("Sentinel"));
+    writePage(site, QStringLiteral("ie_link.html"),
+              titled("IE link", "<a id='out' target='_blank' href='" + other
+                                    + "two.html' style='font-size:40px'>out</a>"));
+    writePage(site, QStringLiteral("ie_spawn.html"),
+              titled("IE spawn", "<script>window.open('" + other + "two.html')</script>"));
+    writePage(site, QStringLiteral("jump.html"),
+              titled("Jump", "<a id='go' href='" + other + "two.html' style='font-size:40px'>go</a>"));
+    writePage(site, QStringLiteral("dialogs.html"),
+              "<html><head><meta charset='utf-8'><title>waiting</title><script>"
+              "var kind = location.hash.substring(1);"
+              "var answer = kind == 'alert' ? (alert('提示：一条消息'), 'continued')"
+              "  : kind == 'confirm' ? String(confirm('确定要继续吗？'))"
+              "  : JSON.stringify(prompt('请输入：', 'default text'));"
+              "document.title = kind + ':' + answer;"
+              "</script></head><body></body></html>");
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QVERIFY(picture.save(site + QStringLiteral("/pic.png")));
+    writePage(site, QStringLiteral("menu.html"),
+              titled("Menu", "<img id='pic' src='pic.png' style='width:200px;height:200px'>"
+                             "<p id='text' style='height:400px'>text</p>"));
+    writePage(site, QStringLiteral("secret.html"), titled("Secret page"));
+    writePage(site, QStringLiteral("tab.html"), titled("Tab"));
+    writePage(site, QStringLiteral("closer.html"), titled("Closer"));
+    writePage(site, QStringLiteral("big.html"), titled("Big", QByteArray(48 * 1024, 'x')));
+
+    // A certificate nobody vouches for, made for this run only.
+    const QString certificate = m_secureSite.path() + QStringLiteral("/cert.pem");
+    const QString key = m_secureSite.path() + QStringLiteral("/key.pem");
+    QCOMPARE(QProcess::execute(QStringLiteral("openssl"),
+                               {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                                QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), key,
+                                QStringLiteral("-out"), certificate, QStringLiteral("-days"), QStringLiteral("2"),
+                                QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")}),
+             0);
+    writePage(m_secureSite.path(), QStringLiteral("secure.html"), titled("Secure page"));
+    m_secure = std::make_unique<LocalHttpServer>(m_secureSite.path(), certificate, key);
+    QVERIFY(m_secure->isRunning());
+}
+
+void TestEngineEvents::init()
+{
+    m_fixture = std::make_unique<MainWindowFixture>(
+        QList<QPair<int, QString>>{{13, QStringLiteral("0")}, {3, QString()}});
+    QVERIFY(m_fixture->start());
+    form().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form()));
+}
+
+void TestEngineEvents::cleanup()
+{
+    if (m_fixture->form)
+        m_fixture->form->close();
+    m_fixture.reset();
+}
+
+TBrowserTab *TestEngineEvents::openAndWait(const QString &url, int kernel)
+{
+    form().OpenInNewTab(url, kernel);
+    TBrowserTab *tab = form().FindTab(form().TabIdCounter);
+    if (tab && !QTest::qWaitFor([tab] { return tab->Loaded; }, 15000))
+        qWarning("tab did not finish loading");
+    return tab;
+}
+
+TBrowserTab *TestEngineEvents::lastTab() const
+{
+    return form().FindTab(pages()->Page(pages()->PageCount() - 2)->Tag);
+}
+
+// The captions of the visible tabs, sorted: tabs opened from pages come in no fixed order.
+QStringList TestEngineEvents::tabCaptions() const
+{
+    QStringList captions;
+    for (int i = 1; i < pages()->PageCount() - 1; ++i)
+        captions << pages()->Page(i)->Caption;
+    captions.sort();
+    return captions;
+}
+
+QMenu *TestEngineEvents::rightClick(TChromiumEngine *engine, const QPoint &pos)
+{
+    QTest::mouseMove(engine->focusProxy(), pos);
+    QTest::mouseClick(engine->focusProxy(), Qt::RightButton, {}, pos);
+    if (!QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000))
+        return nullptr;
+    return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+}
+
+int TestEngineEvents::requestsFor(const LocalHttpServer &server, const QString &path) const
+{
+    int count = 0;
+    for (const QJsonObject &request : server.requests())
+        count += request.value(QStringLiteral("path")).toString() == path;
+    return count;
+}
+
+void TestEngineEvents::chromiumLinkToNewWindowOpensTab()
+{
+    MessageRecorder recorder(&form());
+    TBrowserTab *tab = openAndWait(m_server->url(QStringLiteral("blank_link.html")), KernelChromium);
+    QTRY_VERIFY(tab->Browser->focusProxy());
+    const QPoint link = elementCentre(tab->Browser.data(), QStringLiteral("out"));
+    QTest::mouseMove(tab->Browser->focusProxy(), link);
+    QTRY_COMPARE(form().LinkStatusText, m_server->url(QStringLiteral("two.html")));
+
+    QTest::mouseClick(tab->Browser->focusProxy(), Qt::LeftButton, {}, link);
+    QTRY_COMPARE(pages()->PageCount(), 5);
+    QCOMPARE(recorder.messages.count(WM_POPUP), 1);
+    QVERIFY(form().LinkStatusText.isEmpty());
+    TBrowserTab *popup = lastTab();
+    QCOMPARE(form().CurrentTab(), popup);
+    QVERIFY(popup->Browser && popup->Browser->OpenedAsPopup);
+    QTRY_COMPARE(popup->Browser->Address(), m_server->url(QStringLiteral("two.html")));
+    QTRY_COMPARE(popup->Sheet->Caption, QStringLiteral("Page two"));
+}
+
+void TestEngineEvents::chromiumScriptPopups_data()
+{
+    QTest::addColumn<bool>("filter");
+    QTest::addColumn<QStringList>("captions");
+    // spawn.html opens child.html on load; child.html, a popup itself, opens grandchild.html on
+    // load. Then the normal tab opens sentinel.html, which always passes.
+    QTest::newRow("filter on: only the popup's own popup is dropped")
+        << true << QStringList{"Child", "Sentinel", "Spawn", "about:blank"};
+    QTest::newRow("filter off: every popup opens")
+        << false << QStringList{"Child", "Grandchild", "Sentinel", "Spawn", "about:blank"};
+}
+
+void TestEngineEvents::chromiumScriptPopups()
+{
+    QFETCH(bool, filter);
+    QFETCH(QStringList, captions);
+    form().Config().FilterPopups = filter;
+    TBrowserTab *spawn = openAndWait(m_server->url(QStringLiteral("spawn.html")), KernelChromium);
+    QTRY_VERIFY(tabCaptions().contains(QStringLiteral("Child")));
+    TBrowserTab *child = lastTab();
+    QTRY_VERIFY(child->Loaded);
+    QVERIFY(child->Browser->OpenedAsPopup);
+    QVERIFY(!spawn->Browser->OpenedAsPopup);
+
+    // Popups are handled in the order they are asked for: once the later one has opened,
+    // the earlier request of the child had its turn.
+    runJs(spawn->Browser.data(), QStringLiteral("window.open('sentinel.html')"));
+    QTRY_VERIFY(tabCaptions().contains(QStringLiteral("Sentinel")));
+    if (!filter)
+        QTRY_VERIFY(tabCaptions().contains(QStringLiteral("Grandchild")));
+    QCOMPARE(tabCaptions(), captions);
+    if (filter)
+        QCOMPARE(requestsFor(*m_server, QStringLiteral("/grandchild.html")), 0);
+}
+
+void TestEngineEvents::ieNewWindows_data()
+{
+    QTest::addColumn<bool>("filter");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("click");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("filter on: a clicked link with target _blank") << true << "ie_link.html" << true << true;
+    QTest::newRow("filter on: window.open on load is cancelled") << true << "ie_spawn.html" << false << false;
+    QTest::newRow("filter off: window.open on load") << false << "ie_spawn.html" << false << true;
+}
+
+void TestEngineEvents::ieNewWindows()
+{
+    QFETCH(bool, filter);
+    QFETCH(QString, page);
+    QFETCH(bool, click);
+    QFETCH(bool, opens);
+    form().Config().FilterPopups = filter;
+    // The new window's host asks for Chromium; a new window opens in IE all the same.
+    const QString target = m_other->url(QStringLiteral("two.html"));
+    form().DomainKernel->StoreKernel(target, KernelChromium);
+    TBrowserTab *tab = openAndWait(m_server->url(page), KernelIe);
+    QCOMPARE(int(tab->Kernel), int(KernelIe));
+    if (click)
+        clickLink(tab->WebBrowser, elementCentre(tab->WebBrowser.data(), QStringLiteral("out")));
+
+    // The IE engine asks for new windows while the script or the click runs, not later.
+    QCOMPARE(pages()->PageCount(), opens ? 5 : 4);
+    if (!opens)
+        return;
+    TBrowserTab *popup = lastTab();
+    QCOMPARE(int(popup->Kernel), int(KernelIe));
+    QVERIFY(!popup->Browser);
+    QCOMPARE(form().CurrentTab(), popup);
+    QTRY_COMPARE(popup->WebBrowser->Address(), target);
+    QTRY_COMPARE(popup->Sheet->Caption, QStringLiteral("Page two"));
+    QTRY_COMPARE(popup->WebBrowser->geometry(), form().EngineRect(popup));
+    const TKernelInfo stored = form().DomainKernel->FindKernel(target);
+    QVERIFY(!stored.Domain.isEmpty());
+    QCOMPARE(int(stored.Kernel), int(KernelChromium));
+}
+
+void TestEngineEvents::chromiumScriptDialogs_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<QString>("title");
+    const int ok = QMessageBox::Ok;
+    const int okCancel = QMessageBox::Ok | QMessageBox::Cancel;
+    QTest::newRow("alert: the script goes on") << "alert" << ok << "提示：一条消息" << ok << "alert:continued";
+    QTest::newRow("confirm OK") << "confirm" << ok << "确定要继续吗？" << okCancel << "confirm:true";
+    QTest::newRow("confirm Cancel") << "confirm" << int(QMessageBox::Cancel) << "确定要继续吗？" << okCancel
+                                    << "confirm:false";
+    QTest::newRow("prompt: empty text") << "prompt" << ok << "请输入：" << ok << "prompt:\"\"";
+}
+
+void TestEngineEvents::chromiumScriptDialogs()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, answer);
+    QFETCH(QString, text);
+    QFETCH(int, buttons);
+    QFETCH(QString, title);
+    ModalAnswerer answerer{QMessageBox::StandardButton(answer)};
+    TBrowserTab *tab = openAndWait(m_server->url(QStringLiteral("dialogs.html#") + kind), KernelChromium);
+    QTRY_COMPARE(tab->Browser->PageTitle(), title);
+    QCOMPARE(answerer.texts, QStringList{text});
+    QCOMPARE(int(answerer.buttons.value(0)), buttons);
+}
+
+void TestEngineEvents::chromiumRightClickMenu_data()
+{
+    QTest::addColumn<bool>("image");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("page") << false << kPageMenu + kMenuEnd;
+    QTest::newRow("image") << true << kPageMenu + kImageItems + kMenuEnd;
+}
+
+void TestEngineEvents::chromiumRightClickMenu()
+{
+    QFETCH(bool, image);
+    QFETCH(QStringList, items);
+    TBrowserTab *tab = openAndWait(m_server->url(QStringLiteral("menu.html")), KernelChromium);
+    TChromiumEngine *engine = tab->Browser;
+    QTRY_VERIFY(engine->focusProxy());
+    QTRY_VERIFY(runJs(engine, QStringLiteral("document.getElementById('pic').complete")).toBool());
+    QMenu *menu = rightClick(engine, elementCentre(engine, image ? QStringLiteral("pic") : QStringLiteral("text")));
+    QVERIFY(menu);
+    QStringList captions;
+    for (const QAction *action : menu->actions())
+        captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    menu->close();
+    QCOMPARE(captions, items);
+}
+
+void TestEngineEvents::viewSourceOpensNewTab()
+{
+    const QString url = m_server->url(QStringLiteral("menu.html"));
+    TBrowserTab *tab = openAndWait(url, KernelChromium);
+    QTRY_VERIFY(tab->Browser->focusProxy());
+    QMenu *menu = rightClick(tab->Browser, elementCentre(tab->Browser.data(), QStringLiteral("text")));
+    QVERIFY(menu);
+    QAction *viewSource = nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->text() == QStringLiteral("查看网页源代码(&V)"))
+            viewSource = action;
+    }
+    QVERIFY(viewSource && viewSource->isEnabled());
+    viewSource->trigger();
+    menu->close();
+
+    QCOMPARE(pages()->PageCount(), 5);
+    TBrowserTab *source = form().CurrentTab();
+    QVERIFY(source != tab && source->Browser);
+    QTRY_COMPARE(source->Browser->Address(), QStringLiteral("view-source:") + url);
+    QCOMPARE(tab->Browser->Address(), url);
+}
+
+void TestEngineEvents::acceptLanguageReachesServer_data()
+{
+    QTest::addColumn<int>("kernel");
+    QTest::newRow("Chromium") << int(KernelChromium);
+    QTest::newRow("IE") << int(KernelIe);
+}
+
+void TestEngineEvents::acceptLanguageReachesServer()
+{
+    QFETCH(int, kernel);
+    const QString path = QStringLiteral("two.html?language=%1").arg(kernel);
+    openAndWait(m_server->url(path), kernel);
+    QStringList languages;
+    for (const QJsonObject &request : m_server->requests()) {
+        if (request.value(QStringLiteral("path")).toString() != QLatin1Char('/') + path)
+            continue;
+        const QJsonObject headers = request.value(QStringLiteral("headers")).toObject();
+        for (auto it = headers.begin(); it != headers.end(); ++it) {
+            if (it.key().compare(QLatin1String("Accept-Language"), Qt::CaseInsensitive) == 0)
+                languages << it.value().toString();
+        }
+    }
+    QCOMPARE(languages, QStringList{QStringLiteral("zh-CN")});
+}
+
+void TestEngineEvents::basicAuthentication_data()
+{
+    QTest::addColumn<QStringList>("passwords");
+    QTest::newRow("right password") << QStringList{"s3cret"};
+    QTest::newRow("wrong password asks again") << QStringList{"wrong", "s3cret"};
+}
+
+void TestEngineEvents::basicAuthentication()
+{
+    QFETCH(QStringList, passwords);
+    // A server of its own: the engine keeps accepted credentials per server for the whole run.
+    LocalHttpServer server(m_site.path());
+    QVERIFY(server.isRunning());
+    QList<QPair<QString, QString>> credentials;
+    for (const QString &password : passwords)
+        credentials.append({QStringLiteral("lumetta"), password});
+    ModalAnswerer answerer(QMessageBox::NoButton, credentials);
+
+    TBrowserTab *tab = openAndWait(server.url(QStringLiteral("secret.html?auth=lumetta:s3cret")), KernelChromium);
+    QTRY_COMPARE(tab->Browser->PageTitle(), QStringLiteral("Secret page"));
+    const QString prompt = QStringLiteral("位于 Lumetta test 的服务器 127.0.0.1:%1 要求用户和密码。")
+                               .arg(QUrl(server.url()).port());
+    QStringList prompts;
+    for (int i = 0; i < passwords.size(); ++i)
+        prompts << prompt;
+    QCOMPARE(answerer.texts, prompts);
+    QVERIFY(form().PendingAuthUser.isEmpty() && form().PendingAuthPassword.isEmpty());
+}
+
+void TestEngineEvents::invalidCertificate_data()
+{
+    QTest::addColumn<int>("kernel");
+    QTest::addColumn<bool>("proceed");
+    // Chromium keeps a certificate it was told to accept for the rest of the run: refuse first.
+    QTest::newRow("Chromium, default answer refuses") << int(KernelChromium) << false;
+    QTest::newRow("Chromium, Yes opens the page") << int(KernelChromium) << true;
+    QTest::newRow("IE, default answer refuses") << int(KernelIe) << false;
+    QTest::newRow("IE, Yes opens the page") << int(KernelIe) << true;
+}
+
+void TestEngineEvents::invalidCertificate()
+{
+    QFETCH(int, kernel);
+    QFETCH(bool, proceed);
+    ModalAnswerer answerer(proceed ? QMessageBox::Yes : QMessageBox::NoButton);
+    const QString path = QStringLiteral("secure.html?kernel=%1&proceed=%2").arg(kernel).arg(proceed);
+    const QString url = m_secure->url(path);
+    TBrowserTab *tab = openAndWait(url, kernel);
+    TEngine *engine = form().VisibleEngine(tab);
+    QTRY_COMPARE(answerer.texts.size(), 1);
+    QVERIFY(answerer.texts[0].startsWith(QStringLiteral("此网站的安全证书有问题")));
+    QCOMPARE(answerer.defaults[0], QMessageBox::No);
+    QTRY_VERIFY(tab->Loaded);
+    if (proceed) {
+        QTRY_COMPARE(engine->PageTitle(), QStringLiteral("Secure page"));
+    } else {
+        QVERIFY(engine->PageTitle() != QStringLiteral("Secure page"));
+        QCOMPARE(requestsFor(*m_secure, QLatin1Char('/') + path), 0);
+    }
+}
+
+void TestEngineEvents::tabShortcuts_data()
+{
+    QTest::addColumn<int>("tabs");
+    QTest::addColumn<int>("active");
+    QTest::addColumn<bool>("addressBarFocused");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("expected");
+    const int ctrl = Qt::ControlModifier;
+    QTest::newRow("Ctrl+Tab on the last tab goes to the first") << 3 << 3 << false << int(Qt::Key_Tab) << ctrl << 1;
+    QTest::newRow("Ctrl+Shift+Tab on the first tab goes to the last")
+        << 3 << 1 << true << int(Qt::Key_Backtab) << int(ctrl | Qt::ShiftModifier) << 3;
+    QTest::newRow("Ctrl+3 with three tabs selects the third") << 3 << 1 << true << int(Qt::Key_3) << ctrl << 3;
+    QTest::newRow("Ctrl+9 with five tabs does nothing") << 5 << 2 << false << int(Qt::Key_9) << ctrl << 2;
+}
+
+void TestEngineEvents::tabShortcuts()
+{
+    QFETCH(int, tabs);
+    QFETCH(int, active);
+    QFETCH(bool, addressBarFocused);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, expected);
+    for (int n = 2; n <= tabs; ++n)
+        openAndWait(m_server->url(QStringLiteral("tab.html?n=%1").arg(n)), KernelChromium);
+    QCOMPARE(pages()->PageCount(), tabs + 2);
+    pages()->SetActivePageIndex(active);
+    form().PageControl1Change();
+    TBrowserTab *current = form().CurrentTab();
+    QTRY_VERIFY(current->Browser->focusProxy());
+    QWidget *focus = addressBarFocused ? static_cast<QWidget *>(form().FrameBrowser1->EditUrl)
+                                       : current->Browser->focusProxy();
+    focus->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), focus);
+
+    QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    // Offscreen, the modifiers of the last key event stay the keyboard's state; let them go.
+    QWidget outside;
+    QTest::keyRelease(&outside, Qt::Key_Control);
+    QCOMPARE(pages()->ActivePageIndex(), expected);
+    TBrowserTab *now = form().CurrentTab();
+    QCOMPARE(form().FrameBrowser1->EditUrl->text(), now->Browser->Address());
+}
+
+void TestEngineEvents::addressOfIeHostSwitchesToIe()
+{
+    const QString target = m_other->url(QStringLiteral("two.html"));
+    form().DomainKernel->StoreKernel(target, KernelIe);
+    TBrowserTab *tab = openAndWait(m_server->url(QStringLiteral("jump.html")), KernelChromium);
+    QCOMPARE(int(tab->Kernel), int(KernelChromium));
+    QTRY_VERIFY(tab->Browser->focusProxy());
+    clickLink(tab->Browser->focusProxy(), elementCentre(tab->Browser.data(), QStringLiteral("go")));
+
+    QTRY_COMPARE(int(tab->Kernel), int(KernelIe));
+    QVERIFY(tab->WebBrowser);
+    QTRY_COMPARE(tab->WebBrowser->Address(), target);
+    QTRY_COMPARE(tab->WebBrowser->PageTitle(), QStringLiteral("Page two"));
+    QVERIFY(tab->WebBrowser->isVisible());
+    QTRY_VERIFY(!tab->Browser->isVisible());
+    QTRY_COMPARE(form().FrameBrowser1->EditUrl->text(), target);
+}
+
+void TestEngineEvents::ieWindowClose_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("No keeps the tab") << int(QMessageBox::No) << false;
+    QTest::newRow("Yes closes the tab") << int(QMessageBox::Yes) << true;
+}
+
+void TestEngineEvents::ieWindowClose()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, closes);
+    TBrowserTab *tab = openAndWait(m_server->url(QStringLiteral("closer.html")), KernelIe);
+    const int id = tab->Sheet->Tag;
+    MessageRecorder recorder(&form());
+    ModalAnswerer answerer{QMessageBox::StandardButton(answer)};
+    runJs(tab->WebBrowser.data(), QStringLiteral("window.close()"));
+    QTRY_COMPARE(answerer.texts,
+                 QStringList{QStringLiteral("您查看的网页正在试图关闭窗口。\r\n\r\n是否关闭此窗口?")});
+    QCOMPARE(int(answerer.buttons[0]), int(QMessageBox::Yes | QMessageBox::No));
+    QCoreApplication::sendPostedEvents(&form());
+    QCOMPARE(recorder.messages.count(WM_CLOSE_TAB), closes ? 1 : 0);
+    QCOMPARE(form().FindTab(id) == nullptr, closes);
+    QCOMPARE(pages()->PageCount(), closes ? 3 : 4);
+    QVERIFY(form().isVisible());
+}
+
+void TestEngineEvents::ieLoadsShareOneBusyCount()
+{
+    TBrowserTab *slow = openAndWait(QStringLiteral("about:blank"), KernelIe);
+    TBrowserTab *fast = openAndWait(QStringLiteral("about:blank"), KernelIe);
+    QVERIFY(slow->Loaded && fast->Loaded);
+    QCOMPARE(form().IeBusyCount, 0);
+    // 48 KiB in 16 KiB pieces a second apart: still loading long after the other page is done.
+    slow->WebBrowser->Load(m_server->url(QStringLiteral("big.html?slow=1000")));
+    fast->WebBrowser->Load(m_server->url(QStringLiteral("two.html")));
+    QTRY_COMPARE(fast->WebBrowser->PageTitle(), QStringLiteral("Page two"));
+    QTRY_VERIFY(!fast->WebBrowser->IsLoading());
+    if (!slow->WebBrowser->IsLoading())
+        QSKIP("the slow page finished first");
+    QCOMPARE(form().IeBusyCount, 1);
+    QVERIFY(!fast->Loaded);
+    QVERIFY(!slow->Loaded);
+
+    QTRY_VERIFY_WITH_TIMEOUT(slow->Loaded, 10000);
+    QCOMPARE(form().IeBusyCount, 0);
+    QVERIFY(!fast->Loaded);
+}
+
+LUMETTA_ENGINE_TEST_MAIN(TestEngineEvents)
+#include "test_engine_events.moc"

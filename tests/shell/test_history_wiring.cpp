@@ -1,0 +1,376 @@
+// History in the running main window: visits from both engines, closed pages and their
+// reopening, the history window, the page log with its restore bar, address-bar suggestions.
+#include "browser/engines/browser_tab.h"
+#include "browser/engines/chromium_engine.h"
+#include "browser/engines/domain_kernel.h"
+#include "browser/engines/tab_sheet.h"
+#include "browser/favorites_history/form_manage_history.h"
+#include "browser/favorites_history/page_log.h"
+#include "browser/shell/browser_frame.h"
+#include "browser/shell/browser_menu.h"
+#include "browser/shell/messages.h"
+#include "browser/shell/page_control.h"
+#include "tests/shell/main_window_fixture.h"
+#include "tests/support/engine_test_main.h"
+#include "tests/support/local_http_server.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+using Settings = QList<QPair<int, QString>>;
+
+// Rows of sb_history for an address as "site_name|isclose", oldest first, read on a
+// connection of their own so they can be read after the window has closed its file.
+QStringList historyOf(const QString &url, QStringList *ids = nullptr)
+{
+    TDb reader;
+    if (!reader.Open(ProgramFolder + QStringLiteral("dat/data.dat")))
+        return {QStringLiteral("no data file")};
+    const auto table = reader.Query(
+        QStringLiteral("SELECT id, site_name, isclose FROM sb_history WHERE site_url = ? ORDER BY id"), {url});
+    QStringList rows;
+    for (bool more = table && table->Count() > 0; more; more = table->Next()) {
+        rows.append(table->FieldAsString(QStringLiteral("site_name")) + QLatin1Char('|')
+                    + table->FieldAsString(QStringLiteral("isclose")));
+        if (ids)
+            ids->append(table->FieldAsString(QStringLiteral("id")));
+    }
+    return rows;
+}
+
+QStringList loggedPages()
+{
+    TDb reader;
+    if (!reader.Open(ProgramFolder + QStringLiteral("dat/data.dat")))
+        return {QStringLiteral("no data file")};
+    QStringList urls;
+    for (const TPageInfo &page : TPageLog(reader).GetPages())
+        urls.append(page.url);
+    return urls;
+}
+
+// A key press as the window system delivers it: each with a time of its own.
+void pressShortcut(QWidget *target, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    static ulong timestamp = 0;
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    press.setTimestamp(++timestamp);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    release.setTimestamp(++timestamp);
+    QApplication::sendEvent(target, &release);
+}
+
+} // namespace
+
+class TestHistoryWiring : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void visitIsRecordedAndClosingMarksIt_data();
+    void visitIsRecordedAndClosingMarksIt();
+    void reopenClosedTabsNewestFirst();
+    void historyWindowOpensOnce_data();
+    void historyWindowOpensOnce();
+    void pageLogIsWrittenAtCloseAndRestored();
+    void restoreBarAtStart_data();
+    void restoreBarAtStart();
+    void suggestionsComeFromHistory_data();
+    void suggestionsComeFromHistory();
+
+private:
+    TFormMain &start(const Settings &extra = {}, const QStringList &logged = {},
+                     const QString &commandLine = QString());
+    TBrowserTab *openAndWait(const QString &url, int kernel = KernelChromium);
+    TPageControl *pages() const { return m_fixture->form->FrameBrowser1->PageControl1; }
+    QString addressOfPage(int index) const;
+    QString url(const char *page) const { return m_server->url(QLatin1String(page)); }
+
+    QTemporaryDir m_site;
+    std::unique_ptr<LocalHttpServer> m_server;
+    std::unique_ptr<MainWindowFixture> m_fixture;
+};
+
+void TestHistoryWiring::initTestCase()
+{
+    const auto write = [this](const QString &name, const QByteArray &body) {
+        QFile file(m_site.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(body);
+    };
+    for (const char *page : {"a", "b", "c"}) {
+        write(QStringLiteral("%1.html").arg(QLatin1String(page)),
+              QStringLiteral("<html><head><title>Page %1</title></head><body>%1</body></html>")
+                  .arg(QString(QLatin1String(page)).toUpper())
+                  .toUtf8());
+    }
+    // Every visit fetches the site's icon; served here, no fetch looks beyond this server.
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(Qt::blue);
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    icon.save(&png, "PNG");
+    write(QStringLiteral("favicon.ico"), png.data());
+    m_server = std::make_unique<LocalHttpServer>(m_site.path());
+    QVERIFY(m_server->isRunning());
+}
+
+void TestHistoryWiring::cleanup()
+{
+    if (m_fixture && m_fixture->form)
+        m_fixture->form->close();
+    m_fixture.reset();
+}
+
+// Starts on a fresh data file with the given settings and page log; no home page, no
+// default-browser question, and the last pages offered unless told otherwise.
+TFormMain &TestHistoryWiring::start(const Settings &extra, const QStringList &logged, const QString &commandLine)
+{
+    Settings settings{{13, QStringLiteral("0")}, {3, QString()}, {2, QStringLiteral("0")}};
+    settings += extra;
+    m_fixture = std::make_unique<MainWindowFixture>(settings);
+    if (!logged.isEmpty()) {
+        TDb setup;
+        setup.Open(ProgramFolder + QStringLiteral("dat/data.dat"));
+        TPageLog(setup).SavePages(logged);
+    }
+    if (!m_fixture->start(commandLine))
+        qWarning("the main window did not complete its start");
+    return *m_fixture->form;
+}
+
+TBrowserTab *TestHistoryWiring::openAndWait(const QString &address, int kernel)
+{
+    TFormMain &form = *m_fixture->form;
+    form.OpenInNewTab(address, kernel);
+    TBrowserTab *tab = form.FindTab(form.TabIdCounter);
+    if (!QTest::qWaitFor([&] { return tab->Loaded && form.VisibleEngine(tab)->Address() == address; }, 15000))
+        qWarning("tab did not finish loading");
+    return tab;
+}
+
+QString TestHistoryWiring::addressOfPage(int index) const
+{
+    const TTabSheet *sheet = pages()->Page(index);
+    const TBrowserTab *tab = sheet ? m_fixture->form->FindTab(sheet->Tag) : nullptr;
+    TEngine *engine = tab ? m_fixture->form->VisibleEngine(tab) : nullptr;
+    return engine ? engine->Address() : QString();
+}
+
+void TestHistoryWiring::visitIsRecordedAndClosingMarksIt_data()
+{
+    QTest::addColumn<int>("kernel");
+    QTest::newRow("Chromium") << int(KernelChromium);
+    QTest::newRow("IE") << int(KernelIe);
+}
+
+void TestHistoryWiring::visitIsRecordedAndClosingMarksIt()
+{
+    QFETCH(int, kernel);
+    TFormMain &form = start();
+    const QString a = url("a.html");
+    TBrowserTab *tab = openAndWait(a, kernel);
+    QCOMPARE(int(tab->Kernel), kernel);
+    QTRY_COMPARE(historyOf(a), QStringList{QStringLiteral("Page A|0")});
+    QStringList visitIds;
+    historyOf(a, &visitIds);
+
+    PostMessage(&form, WM_CLOSE_TAB, pages()->IndexOf(tab->Sheet));
+    QTRY_COMPARE(pages()->PageCount(), 3);
+    // The same day's row becomes the closed row; no second row appears.
+    QStringList closedIds;
+    QCOMPARE(historyOf(a, &closedIds), QStringList{QStringLiteral("Page A|1")});
+    QCOMPARE(closedIds, visitIds);
+
+    // Closing the last tab closes the window and records nothing.
+    const QString b = url("b.html");
+    form.NavigateCurrentTab(b);
+    QTRY_COMPARE(historyOf(b), QStringList{QStringLiteral("Page B|0")});
+    PostMessage(&form, WM_CLOSE_TAB, 1);
+    QTRY_VERIFY(form.Closing);
+    QCOMPARE(historyOf(b), QStringList{QStringLiteral("Page B|0")});
+}
+
+void TestHistoryWiring::reopenClosedTabsNewestFirst()
+{
+    TFormMain &form = start();
+    // One second per reading of the clock, so the closes have distinct times.
+    const auto tick = std::make_shared<int>(0);
+    const QDateTime noon(QDate::currentDate(), QTime(12, 0));
+    form.History->Now = [tick, noon] { return noon.addSecs((*tick)++); };
+    const QStringList addresses{url("a.html"), url("b.html"), url("c.html")};
+    for (const QString &address : addresses)
+        QVERIFY(openAndWait(address)->Loaded);
+    for (int n = 0; n < addresses.size(); ++n) {
+        PostMessage(&form, WM_CLOSE_TAB, 2); // the first page tab after the start tab
+        QTRY_COMPARE(pages()->PageCount(), 5 - n);
+    }
+    QCOMPARE(pages()->PageCount(), 3);
+
+    for (int n = 0; n < 4; ++n)
+        pressShortcut(form.FrameBrowser1->EditUrl, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    // Three pages were closed: the fourth press finds nothing more.
+    QCOMPARE(pages()->PageCount(), 6);
+    QTRY_COMPARE(addressOfPage(2), addresses[2]);
+    QTRY_COMPARE(addressOfPage(3), addresses[1]);
+    QTRY_COMPARE(addressOfPage(4), addresses[0]);
+}
+
+void TestHistoryWiring::historyWindowOpensOnce_data()
+{
+    QTest::addColumn<bool>("viaMenu");
+    QTest::newRow("Ctrl+H") << false;
+    QTest::newRow("menu item") << true;
+}
+
+void TestHistoryWiring::historyWindowOpensOnce()
+{
+    QFETCH(bool, viaMenu);
+    TFormMain &form = start();
+    const QString a = url("a.html");
+    openAndWait(a);
+    QTRY_COMPARE(historyOf(a).size(), 1);
+    const auto open = [&] {
+        if (viaMenu)
+            form.bsSkinPopupMenuBrowser1->NPopViewHistory->trigger();
+        else
+            pressShortcut(form.FrameBrowser1->EditUrl, Qt::Key_H, Qt::ControlModifier);
+    };
+
+    QString caption;
+    QStringList listed;
+    int windows = 0;
+    QTimer answer;
+    answer.setInterval(20);
+    connect(&answer, &QTimer::timeout, [&] {
+        auto *window = qobject_cast<TFormManageHistory *>(QApplication::activeModalWidget());
+        auto *list = window ? window->findChild<QTreeWidget *>() : nullptr;
+        if (!list || list->topLevelItemCount() == 0)
+            return;
+        answer.stop();
+        caption = window->windowTitle();
+        for (int row = 0; row < list->topLevelItemCount(); ++row)
+            listed.append(list->topLevelItem(row)->text(2));
+        open(); // a second request while the window is open makes no second window
+        windows = form.findChildren<TFormManageHistory *>().size();
+        window->reject();
+    });
+    answer.start();
+    open();
+    QCOMPARE(caption, QStringLiteral("浏览历史管理"));
+    QVERIFY2(listed.contains(a), qPrintable(listed.join(QLatin1Char(' '))));
+    QCOMPARE(windows, 1);
+}
+
+void TestHistoryWiring::pageLogIsWrittenAtCloseAndRestored()
+{
+    TFormMain &first = start();
+    const QStringList addresses{url("a.html"), url("b.html"), url("c.html")};
+    // The start tab stays blank and is not logged, nor is about:blank in capitals or the
+    // options page (their strip records as the address events and the options tab write them).
+    for (const QString &address : addresses)
+        openAndWait(address);
+    openAndWait(QStringLiteral("about:blank"))->Sheet->Strip.Address = QStringLiteral("ABOUT:Blank");
+    TTabStripRecord &options = openAndWait(QStringLiteral("about:blank"))->Sheet->Strip;
+    options.OptionsFlag = 1;
+    options.Address = QStringLiteral("about:config");
+    QVERIFY(first.close());
+    QCOMPARE(loggedPages(), addresses);
+    m_fixture->form.reset();
+
+    QVERIFY(m_fixture->start());
+    TFormMain &next = *m_fixture->form;
+    QVERIFY(next.PanelConfirm->isVisible());
+    QCOMPARE(next.LabelConfirm->text(), QStringLiteral("是否恢复上次访问记录？"));
+    QCOMPARE(next.bsSkinButtonYes->text(), QStringLiteral("是"));
+    QCOMPARE(next.bsSkinButtonNo->text(), QStringLiteral("否"));
+    TBrowserTab *current = next.CurrentTab();
+    QTest::mouseClick(next.bsSkinButtonYes, Qt::LeftButton);
+    QVERIFY(!next.PanelConfirm->isVisible());
+    // The first page replaces the current tab; the others follow in new tabs, in log order.
+    QCOMPARE(pages()->PageCount(), 5);
+    QCOMPARE(pages()->Page(1)->Tag, current->Sheet->Tag);
+    for (int n = 0; n < addresses.size(); ++n)
+        QTRY_COMPARE(addressOfPage(n + 1), addresses[n]);
+    // Answering does not clear the log.
+    QCOMPARE(next.PageLog->GetPageCount(), 3);
+}
+
+void TestHistoryWiring::restoreBarAtStart_data()
+{
+    QTest::addColumn<QString>("startPage");
+    QTest::addColumn<bool>("logFilled");
+    QTest::addColumn<bool>("commandLine");
+    QTest::addColumn<bool>("barShown");
+    QTest::newRow("last pages, log filled") << "0" << true << false << true;
+    QTest::newRow("last pages, log empty") << "0" << false << false << false;
+    QTest::newRow("home page") << "1" << true << false << false;
+    QTest::newRow("address on the command line") << "0" << true << true << false;
+}
+
+void TestHistoryWiring::restoreBarAtStart()
+{
+    QFETCH(QString, startPage);
+    QFETCH(bool, logFilled);
+    QFETCH(bool, commandLine);
+    QFETCH(bool, barShown);
+    const QStringList logged = logFilled ? QStringList{url("a.html"), url("b.html")} : QStringList();
+    const QString given = commandLine ? url("c.html") : QString();
+    TFormMain &form = start({{2, startPage}}, logged, given);
+    QCOMPARE(form.PanelConfirm->isVisible(), barShown);
+    QCOMPARE(pages()->PageCount(), 3);
+    if (commandLine)
+        QTRY_COMPARE(addressOfPage(1), given);
+    // The log stays for a later start, whatever this start did with it.
+    QCOMPARE(form.PageLog->GetPageCount(), logged.size());
+}
+
+void TestHistoryWiring::suggestionsComeFromHistory_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("more than six matches: the six newest")
+        << "match" << QStringList{"http://match-8.test/", "http://match-7.test/", "http://match-6.test/",
+                                  "http://match-5.test/", "http://match-4.test/", "http://match-3.test/"};
+    QTest::newRow("one match") << "match-2" << QStringList{"http://match-2.test/"};
+    QTest::newRow("no match") << "nothing" << QStringList();
+}
+
+void TestHistoryWiring::suggestionsComeFromHistory()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, expected);
+    TFormMain &form = start();
+    for (int n = 1; n <= 8; ++n) {
+        form.History->AddHistory({QString(), QStringLiteral("m%1").arg(n),
+                                  QStringLiteral("http://match-%1.test/").arg(n), 0, false});
+        form.History->AddHistory({QString(), QStringLiteral("o%1").arg(n),
+                                  QStringLiteral("http://other-%1.test/").arg(n), 0, false});
+    }
+    QLineEdit *edit = form.FrameBrowser1->EditUrl;
+    edit->clear();
+    QTest::keyClicks(edit, typed);
+
+    QListWidget *dropDown = form.bsSkinListBoxHistory;
+    QVERIFY(dropDown->isVisible());
+    QStringList listed;
+    for (int row = 0; row < dropDown->count(); ++row)
+        listed.append(dropDown->item(row)->text());
+    QCOMPARE(listed, expected);
+}
+
+LUMETTA_ENGINE_TEST_MAIN(TestHistoryWiring)
+#include "test_history_wiring.moc"
