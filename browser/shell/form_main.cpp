@@ -85,37 +85,10 @@ TFormMain::TFormMain(TDb &db, const QString &commandLineUrl)
     setWindowTitle(QStringLiteral("Lumetta"));
     QApplication::setApplicationName(QStringLiteral("Lumetta"));
 
-    m_profile = QWebEngineProfile::defaultProfile();
-    m_profile->setCachePath(ProgramFolder + QStringLiteral("cache/"));
-    m_profile->setHttpAcceptLanguage(QStringLiteral("zh-CN"));
-    m_requestHeaders = std::make_unique<TRequestHeaders>();
-    m_profile->setUrlRequestInterceptor(m_requestHeaders.get());
-    connect(m_profile, &QWebEngineProfile::downloadRequested, this, &TFormMain::crmBeforeDownload);
-    m_ieNetwork = new TIeNetwork(this);
+    ConfigureEngines();
     bsSkinPopupMenuBrowser1 = new TBrowserMenu(this);
     ConnectToolbar();
-    TAddressBarCallbacks addressBar;
-    addressBar.NavigateCurrentTab = [this](const QString &url) { NavigateCurrentTab(url); };
-    addressBar.OpenInNewTab = [this](const QString &url, int kernel) { OpenInNewTab(url, kernel); };
-    addressBar.HasCurrentTab = [this] { return CurrentTab() != nullptr; };
-    addressBar.CurrentAddress = [this] {
-        TBrowserTab *tab = CurrentTab();
-        if (!tab)
-            return QString();
-        TEngine *engine = VisibleEngine(tab);
-        return engine ? engine->Address() : QStringLiteral("about:config");
-    };
-    // The history store arrives with message 2030, after the address bar exists.
-    addressBar.HistoryLike = [this](const QString &text) {
-        QStringList addresses;
-        if (History) {
-            for (const THistoryInfo &row : History->GetHistoryLike(text))
-                addresses.append(row.site_url);
-        }
-        return addresses;
-    };
-    addressBar.Closing = [this] { return Closing.load(); };
-    AddressBar = std::make_unique<TAddressBar>(*FrameBrowser1, bsSkinListBoxHistory, std::move(addressBar));
+    BuildAddressBar();
     CreateTemplatePage();
     AddSparePage();
     setAcceptDrops(true);
@@ -155,6 +128,44 @@ TFormMain::~TFormMain()
         Closing = true;
         ReleaseResources();
     }
+}
+
+// Both engines share one Chromium profile and one compatibility network for the window.
+void TFormMain::ConfigureEngines()
+{
+    m_profile = QWebEngineProfile::defaultProfile();
+    m_profile->setCachePath(ProgramFolder + QStringLiteral("cache/"));
+    m_profile->setHttpAcceptLanguage(QStringLiteral("zh-CN"));
+    m_requestHeaders = std::make_unique<TRequestHeaders>();
+    m_profile->setUrlRequestInterceptor(m_requestHeaders.get());
+    connect(m_profile, &QWebEngineProfile::downloadRequested, this, &TFormMain::crmBeforeDownload);
+    m_ieNetwork = new TIeNetwork(this);
+}
+
+void TFormMain::BuildAddressBar()
+{
+    TAddressBarCallbacks addressBar;
+    addressBar.NavigateCurrentTab = [this](const QString &url) { NavigateCurrentTab(url); };
+    addressBar.OpenInNewTab = [this](const QString &url, int kernel) { OpenInNewTab(url, kernel); };
+    addressBar.HasCurrentTab = [this] { return CurrentTab() != nullptr; };
+    addressBar.CurrentAddress = [this] {
+        TBrowserTab *tab = CurrentTab();
+        if (!tab)
+            return QString();
+        TEngine *engine = VisibleEngine(tab);
+        return engine ? engine->Address() : QStringLiteral("about:config");
+    };
+    // The history store arrives with message 2030, after the address bar exists.
+    addressBar.HistoryLike = [this](const QString &text) {
+        QStringList addresses;
+        if (History) {
+            for (const THistoryInfo &row : History->GetHistoryLike(text))
+                addresses.append(row.site_url);
+        }
+        return addresses;
+    };
+    addressBar.Closing = [this] { return Closing.load(); };
+    AddressBar = std::make_unique<TAddressBar>(*FrameBrowser1, bsSkinListBoxHistory, std::move(addressBar));
 }
 
 void TFormMain::BuildStatusBar()

@@ -208,6 +208,8 @@ private:
     void BuildFloatingPanels();
     void ConnectWindowButtons();
     void ConnectToolbar();
+    void ConfigureEngines();
+    void BuildAddressBar();
     void SetMaximizedButtons(bool maximized);
     void ReleaseResources();
     void StopServiceWorker();

@@ -37,7 +37,7 @@ QString SkinStyleSheet(int n)
                "#PanelUrl, #PanelSearch { background: white; border: 1px solid %3; border-radius: 3px; }"
                "#PanelUrl QLineEdit, #PanelSearch QLineEdit { border: none; background: transparent; }"
                "#bsSkinPanelChangeSkin { background: white; border: 1px solid %3; }"
-               "#PanelConfirm { background: #fff8d6; border-bottom: 1px solid #e6d28a; }")
+               "#PanelConfirm { background: #fde9d9; border-bottom: 1px solid #f0c8aa; }")
         .arg(base, pale, dark, light);
 }
 
