@@ -25,6 +25,7 @@ TChromiumEngine::TChromiumEngine(QWebEngineProfile *profile, QWidget *parent) : 
     });
     connect(page, &QWebEnginePage::linkHovered, this, &TChromiumEngine::StatusText);
     connect(page, &TChromiumPage::NavigationStarting, this, &TChromiumEngine::NavigationStarting);
+    connect(page, &TChromiumPage::FrameNavigationStarting, this, &TChromiumEngine::FrameAddressChange);
     connect(page, &TChromiumPage::PopupRequested, this, &TChromiumEngine::PopupRequested);
     connect(page, &QWebEnginePage::authenticationRequired, this, &TChromiumEngine::AuthenticationRequired);
     connect(page, &QWebEnginePage::windowCloseRequested, this, &TChromiumEngine::CloseRequested);

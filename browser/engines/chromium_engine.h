@@ -58,6 +58,8 @@ signals:
     void LoadingStateChanged(bool loading);
     void StatusText(const QString &text);
     void NavigationStarting();
+    // The address a frame inside the page goes to (the main frame's come through urlChanged).
+    void FrameAddressChange(const QUrl &address);
     void PopupRequested(const QUrl &target);
     void AuthenticationRequired(const QUrl &url, QAuthenticator *authenticator);
     void CloseRequested();

@@ -40,10 +40,12 @@ QWebEnginePage *TChromiumPage::createWindow(WebWindowType)
     return new TPopupCatcher(profile(), this);
 }
 
-bool TChromiumPage::acceptNavigationRequest(const QUrl &, NavigationType, bool isMainFrame)
+bool TChromiumPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame)
 {
     if (isMainFrame)
         emit NavigationStarting();
+    else
+        emit FrameNavigationStarting(url);
     return true;
 }
 

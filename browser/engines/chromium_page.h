@@ -15,6 +15,8 @@ signals:
     void PopupRequested(const QUrl &target);
     // A navigation is about to start in the main frame.
     void NavigationStarting();
+    // A frame inside the page is about to show another address.
+    void FrameNavigationStarting(const QUrl &url);
 
 protected:
     QWebEnginePage *createWindow(WebWindowType type) override;

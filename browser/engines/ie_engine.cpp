@@ -28,6 +28,8 @@ QString SuggestedFileName(const QNetworkReply *reply)
 TIePage::TIePage(TIeEngine *engine) : QWebPage(engine), m_engine(engine)
 {
     connect(this, &QWebPage::linkHovered, this, [this](const QString &link) { m_hoveredLink = link; });
+    // The link under the pointer belonged to the document just replaced; WebKit does not say so.
+    connect(mainFrame(), &QWebFrame::urlChanged, this, [this] { m_hoveredLink.clear(); });
     setForwardUnsupportedContent(true);
     connect(this, &QWebPage::unsupportedContent, this, &TIePage::OnUnsupportedContent);
 }

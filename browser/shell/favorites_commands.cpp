@@ -15,6 +15,7 @@
 #include "browser/shell/icons.h"
 #include "common/global.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -23,11 +24,24 @@
 
 void TFormMain::BuildFavorites()
 {
-    FavoritesBar = new TFavoritesBar(*Favorites, QIcon(IconPixmap(TIcon::PageDefault)), FrameBrowser1->bsSkinPanelFav);
+    FavoritesBar =
+        new TFavoritesBar(*Favorites, QIcon(IconPixmap(TIcon::PageDefault)), FrameBrowser1->bsSkinPanelFav);
     auto *layout = new QHBoxLayout(FrameBrowser1->bsSkinPanelFav);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FavoritesBar);
-    FavoritesBar->BuildFavoritesMenu(bsSkinPopupMenuBrowser1->NPopFav);
+    // The bar fills the submenu with its own seven fixed items, freeing the ones the menu was
+    // built with; the menu's names now stand for the bar's items.
+    TBrowserMenu *menu = bsSkinPopupMenuBrowser1;
+    FavoritesBar->BuildFavoritesMenu(menu->NPopFav);
+    const QList<QAction *> fixed = menu->NPopFav->actions(); // add, manage, -, import/export, -, show/hide, -
+    const auto name = [&fixed](QAction *&member, int index, const char *objectName) {
+        member = fixed.at(index);
+        member->setObjectName(QLatin1String(objectName));
+    };
+    name(menu->NPopFavoriteAdd, 0, "NPopFavoriteAdd");
+    name(menu->NPopFavoriteManage, 1, "NPopFavoriteManage");
+    name(menu->NPopImportExport, 3, "NPopImportExport");
+    name(menu->NPopFavoriteView, 5, "NPopFavoriteView");
     connect(FavoritesBar, &TFavoritesBar::OpenFavorite, this, &TFormMain::OpenFavorite);
     connect(FavoritesBar, &TFavoritesBar::OpenFavoriteInNewWindow, this, [](const QString &url) {
         QProcess::startDetached(QCoreApplication::applicationFilePath(), {url}, ProgramFolder);

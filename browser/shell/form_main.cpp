@@ -439,6 +439,7 @@ void TFormMain::MoveViewIntoFullScreen()
     if (!engine)
         return;
     m_fullScreenView = engine->View();
+    m_fullScreenSheet = qobject_cast<TTabSheet *>(m_fullScreenView->parentWidget());
     bsSkinPanelFullScreen->layout()->addWidget(m_fullScreenView);
     m_fullScreenView->show();
 }
@@ -456,8 +457,9 @@ void TFormMain::MoveViewBackFromFullScreen()
     QWidget *view = m_fullScreenView;
     m_fullScreenView = nullptr;
     bsSkinPanelFullScreen->layout()->removeWidget(view);
-    if (TBrowserTab *tab = TabOfEngine(view)) {
-        view->setParent(tab->Sheet);
+    if (m_fullScreenSheet) {
+        view->setParent(m_fullScreenSheet);
+        view->setGeometry(m_fullScreenSheet->EngineArea());
         view->show();
     }
 }

@@ -235,6 +235,7 @@ private:
     TIeNetwork *m_ieNetwork;
     std::unique_ptr<TRequestHeaders> m_requestHeaders;
     QPointer<QWidget> m_fullScreenView;
+    QPointer<TTabSheet> m_fullScreenSheet; // where the full-screen view goes back to
     std::unique_ptr<TFinishSound> m_finishSound;
     QPointer<TFormManageHistory> m_historyWindow;
     QPointer<TFormManageFav> m_manageFavWindow;

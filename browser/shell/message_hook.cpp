@@ -31,10 +31,11 @@ bool TApplicationMessageHook::IsActive() const
 bool TApplicationMessageHook::IsRepeatDelivery(QEvent *event)
 {
     const ulong timestamp = static_cast<QInputEvent *>(event)->timestamp();
-    if (event == m_lastEvent && timestamp == m_lastTimestamp)
+    if (event == m_lastEvent && timestamp == m_lastTimestamp && event->type() == m_lastType)
         return true;
     m_lastEvent = event;
     m_lastTimestamp = timestamp;
+    m_lastType = event->type();
     return false;
 }
 

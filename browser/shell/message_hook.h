@@ -29,4 +29,5 @@ private:
     Qt::CursorShape m_borderCursor = Qt::ArrowCursor;
     const QEvent *m_lastEvent = nullptr;
     ulong m_lastTimestamp = 0;
+    int m_lastType = 0;
 };

@@ -2,9 +2,17 @@
 #include "browser/shell/skins.h"
 #include "browser/shell/window_chrome.h"
 #include "common/message_box.h"
+#include "browser/engines/engine.h"
+#include "browser/shell/application.h"
 #include "tests/shell/main_window_fixture.h"
+#include "tests/support/engine_test_main.h"
 
 #include <QApplication>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <stdexcept>
+#include <unistd.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -25,6 +33,8 @@ private slots:
     void maximisedWindowCannotBeMovedOrSized();
     void borderZones_data();
     void borderZones();
+    void fullScreenMovesTheViewAndBack();
+    void exceptionReachingTheLoopIsLogged();
 };
 
 void TestFormMain::startsCompletesAndClosesCleanly()
@@ -168,5 +178,53 @@ void TestFormMain::borderZones()
     QCOMPARE(int(CursorForEdges(found)), cursor);
 }
 
-QTEST_MAIN(TestFormMain)
+void TestFormMain::fullScreenMovesTheViewAndBack()
+{
+    MainWindowFixture f({{13, QStringLiteral("0")}, {3, QString()}});
+    QVERIFY(f.start());
+    TFormMain &form = *f.form;
+    QTRY_VERIFY(form.CurrentTab());
+    QWidget *view = form.VisibleEngine(form.CurrentTab())->View();
+    QWidget *sheet = view->parentWidget();
+
+    QTest::keyClick(view, Qt::Key_F11);
+    QVERIFY(form.FullScreen);
+    QVERIFY(form.bsSkinPanelBottom->isHidden());
+    QVERIFY(form.bsSkinPanelFullScreen->isVisible());
+    QCOMPARE(view->parentWidget(), form.bsSkinPanelFullScreen);
+
+    QTest::keyClick(view, Qt::Key_Escape);
+    QVERIFY(!form.FullScreen);
+    QVERIFY(!form.bsSkinPanelBottom->isHidden());
+    QCOMPARE(view->parentWidget(), sheet);
+    QCOMPARE(view->geometry(), form.EngineRect(form.CurrentTab()));
+    form.close();
+}
+
+namespace {
+class TThrowingObject : public QObject
+{
+protected:
+    bool event(QEvent *) override { throw std::runtime_error("boom"); }
+};
+} // namespace
+
+void TestFormMain::exceptionReachingTheLoopIsLogged()
+{
+    QTemporaryFile capture;
+    QVERIFY(capture.open());
+    std::fflush(stderr);
+    const int saved = dup(fileno(stderr));
+    dup2(capture.handle(), fileno(stderr));
+    TThrowingObject target;
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&target, &event);
+    std::fflush(stderr);
+    dup2(saved, fileno(stderr));
+    close(saved);
+    capture.seek(0);
+    QVERIFY(capture.readAll().contains("[Quorinza]: boom"));
+}
+
+LUMETTA_TEST_APPLICATION_MAIN(TestFormMain)
 #include "test_form_main.moc"
