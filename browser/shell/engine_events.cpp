@@ -39,7 +39,9 @@ bool IsUsableTitle(const QString &title)
 void TFormMain::ConnectChromiumEvents(TChromiumEngine *engine)
 {
     engine->DisabledCommands = {CmdSavePage, CmdPrint, CmdInspect};
-    connect(engine, &QWebEngineView::urlChanged, this, [this, engine] { crmAddressChange(engine); });
+    connect(engine, &QWebEngineView::urlChanged, this, [this, engine] { crmAddressChange(engine, engine->Address()); });
+    connect(engine, &TChromiumEngine::FrameAddressChange, this,
+            [this, engine](const QUrl &address) { crmAddressChange(engine, address.toString()); });
     connect(engine, &QWebEngineView::titleChanged, this,
             [this, engine](const QString &title) { crmTitleChange(engine, title); });
     connect(engine, &TChromiumEngine::LoadingStateChanged, this, [this, engine](bool loading) {
@@ -114,14 +116,14 @@ void TFormMain::RecordTitle(TEngine *engine, const QString &title)
     FrameBrowser1->PageControl1->update();
 }
 
-void TFormMain::crmAddressChange(TChromiumEngine *engine)
+// The address of any frame decides the kernel; only the main frame's is the tab's address.
+void TFormMain::crmAddressChange(TChromiumEngine *engine, const QString &address)
 {
     if (Closing)
         return;
     TBrowserTab *tab = TabOfEngine(engine);
     if (!tab || tab->Browser != engine || tab->Kernel != KernelChromium)
         return;
-    const QString address = engine->Address();
     if (DomainKernel) {
         const TKernelInfo stored = DomainKernel->FindKernel(address);
         if (!stored.Domain.isEmpty() && stored.Kernel == KernelIe) {
@@ -129,6 +131,8 @@ void TFormMain::crmAddressChange(TChromiumEngine *engine)
             return;
         }
     }
+    if (address != engine->Address())
+        return;
     if (IsActiveSheet(tab))
         ShowAddress(address);
     tab->Sheet->Strip.Address = address;
@@ -174,6 +178,7 @@ void TFormMain::crmGetAuthCredentials(const QUrl &url, QAuthenticator *authentic
     request->Realm = authenticator->realm().left(TAuthRequest::MaxText);
     request->Host = url.host().left(TAuthRequest::MaxText);
     request->Port = url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+    request->Url = url.toString();
     PostMessage(this, WM_AUTH_REQUEST, std::move(request));
     // Left without credentials, the engine cancels this request; the reload after the
     // dialog asks again and meets the typed ones.

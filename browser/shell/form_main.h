@@ -139,7 +139,7 @@ public:
     QString LinkStatusText; // the link under the pointer; empty after a navigation starts
     QString PendingAuthUser;
     QString PendingAuthPassword;
-    void crmAddressChange(TChromiumEngine *engine);
+    void crmAddressChange(TChromiumEngine *engine, const QString &address);
     void crmTitleChange(TChromiumEngine *engine, const QString &title);
     void crmStatusMessage(const QString &text);
     void crmBeforePopup(TChromiumEngine *engine, const QUrl &target);

@@ -84,5 +84,6 @@ void TFormMain::OnAuthRequest(const TAuthRequest &request)
         return;
     PendingAuthUser = dialog.UserName();
     PendingAuthPassword = dialog.Password();
-    tab->Browser->Reload();
+    // The address that asked, rather than a reload: the page shown may not be the one that asked yet.
+    tab->Browser->Load(request.Url);
 }

@@ -28,15 +28,16 @@ bool TApplicationMessageHook::IsActive() const
     return !m_form.Closing && !(m_form.InitDone && m_form.Config().DisableShortcuts);
 }
 
-bool TApplicationMessageHook::IsRepeatDelivery(QEvent *event)
+bool TApplicationMessageHook::IsRepeatDelivery(QWidget *receiver, QEvent *event)
 {
     const ulong timestamp = static_cast<QInputEvent *>(event)->timestamp();
-    if (event == m_lastEvent && timestamp == m_lastTimestamp && event->type() == m_lastType)
-        return true;
+    const bool repeat = event == m_lastEvent && timestamp == m_lastTimestamp && event->type() == m_lastType
+                        && m_lastReceiver && receiver != m_lastReceiver && receiver->isAncestorOf(m_lastReceiver);
     m_lastEvent = event;
     m_lastTimestamp = timestamp;
     m_lastType = event->type();
-    return false;
+    m_lastReceiver = receiver;
+    return repeat;
 }
 
 bool TApplicationMessageHook::eventFilter(QObject *watched, QEvent *event)
@@ -46,7 +47,7 @@ bool TApplicationMessageHook::eventFilter(QObject *watched, QEvent *event)
         && type != QEvent::KeyRelease && type != QEvent::Wheel)
         return false;
     auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget || widget->window() != &m_form || !IsActive() || IsRepeatDelivery(event))
+    if (!widget || widget->window() != &m_form || !IsActive() || IsRepeatDelivery(widget, event))
         return false;
     switch (type) {
     case QEvent::KeyPress: return m_form.ShortcutKeyDown(*static_cast<QKeyEvent *>(event));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <Qt>
 
 class TFormMain;
@@ -23,11 +24,12 @@ private:
     bool StartBorderAction(const QPoint &windowPos);
 
     // An event ignored by its widget travels on to the parents; it is handled once.
-    bool IsRepeatDelivery(QEvent *event);
+    bool IsRepeatDelivery(QWidget *receiver, QEvent *event);
 
     TFormMain &m_form;
     Qt::CursorShape m_borderCursor = Qt::ArrowCursor;
     const QEvent *m_lastEvent = nullptr;
     ulong m_lastTimestamp = 0;
     int m_lastType = 0;
+    QPointer<QWidget> m_lastReceiver;
 };

@@ -68,4 +68,5 @@ struct TAuthRequest {
     QString Realm;
     QString Host;
     int Port = 0;
+    QString Url; // the address that asked, loaded again once the user has answered
 };

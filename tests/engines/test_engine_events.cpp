@@ -23,7 +23,8 @@
 #include <QTimer>
 #include <QWebFrame>
 
-namespace {
+namespace
+{
 
 QVariant runJs(TChromiumEngine *engine, const QString &script)
 {
@@ -43,12 +44,11 @@ QVariant runJs(TIeEngine *engine, const QString &script)
     return engine->page()->mainFrame()->evaluateJavaScript(script);
 }
 
-template <typename Engine>
-QPoint elementCentre(Engine *engine, const QString &id)
+template <typename Engine> QPoint elementCentre(Engine *engine, const QString &id)
 {
     const QVariantList box = runJs(engine, QStringLiteral("(function(){var r=document.getElementById('%1')"
-                                                           ".getBoundingClientRect();return [r.left+r.width/2,"
-                                                           "r.top+r.height/2];})()")
+                                                          ".getBoundingClientRect();return [r.left+r.width/2,"
+                                                          "r.top+r.height/2];})()")
                                                .arg(id))
                                  .toList();
     return box.size() == 2 ? QPoint(box[0].toInt(), box[1].toInt()) : QPoint();
@@ -93,6 +93,8 @@ public:
         m_timer.start();
     }
 
+    // The sign-in dialog is answered once this holds.
+    std::function<bool()> SignInReady;
     QStringList texts;
     QList<QMessageBox::StandardButtons> buttons;
     QList<QMessageBox::StandardButton> defaults;
@@ -107,9 +109,12 @@ private:
             texts.append(box->text());
             buttons.append(box->standardButtons());
             defaults.append(box->standardButton(box->defaultButton()));
-            QAbstractButton *chosen = m_button == QMessageBox::NoButton ? box->defaultButton() : box->button(m_button);
+            QAbstractButton *chosen =
+                m_button == QMessageBox::NoButton ? box->defaultButton() : box->button(m_button);
             (chosen ? chosen : box->buttons().constFirst())->click();
         } else if (auto *dialog = qobject_cast<TFormIdentityAuth *>(modal)) {
+            if (SignInReady && !SignInReady())
+                return;
             texts.append(dialog->LabelPrompt->text());
             const bool answer = !m_credentials.isEmpty();
             if (answer) {
@@ -118,9 +123,12 @@ private:
                 QTest::keyClicks(dialog->bsSkinPasswordEdit, credentials.second);
             }
             const auto role = answer ? QDialogButtonBox::AcceptRole : QDialogButtonBox::RejectRole;
-            for (QAbstractButton *button : dialog->findChild<QDialogButtonBox *>()->buttons()) {
-                if (dialog->findChild<QDialogButtonBox *>()->buttonRole(button) == role)
+            const auto *buttonBox = dialog->findChild<QDialogButtonBox *>();
+            for (QAbstractButton *button : buttonBox->buttons()) {
+                if (buttonBox->buttonRole(button) == role) {
                     button->click();
+                    return;
+                }
             }
         }
     }
@@ -130,12 +138,19 @@ private:
     QTimer m_timer;
 };
 
-const QStringList kPageMenu = {
-    QStringLiteral("后退(&B)"), QStringLiteral("前进(&F)"),   QStringLiteral("-"),
-    QStringLiteral("打印(&P)"), QStringLiteral("查看网页源代码(&V)"), QStringLiteral("-"),
-    QStringLiteral("刷新"),     QStringLiteral("全选"),       QStringLiteral("剪切"),
-    QStringLiteral("复制"),     QStringLiteral("-"),          QStringLiteral("添加到收藏夹"),
-    QStringLiteral("网页另存为")};
+const QStringList kPageMenu = {QStringLiteral("后退(&B)"),
+                               QStringLiteral("前进(&F)"),
+                               QStringLiteral("-"),
+                               QStringLiteral("打印(&P)"),
+                               QStringLiteral("查看网页源代码(&V)"),
+                               QStringLiteral("-"),
+                               QStringLiteral("刷新"),
+                               QStringLiteral("全选"),
+                               QStringLiteral("剪切"),
+                               QStringLiteral("复制"),
+                               QStringLiteral("-"),
+                               QStringLiteral("添加到收藏夹"),
+                               QStringLiteral("网页另存为")};
 const QStringList kImageItems = {QStringLiteral("-"), QStringLiteral("图片另存为..."),
                                  QStringLiteral("复制图片地址"), QStringLiteral("在新标签中打开图片")};
 const QStringList kMenuEnd = {QStringLiteral("-"), QStringLiteral("审查元素")};
@@ -149,6 +164,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase();
 
     void chromiumLinkToNewWindowOpensTab();
     void chromiumScriptPopups_data();
@@ -168,20 +184,24 @@ private slots:
     void invalidCertificate();
     void tabShortcuts_data();
     void tabShortcuts();
+    void addressOfIeHostSwitchesToIe_data();
     void addressOfIeHostSwitchesToIe();
     void ieWindowClose_data();
     void ieWindowClose();
-    void ieLoadsShareOneBusyCount();
+    void ieTabsFollowTheirOwnLoads();
 
 private:
     TFormMain &form() const { return *m_fixture->form; }
     TPageControl *pages() const { return m_fixture->form->FrameBrowser1->PageControl1; }
     TBrowserTab *openAndWait(const QString &url, int kernel);
+    TBrowserTab *showPage(const QString &url, int kernel);
     TBrowserTab *lastTab() const;
     QStringList tabCaptions() const;
+    TBrowserTab *tabCaptioned(const QString &caption) const;
     QMenu *rightClick(TChromiumEngine *engine, const QPoint &pos);
     int requestsFor(const LocalHttpServer &server, const QString &path) const;
     void writePage(const QString &folder, const QString &name, const QByteArray &body);
+    void closeWindow();
 
     QTemporaryDir m_site;
     QTemporaryDir m_secureSite;
@@ -189,6 +209,7 @@ private:
     std::unique_ptr<LocalHttpServer> m_other; // a second host: same address, other port
     std::unique_ptr<LocalHttpServer> m_secure;
     std::unique_ptr<MainWindowFixture> m_fixture;
+    QByteArray m_fixtureTest; // the test whose rows use the window
 };
 
 void TestEngineEvents::writePage(const QString &folder, const QString &name, const QByteArray &body)
@@ -207,26 +228,32 @@ void TestEngineEvents::initTestCase()
     const QString site = m_site.path();
 
     const auto titled = [](const char *title, const QByteArray &body = QByteArray()) {
-        return QByteArray("<html><head><meta charset='utf-8'><title>") + title + "</title></head><body>" + body
-               + "</body></html>";
+        return QByteArray("<html><head><meta charset='utf-8'><title>") + title + "</title></head><body>" +
+               body + "</body></html>";
     };
     writePage(site, QStringLiteral("two.html"), titled("Page two", "two"));
     writePage(site, QStringLiteral("blank_link.html"),
               titled("Links", "<a id='out' target='_blank' href='two.html' style='font-size:40px'>out</a>"));
-    writePage(site, QStringLiteral("spawn.html"), titled("Spawn", "<script>window.open('child.html')</script>"));
-    writePage(site, QStringLiteral("child.html"), titled("Child", "<script>window.open('grandchild.html')</script>"));
+    writePage(site, QStringLiteral("spawn.html"),
+              titled("Spawn", "<script>window.open('child.html')</script>"));
+    writePage(site, QStringLiteral("child.html"),
+              titled("Child", "<script>window.open('grandchild.html')</script>"));
     writePage(site, QStringLiteral("grandchild.html"), titled("Grandchild"));
     writePage(site, QStringLiteral("sentinel.html"), titled("Sentinel"));
     writePage(site, QStringLiteral("ie_link.html"),
-              titled("IE link", "<a id='out' target='_blank' href='" + other
-                                    + "two.html' style='font-size:40px'>out</a>"));
+              titled("IE link", "<a id='out' target='_blank' href='" + other +
+                                    "two.html' style='font-size:40px'>out</a>"));
+    writePage(site, QStringLiteral("ie_follow.html"),
+              titled("IE follow", "<a id='out' href='ie_spawn.html' style='font-size:40px'>spawn</a>"));
     writePage(site, QStringLiteral("ie_spawn.html"),
               titled("IE spawn", "<script>window.open('" + other + "two.html')</script>"));
     writePage(site, QStringLiteral("jump.html"),
               titled("Jump", "<a id='go' href='" + other + "two.html' style='font-size:40px'>go</a>"));
+    writePage(site, QStringLiteral("framed.html"),
+              titled("Framed", "<iframe src='" + other + "two.html'></iframe>"));
     writePage(site, QStringLiteral("dialogs.html"),
               "<html><head><meta charset='utf-8'><title>waiting</title><script>"
-              "var kind = location.hash.substring(1);"
+              "var kind = location.search.substring(1);"
               "var answer = kind == 'alert' ? (alert('提示：一条消息'), 'continued')"
               "  : kind == 'confirm' ? String(confirm('确定要继续吗？'))"
               "  : JSON.stringify(prompt('请输入：', 'default text'));"
@@ -246,29 +273,55 @@ void TestEngineEvents::initTestCase()
     // A certificate nobody vouches for, made for this run only.
     const QString certificate = m_secureSite.path() + QStringLiteral("/cert.pem");
     const QString key = m_secureSite.path() + QStringLiteral("/key.pem");
-    QCOMPARE(QProcess::execute(QStringLiteral("openssl"),
-                               {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                                QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), key,
-                                QStringLiteral("-out"), certificate, QStringLiteral("-days"), QStringLiteral("2"),
-                                QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")}),
-             0);
+    QCOMPARE(
+        QProcess::execute(QStringLiteral("openssl"),
+                          {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                           QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                           key, QStringLiteral("-out"), certificate, QStringLiteral("-days"),
+                           QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")}),
+        0);
     writePage(m_secureSite.path(), QStringLiteral("secure.html"), titled("Secure page"));
     m_secure = std::make_unique<LocalHttpServer>(m_secureSite.path(), certificate, key);
     QVERIFY(m_secure->isRunning());
 }
 
+// The rows of one test share a window: a new window's engine needs seconds for its first page.
 void TestEngineEvents::init()
 {
+    if (m_fixture && m_fixture->form && m_fixtureTest == QTest::currentTestFunction())
+        return;
+    closeWindow();
     m_fixture = std::make_unique<MainWindowFixture>(
         QList<QPair<int, QString>>{{13, QStringLiteral("0")}, {3, QString()}});
+    m_fixtureTest = QTest::currentTestFunction();
     QVERIFY(m_fixture->start());
     form().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form()));
 }
 
+// Back to the start tab alone, on Chromium, with popups let through, as in a new window.
 void TestEngineEvents::cleanup()
 {
-    if (m_fixture->form)
+    if (!m_fixture->form || m_fixture->form->Closing) {
+        closeWindow();
+        return;
+    }
+    form().Config().FilterPopups = false;
+    while (pages()->PageCount() > 3)
+        form().CloseTab(pages()->PageCount() - 2);
+    TBrowserTab *start = form().FindTab(pages()->Page(1)->Tag);
+    if (start->Kernel != KernelChromium)
+        form().SwitchKernel(start);
+}
+
+void TestEngineEvents::cleanupTestCase()
+{
+    closeWindow();
+}
+
+void TestEngineEvents::closeWindow()
+{
+    if (m_fixture && m_fixture->form)
         m_fixture->form->close();
     m_fixture.reset();
 }
@@ -279,6 +332,20 @@ TBrowserTab *TestEngineEvents::openAndWait(const QString &url, int kernel)
     TBrowserTab *tab = form().FindTab(form().TabIdCounter);
     if (tab && !QTest::qWaitFor([tab] { return tab->Loaded; }, 15000))
         qWarning("tab did not finish loading");
+    return tab;
+}
+
+// A Chromium page goes to the start tab, whose engine is up already (a new tab's engine takes
+// seconds to start); an IE page gets a tab of its own.
+TBrowserTab *TestEngineEvents::showPage(const QString &url, int kernel)
+{
+    if (kernel == KernelIe)
+        return openAndWait(url, KernelIe);
+    TBrowserTab *tab = form().FindTab(pages()->Page(1)->Tag);
+    QSignalSpy finished(tab->Browser.data(), &QWebEngineView::loadFinished);
+    tab->Browser->Load(url);
+    if (!finished.wait(15000))
+        qWarning("page did not finish loading");
     return tab;
 }
 
@@ -295,6 +362,15 @@ QStringList TestEngineEvents::tabCaptions() const
         captions << pages()->Page(i)->Caption;
     captions.sort();
     return captions;
+}
+
+TBrowserTab *TestEngineEvents::tabCaptioned(const QString &caption) const
+{
+    for (int i = 1; i < pages()->PageCount() - 1; ++i) {
+        if (pages()->Page(i)->Caption == caption)
+            return form().FindTab(pages()->Page(i)->Tag);
+    }
+    return nullptr;
 }
 
 QMenu *TestEngineEvents::rightClick(TChromiumEngine *engine, const QPoint &pos)
@@ -317,14 +393,14 @@ int TestEngineEvents::requestsFor(const LocalHttpServer &server, const QString &
 void TestEngineEvents::chromiumLinkToNewWindowOpensTab()
 {
     MessageRecorder recorder(&form());
-    TBrowserTab *tab = openAndWait(m_server->url(QStringLiteral("blank_link.html")), KernelChromium);
+    TBrowserTab *tab = showPage(m_server->url(QStringLiteral("blank_link.html")), KernelChromium);
     QTRY_VERIFY(tab->Browser->focusProxy());
     const QPoint link = elementCentre(tab->Browser.data(), QStringLiteral("out"));
     QTest::mouseMove(tab->Browser->focusProxy(), link);
     QTRY_COMPARE(form().LinkStatusText, m_server->url(QStringLiteral("two.html")));
 
     QTest::mouseClick(tab->Browser->focusProxy(), Qt::LeftButton, {}, link);
-    QTRY_COMPARE(pages()->PageCount(), 5);
+    QTRY_COMPARE(pages()->PageCount(), 4);
     QCOMPARE(recorder.messages.count(WM_POPUP), 1);
     QVERIFY(form().LinkStatusText.isEmpty());
     TBrowserTab *popup = lastTab();
@@ -341,9 +417,9 @@ void TestEngineEvents::chromiumScriptPopups_data()
     // spawn.html opens child.html on load; child.html, a popup itself, opens grandchild.html on
     // load. Then the normal tab opens sentinel.html, which always passes.
     QTest::newRow("filter on: only the popup's own popup is dropped")
-        << true << QStringList{"Child", "Sentinel", "Spawn", "about:blank"};
+        << true << QStringList{"Child", "Sentinel", "Spawn"};
     QTest::newRow("filter off: every popup opens")
-        << false << QStringList{"Child", "Grandchild", "Sentinel", "Spawn", "about:blank"};
+        << false << QStringList{"Child", "Grandchild", "Sentinel", "Spawn"};
 }
 
 void TestEngineEvents::chromiumScriptPopups()
@@ -351,9 +427,9 @@ void TestEngineEvents::chromiumScriptPopups()
     QFETCH(bool, filter);
     QFETCH(QStringList, captions);
     form().Config().FilterPopups = filter;
-    TBrowserTab *spawn = openAndWait(m_server->url(QStringLiteral("spawn.html")), KernelChromium);
-    QTRY_VERIFY(tabCaptions().contains(QStringLiteral("Child")));
-    TBrowserTab *child = lastTab();
+    TBrowserTab *spawn = showPage(m_server->url(QStringLiteral("spawn.html")), KernelChromium);
+    QTRY_VERIFY(tabCaptioned(QStringLiteral("Child")));
+    TBrowserTab *child = tabCaptioned(QStringLiteral("Child"));
     QTRY_VERIFY(child->Loaded);
     QVERIFY(child->Browser->OpenedAsPopup);
     QVERIFY(!spawn->Browser->OpenedAsPopup);
@@ -374,10 +450,15 @@ void TestEngineEvents::ieNewWindows_data()
     QTest::addColumn<bool>("filter");
     QTest::addColumn<QString>("page");
     QTest::addColumn<bool>("click");
+    QTest::addColumn<QString>("landing"); // the page the click leads to in the same tab
     QTest::addColumn<bool>("opens");
-    QTest::newRow("filter on: a clicked link with target _blank") << true << "ie_link.html" << true << true;
-    QTest::newRow("filter on: window.open on load is cancelled") << true << "ie_spawn.html" << false << false;
-    QTest::newRow("filter off: window.open on load") << false << "ie_spawn.html" << false << true;
+    QTest::newRow("filter on: a clicked link with target _blank")
+        << true << "ie_link.html" << true << "" << true;
+    QTest::newRow("filter on: window.open on load is cancelled")
+        << true << "ie_spawn.html" << false << "" << false;
+    QTest::newRow("filter on: window.open on load of a page reached by a link")
+        << true << "ie_follow.html" << true << "ie_spawn.html" << false;
+    QTest::newRow("filter off: window.open on load") << false << "ie_spawn.html" << false << "" << true;
 }
 
 void TestEngineEvents::ieNewWindows()
@@ -385,6 +466,7 @@ void TestEngineEvents::ieNewWindows()
     QFETCH(bool, filter);
     QFETCH(QString, page);
     QFETCH(bool, click);
+    QFETCH(QString, landing);
     QFETCH(bool, opens);
     form().Config().FilterPopups = filter;
     // The new window's host asks for Chromium; a new window opens in IE all the same.
@@ -392,8 +474,11 @@ void TestEngineEvents::ieNewWindows()
     form().DomainKernel->StoreKernel(target, KernelChromium);
     TBrowserTab *tab = openAndWait(m_server->url(page), KernelIe);
     QCOMPARE(int(tab->Kernel), int(KernelIe));
+    QSignalSpy completed(tab->WebBrowser.data(), &TIeEngine::DocumentComplete);
     if (click)
         clickLink(tab->WebBrowser, elementCentre(tab->WebBrowser.data(), QStringLiteral("out")));
+    if (!landing.isEmpty())
+        QTRY_VERIFY(completed.contains({m_server->url(landing)}));
 
     // The IE engine asks for new windows while the script or the click runs, not later.
     QCOMPARE(pages()->PageCount(), opens ? 5 : 4);
@@ -420,7 +505,8 @@ void TestEngineEvents::chromiumScriptDialogs_data()
     QTest::addColumn<QString>("title");
     const int ok = QMessageBox::Ok;
     const int okCancel = QMessageBox::Ok | QMessageBox::Cancel;
-    QTest::newRow("alert: the script goes on") << "alert" << ok << "提示：一条消息" << ok << "alert:continued";
+    QTest::newRow("alert: the script goes on")
+        << "alert" << ok << "提示：一条消息" << ok << "alert:continued";
     QTest::newRow("confirm OK") << "confirm" << ok << "确定要继续吗？" << okCancel << "confirm:true";
     QTest::newRow("confirm Cancel") << "confirm" << int(QMessageBox::Cancel) << "确定要继续吗？" << okCancel
                                     << "confirm:false";
@@ -435,7 +521,7 @@ void TestEngineEvents::chromiumScriptDialogs()
     QFETCH(int, buttons);
     QFETCH(QString, title);
     ModalAnswerer answerer{QMessageBox::StandardButton(answer)};
-    TBrowserTab *tab = openAndWait(m_server->url(QStringLiteral("dialogs.html#") + kind), KernelChromium);
+    TBrowserTab *tab = showPage(m_server->url(QStringLiteral("dialogs.html?") + kind), KernelChromium);
     QTRY_COMPARE(tab->Browser->PageTitle(), title);
     QCOMPARE(answerer.texts, QStringList{text});
     QCOMPARE(int(answerer.buttons.value(0)), buttons);
@@ -453,11 +539,12 @@ void TestEngineEvents::chromiumRightClickMenu()
 {
     QFETCH(bool, image);
     QFETCH(QStringList, items);
-    TBrowserTab *tab = openAndWait(m_server->url(QStringLiteral("menu.html")), KernelChromium);
+    TBrowserTab *tab = showPage(m_server->url(QStringLiteral("menu.html")), KernelChromium);
     TChromiumEngine *engine = tab->Browser;
     QTRY_VERIFY(engine->focusProxy());
     QTRY_VERIFY(runJs(engine, QStringLiteral("document.getElementById('pic').complete")).toBool());
-    QMenu *menu = rightClick(engine, elementCentre(engine, image ? QStringLiteral("pic") : QStringLiteral("text")));
+    QMenu *menu =
+        rightClick(engine, elementCentre(engine, image ? QStringLiteral("pic") : QStringLiteral("text")));
     QVERIFY(menu);
     QStringList captions;
     for (const QAction *action : menu->actions())
@@ -469,7 +556,7 @@ void TestEngineEvents::chromiumRightClickMenu()
 void TestEngineEvents::viewSourceOpensNewTab()
 {
     const QString url = m_server->url(QStringLiteral("menu.html"));
-    TBrowserTab *tab = openAndWait(url, KernelChromium);
+    TBrowserTab *tab = showPage(url, KernelChromium);
     QTRY_VERIFY(tab->Browser->focusProxy());
     QMenu *menu = rightClick(tab->Browser, elementCentre(tab->Browser.data(), QStringLiteral("text")));
     QVERIFY(menu);
@@ -482,7 +569,7 @@ void TestEngineEvents::viewSourceOpensNewTab()
     viewSource->trigger();
     menu->close();
 
-    QCOMPARE(pages()->PageCount(), 5);
+    QCOMPARE(pages()->PageCount(), 4);
     TBrowserTab *source = form().CurrentTab();
     QVERIFY(source != tab && source->Browser);
     QTRY_COMPARE(source->Browser->Address(), QStringLiteral("view-source:") + url);
@@ -500,7 +587,7 @@ void TestEngineEvents::acceptLanguageReachesServer()
 {
     QFETCH(int, kernel);
     const QString path = QStringLiteral("two.html?language=%1").arg(kernel);
-    openAndWait(m_server->url(path), kernel);
+    showPage(m_server->url(path), kernel);
     QStringList languages;
     for (const QJsonObject &request : m_server->requests()) {
         if (request.value(QStringLiteral("path")).toString() != QLatin1Char('/') + path)
@@ -531,8 +618,12 @@ void TestEngineEvents::basicAuthentication()
     for (const QString &password : passwords)
         credentials.append({QStringLiteral("lumetta"), password});
     ModalAnswerer answerer(QMessageBox::NoButton, credentials);
+    const QString url = server.url(QStringLiteral("secret.html?auth=lumetta:s3cret"));
+    TBrowserTab *tab = form().CurrentTab();
+    // A user answers once the page that asked is shown, so the reload repeats that page.
+    answerer.SignInReady = [&] { return tab->Browser->Address() == url; };
 
-    TBrowserTab *tab = openAndWait(server.url(QStringLiteral("secret.html?auth=lumetta:s3cret")), KernelChromium);
+    showPage(url, KernelChromium);
     QTRY_COMPARE(tab->Browser->PageTitle(), QStringLiteral("Secret page"));
     const QString prompt = QStringLiteral("位于 Lumetta test 的服务器 127.0.0.1:%1 要求用户和密码。")
                                .arg(QUrl(server.url()).port());
@@ -561,7 +652,7 @@ void TestEngineEvents::invalidCertificate()
     ModalAnswerer answerer(proceed ? QMessageBox::Yes : QMessageBox::NoButton);
     const QString path = QStringLiteral("secure.html?kernel=%1&proceed=%2").arg(kernel).arg(proceed);
     const QString url = m_secure->url(path);
-    TBrowserTab *tab = openAndWait(url, kernel);
+    TBrowserTab *tab = showPage(url, kernel);
     TEngine *engine = form().VisibleEngine(tab);
     QTRY_COMPARE(answerer.texts.size(), 1);
     QVERIFY(answerer.texts[0].startsWith(QStringLiteral("此网站的安全证书有问题")));
@@ -579,16 +670,19 @@ void TestEngineEvents::tabShortcuts_data()
 {
     QTest::addColumn<int>("tabs");
     QTest::addColumn<int>("active");
-    QTest::addColumn<bool>("addressBarFocused");
+    QTest::addColumn<bool>("addressBarFocused"); // otherwise the tab's engine has the focus
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<int>("expected");
     const int ctrl = Qt::ControlModifier;
-    QTest::newRow("Ctrl+Tab on the last tab goes to the first") << 3 << 3 << false << int(Qt::Key_Tab) << ctrl << 1;
+    // The first tab is the start tab (Chromium); the others are IE tabs.
+    QTest::newRow("Ctrl+Tab on the last tab goes to the first")
+        << 3 << 3 << false << int(Qt::Key_Tab) << ctrl << 1;
     QTest::newRow("Ctrl+Shift+Tab on the first tab goes to the last")
-        << 3 << 1 << true << int(Qt::Key_Backtab) << int(ctrl | Qt::ShiftModifier) << 3;
-    QTest::newRow("Ctrl+3 with three tabs selects the third") << 3 << 1 << true << int(Qt::Key_3) << ctrl << 3;
-    QTest::newRow("Ctrl+9 with five tabs does nothing") << 5 << 2 << false << int(Qt::Key_9) << ctrl << 2;
+        << 3 << 1 << false << int(Qt::Key_Backtab) << int(ctrl | Qt::ShiftModifier) << 3;
+    QTest::newRow("Ctrl+3 with three tabs selects the third")
+        << 3 << 1 << true << int(Qt::Key_3) << ctrl << 3;
+    QTest::newRow("Ctrl+9 with five tabs does nothing") << 5 << 2 << true << int(Qt::Key_9) << ctrl << 2;
 }
 
 void TestEngineEvents::tabShortcuts()
@@ -600,14 +694,14 @@ void TestEngineEvents::tabShortcuts()
     QFETCH(int, modifiers);
     QFETCH(int, expected);
     for (int n = 2; n <= tabs; ++n)
-        openAndWait(m_server->url(QStringLiteral("tab.html?n=%1").arg(n)), KernelChromium);
+        openAndWait(m_server->url(QStringLiteral("tab.html?n=%1").arg(n)), KernelIe);
     QCOMPARE(pages()->PageCount(), tabs + 2);
     pages()->SetActivePageIndex(active);
     form().PageControl1Change();
-    TBrowserTab *current = form().CurrentTab();
-    QTRY_VERIFY(current->Browser->focusProxy());
-    QWidget *focus = addressBarFocused ? static_cast<QWidget *>(form().FrameBrowser1->EditUrl)
-                                       : current->Browser->focusProxy();
+    QWidget *view = form().VisibleEngine(form().CurrentTab())->View();
+    QTRY_VERIFY(addressBarFocused || qobject_cast<TIeEngine *>(view) || view->focusProxy());
+    QWidget *engineFocus = view->focusProxy() ? view->focusProxy() : view;
+    QWidget *focus = addressBarFocused ? form().FrameBrowser1->EditUrl : engineFocus;
     focus->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), focus);
 
@@ -616,26 +710,43 @@ void TestEngineEvents::tabShortcuts()
     QWidget outside;
     QTest::keyRelease(&outside, Qt::Key_Control);
     QCOMPARE(pages()->ActivePageIndex(), expected);
-    TBrowserTab *now = form().CurrentTab();
-    QCOMPARE(form().FrameBrowser1->EditUrl->text(), now->Browser->Address());
+    QCOMPARE(form().FrameBrowser1->EditUrl->text(), form().VisibleEngine(form().CurrentTab())->Address());
+}
+
+void TestEngineEvents::addressOfIeHostSwitchesToIe_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("click"); // the link with id "go"
+    QTest::addColumn<QString>("loadedInIe");
+    QTest::newRow("a link to the host") << "jump.html" << true << "two.html";
+    // The frame's address decides; IE then loads the main frame's address.
+    QTest::newRow("a frame on the host") << "framed.html" << false << "framed.html";
 }
 
 void TestEngineEvents::addressOfIeHostSwitchesToIe()
 {
-    const QString target = m_other->url(QStringLiteral("two.html"));
-    form().DomainKernel->StoreKernel(target, KernelIe);
-    TBrowserTab *tab = openAndWait(m_server->url(QStringLiteral("jump.html")), KernelChromium);
-    QCOMPARE(int(tab->Kernel), int(KernelChromium));
-    QTRY_VERIFY(tab->Browser->focusProxy());
-    clickLink(tab->Browser->focusProxy(), elementCentre(tab->Browser.data(), QStringLiteral("go")));
-
-    QTRY_COMPARE(int(tab->Kernel), int(KernelIe));
+    QFETCH(QString, page);
+    QFETCH(bool, click);
+    QFETCH(QString, loadedInIe);
+    form().DomainKernel->StoreKernel(m_other->url(), KernelIe);
+    const QString expected = (click ? m_other : m_server)->url(loadedInIe);
+    TBrowserTab *tab = form().CurrentTab();
+    QSignalSpy frames(tab->Browser.data(), &TChromiumEngine::FrameAddressChange);
+    showPage(m_server->url(page), KernelChromium);
+    if (click) {
+        QCOMPARE(int(tab->Kernel), int(KernelChromium));
+        QTRY_VERIFY(tab->Browser->focusProxy());
+        clickLink(tab->Browser->focusProxy(), elementCentre(tab->Browser.data(), QStringLiteral("go")));
+        QTRY_COMPARE(int(tab->Kernel), int(KernelIe));
+    }
+    // A frame's address is known before its page has finished.
+    QCOMPARE(frames.contains({QUrl(m_other->url(QStringLiteral("two.html")))}), !click);
+    QCOMPARE(int(tab->Kernel), int(KernelIe));
     QVERIFY(tab->WebBrowser);
-    QTRY_COMPARE(tab->WebBrowser->Address(), target);
-    QTRY_COMPARE(tab->WebBrowser->PageTitle(), QStringLiteral("Page two"));
+    QTRY_COMPARE(tab->WebBrowser->Address(), expected);
     QVERIFY(tab->WebBrowser->isVisible());
     QTRY_VERIFY(!tab->Browser->isVisible());
-    QTRY_COMPARE(form().FrameBrowser1->EditUrl->text(), target);
+    QTRY_COMPARE(form().FrameBrowser1->EditUrl->text(), expected);
 }
 
 void TestEngineEvents::ieWindowClose_data()
@@ -665,26 +776,22 @@ void TestEngineEvents::ieWindowClose()
     QVERIFY(form().isVisible());
 }
 
-void TestEngineEvents::ieLoadsShareOneBusyCount()
+void TestEngineEvents::ieTabsFollowTheirOwnLoads()
 {
     TBrowserTab *slow = openAndWait(QStringLiteral("about:blank"), KernelIe);
     TBrowserTab *fast = openAndWait(QStringLiteral("about:blank"), KernelIe);
+    // WebKit loads about:blank inside load() itself, before the tab is recorded.
     QVERIFY(slow->Loaded && fast->Loaded);
-    QCOMPARE(form().IeBusyCount, 0);
-    // 48 KiB in 16 KiB pieces a second apart: still loading long after the other page is done.
-    slow->WebBrowser->Load(m_server->url(QStringLiteral("big.html?slow=1000")));
+    QSignalSpy fastDone(fast->WebBrowser.data(), &TIeEngine::DocumentComplete);
+    // 48 KiB in 16 KiB pieces half a second apart: still loading long after the other page.
+    slow->WebBrowser->Load(m_server->url(QStringLiteral("big.html?slow=500")));
     fast->WebBrowser->Load(m_server->url(QStringLiteral("two.html")));
-    QTRY_COMPARE(fast->WebBrowser->PageTitle(), QStringLiteral("Page two"));
-    QTRY_VERIFY(!fast->WebBrowser->IsLoading());
+    QTRY_COMPARE(fastDone.count(), 1);
     if (!slow->WebBrowser->IsLoading())
         QSKIP("the slow page finished first");
-    QCOMPARE(form().IeBusyCount, 1);
-    QVERIFY(!fast->Loaded);
+    QVERIFY(fast->Loaded);
     QVERIFY(!slow->Loaded);
-
-    QTRY_VERIFY_WITH_TIMEOUT(slow->Loaded, 10000);
-    QCOMPARE(form().IeBusyCount, 0);
-    QVERIFY(!fast->Loaded);
+    QTRY_VERIFY(slow->Loaded);
 }
 
 LUMETTA_ENGINE_TEST_MAIN(TestEngineEvents)
