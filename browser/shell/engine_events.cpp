@@ -112,7 +112,10 @@ void TFormMain::RecordTitle(TEngine *engine, const QString &title)
         ShowAddress(address);
     tab->PageFolderUrl = UrlDirectory(address);
     tab->IconFile = ProductDataFolder + FaviconFileName(address);
-    RecordVisit(engine, title);
+    // While a page loads its engine reports a stand-in title (the address, or nothing); the
+    // day's first title is the one history keeps, so the visit waits for the real one.
+    if (!engine->IsLoading())
+        RecordVisit(engine, title);
     FrameBrowser1->PageControl1->update();
 }
 

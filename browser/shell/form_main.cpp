@@ -491,7 +491,7 @@ void TFormMain::CompleteStartup()
     OpenInNewTab(QStringLiteral("about:blank"), KernelChromium);
     PlaceNewTabButton();
     BuildFavorites();
-    if (TBrowserTab *first = CurrentTab(); first && first->Browser) {
+    if (TBrowserTab *first = FindTab(TabIdCounter); first && first->Browser) {
         if (!CommandLineUrl.isEmpty()) {
             first->Browser->Load(CommandLineUrl);
         } else {

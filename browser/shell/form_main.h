@@ -101,7 +101,9 @@ public:
     TEngine *VisibleEngine(const TBrowserTab *tab) const;
     TChromiumEngine *CreateChromiumEngine(TTabSheet *sheet);
     TIeEngine *CreateIeEngine(TTabSheet *sheet);
+    // A new tab; it opens behind the current one while Ctrl is held.
     void OpenInNewTab(const QString &url, int kernel);
+    void OpenTab(const QString &url, int kernel, bool inBackground);
     void NavigateCurrentTab(const QString &url);
     void ImageKernelClick();
     void SwitchKernel(TBrowserTab *tab);

@@ -46,7 +46,7 @@ void TFormMain::ReopenClosedTab()
         ClosedPagesLoaded = true;
     }
     if (ClosedPagePosition < ClosedPages.size())
-        OpenInNewTab(ClosedPages.at(ClosedPagePosition++).site_url, KernelChromium);
+        OpenTab(ClosedPages.at(ClosedPagePosition++).site_url, KernelChromium, false);
 }
 
 void TFormMain::OpenHistoryWindow()

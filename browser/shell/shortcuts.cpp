@@ -45,7 +45,7 @@ bool TFormMain::ShortcutKeyDown(const QKeyEvent &key)
     const bool alt = mods & Qt::AltModifier;
     if (alt && !ctrl) {
         switch (key.key()) {
-        case Qt::Key_Home: OpenInNewTab(m_config->HomePage, KernelChromium); break;
+        case Qt::Key_Home: OpenTab(m_config->HomePage, KernelChromium, false); break;
         case Qt::Key_Left: bsSkinSpeedButtonBackClick(); break;
         case Qt::Key_Right: bsSkinSpeedButtonForwardClick(); break;
         case Qt::Key_D:
@@ -75,10 +75,11 @@ bool TFormMain::ShortcutKeyDown(const QKeyEvent &key)
     case Qt::Key_N: OpenNewWindow(); break;
     case Qt::Key_R: bsSkinSpeedButtonRefreshClick(); break;
     case Qt::Key_T:
+        // Ctrl is down for the shortcut itself; these tabs still open in front.
         if (shift)
             ReopenClosedTab();
         else
-            OpenInNewTab(ServiceHomeUrl, KernelChromium);
+            OpenTab(ServiceHomeUrl, KernelChromium, false);
         break;
     case Qt::Key_W: PostMessage(this, WM_CLOSE_TAB, FrameBrowser1->PageControl1->ActivePageIndex()); break;
     default: break;

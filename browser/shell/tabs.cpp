@@ -81,6 +81,11 @@ TIeEngine *TFormMain::CreateIeEngine(TTabSheet *sheet)
 
 void TFormMain::OpenInNewTab(const QString &url, int kernel)
 {
+    OpenTab(url, kernel, QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier);
+}
+
+void TFormMain::OpenTab(const QString &url, int kernel, bool inBackground)
+{
     if (Closing)
         return;
     FrameBrowser1->EditUrl->setText(QStringLiteral("about:blank"));
@@ -113,7 +118,7 @@ void TFormMain::OpenInNewTab(const QString &url, int kernel)
     TBrowserTab *record = tab.get();
     TabMap.emplace(QString::number(TabIdCounter), std::move(tab));
     sheet->TabVisible = true;
-    if (!(QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier))
+    if (!inBackground)
         pages->SetActivePageIndex(index);
     RelayoutEngine(record);
 
@@ -270,6 +275,8 @@ void TFormMain::SetLoadState(TEngine *engine, bool loaded)
         FrameBrowser1->bsSkinSpeedButtonStop->setVisible(!loaded);
     }
     tab->Loaded = loaded;
+    if (loaded && !Closing)
+        RecordVisit(engine, engine->PageTitle());
     FrameBrowser1->PageControl1->update();
 }
 

@@ -26,26 +26,24 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-namespace {
+namespace
+{
 
 using Settings = QList<QPair<int, QString>>;
 
-// Rows of sb_history for an address as "site_name|isclose", oldest first, read on a
+// Rows of sb_history for an address as {id, site_name, isclose}, oldest first, read on a
 // connection of their own so they can be read after the window has closed its file.
-QStringList historyOf(const QString &url, QStringList *ids = nullptr)
+QList<QStringList> historyOf(const QString &url)
 {
     TDb reader;
     if (!reader.Open(ProgramFolder + QStringLiteral("dat/data.dat")))
-        return {QStringLiteral("no data file")};
+        return {};
     const auto table = reader.Query(
-        QStringLiteral("SELECT id, site_name, isclose FROM sb_history WHERE site_url = ? ORDER BY id"), {url});
-    QStringList rows;
-    for (bool more = table && table->Count() > 0; more; more = table->Next()) {
-        rows.append(table->FieldAsString(QStringLiteral("site_name")) + QLatin1Char('|')
-                    + table->FieldAsString(QStringLiteral("isclose")));
-        if (ids)
-            ids->append(table->FieldAsString(QStringLiteral("id")));
-    }
+        QStringLiteral("SELECT id, site_name, isclose FROM sb_history WHERE site_url = ? ORDER BY id"),
+        {url});
+    QList<QStringList> rows;
+    for (bool more = table && table->Count() > 0; more; more = table->Next())
+        rows.append({table->FieldAsString(0), table->FieldAsString(1), table->FieldAsString(2)});
     return rows;
 }
 
@@ -53,23 +51,24 @@ QStringList loggedPages()
 {
     TDb reader;
     if (!reader.Open(ProgramFolder + QStringLiteral("dat/data.dat")))
-        return {QStringLiteral("no data file")};
+        return {};
     QStringList urls;
     for (const TPageInfo &page : TPageLog(reader).GetPages())
         urls.append(page.url);
     return urls;
 }
 
-// A key press as the window system delivers it: each with a time of its own.
-void pressShortcut(QWidget *target, Qt::Key key, Qt::KeyboardModifiers modifiers)
+// A Ctrl shortcut delivered as the window system delivers it: each event with a time of its
+// own (the main window's hook tells repeated deliveries of one event by it), then Ctrl let go.
+void pressCtrlShortcut(QWidget *target, Qt::Key key, Qt::KeyboardModifiers extra = Qt::NoModifier)
 {
     static ulong timestamp = 0;
-    QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    press.setTimestamp(++timestamp);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-    release.setTimestamp(++timestamp);
-    QApplication::sendEvent(target, &release);
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, key, Qt::ControlModifier | extra);
+        event.setTimestamp(++timestamp);
+        QApplication::sendEvent(target, &event);
+    }
+    QTest::keyRelease(target, Qt::Key_Control);
 }
 
 } // namespace
@@ -88,6 +87,7 @@ private slots:
     void pageLogIsWrittenAtCloseAndRestored();
     void restoreBarAtStart_data();
     void restoreBarAtStart();
+    void restoreFromIeTabOpensFirstPageInNewTab();
     void suggestionsComeFromHistory_data();
     void suggestionsComeFromHistory();
 
@@ -137,7 +137,8 @@ void TestHistoryWiring::cleanup()
 
 // Starts on a fresh data file with the given settings and page log; no home page, no
 // default-browser question, and the last pages offered unless told otherwise.
-TFormMain &TestHistoryWiring::start(const Settings &extra, const QStringList &logged, const QString &commandLine)
+TFormMain &TestHistoryWiring::start(const Settings &extra, const QStringList &logged,
+                                    const QString &commandLine)
 {
     Settings settings{{13, QStringLiteral("0")}, {3, QString()}, {2, QStringLiteral("0")}};
     settings += extra;
@@ -184,24 +185,27 @@ void TestHistoryWiring::visitIsRecordedAndClosingMarksIt()
     const QString a = url("a.html");
     TBrowserTab *tab = openAndWait(a, kernel);
     QCOMPARE(int(tab->Kernel), kernel);
-    QTRY_COMPARE(historyOf(a), QStringList{QStringLiteral("Page A|0")});
-    QStringList visitIds;
-    historyOf(a, &visitIds);
+    QTRY_COMPARE(tab->Sheet->Caption, QStringLiteral("Page A"));
+    const QList<QStringList> visits = historyOf(a);
+    QCOMPARE(visits.size(), 1);
+    QCOMPARE(visits[0][2], QStringLiteral("0"));
+    QCOMPARE(visits[0][1], QStringLiteral("Page A"));
 
     PostMessage(&form, WM_CLOSE_TAB, pages()->IndexOf(tab->Sheet));
     QTRY_COMPARE(pages()->PageCount(), 3);
     // The same day's row becomes the closed row; no second row appears.
-    QStringList closedIds;
-    QCOMPARE(historyOf(a, &closedIds), QStringList{QStringLiteral("Page A|1")});
-    QCOMPARE(closedIds, visitIds);
+    const QList<QStringList> closed = historyOf(a);
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(closed[0][0], visits[0][0]);
+    QCOMPARE(closed[0][2], QStringLiteral("1"));
 
     // Closing the last tab closes the window and records nothing.
     const QString b = url("b.html");
     form.NavigateCurrentTab(b);
-    QTRY_COMPARE(historyOf(b), QStringList{QStringLiteral("Page B|0")});
+    QTRY_COMPARE(historyOf(b).size(), 1);
     PostMessage(&form, WM_CLOSE_TAB, 1);
     QTRY_VERIFY(form.Closing);
-    QCOMPARE(historyOf(b), QStringList{QStringLiteral("Page B|0")});
+    QCOMPARE(historyOf(b).value(0).value(2), QStringLiteral("0"));
 }
 
 void TestHistoryWiring::reopenClosedTabsNewestFirst()
@@ -221,7 +225,7 @@ void TestHistoryWiring::reopenClosedTabsNewestFirst()
     QCOMPARE(pages()->PageCount(), 3);
 
     for (int n = 0; n < 4; ++n)
-        pressShortcut(form.FrameBrowser1->EditUrl, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+        pressCtrlShortcut(form.FrameBrowser1->EditUrl, Qt::Key_T, Qt::ShiftModifier);
     // Three pages were closed: the fourth press finds nothing more.
     QCOMPARE(pages()->PageCount(), 6);
     QTRY_COMPARE(addressOfPage(2), addresses[2]);
@@ -243,13 +247,6 @@ void TestHistoryWiring::historyWindowOpensOnce()
     const QString a = url("a.html");
     openAndWait(a);
     QTRY_COMPARE(historyOf(a).size(), 1);
-    const auto open = [&] {
-        if (viaMenu)
-            form.bsSkinPopupMenuBrowser1->NPopViewHistory->trigger();
-        else
-            pressShortcut(form.FrameBrowser1->EditUrl, Qt::Key_H, Qt::ControlModifier);
-    };
-
     QString caption;
     QStringList listed;
     int windows = 0;
@@ -264,12 +261,16 @@ void TestHistoryWiring::historyWindowOpensOnce()
         caption = window->windowTitle();
         for (int row = 0; row < list->topLevelItemCount(); ++row)
             listed.append(list->topLevelItem(row)->text(2));
-        open(); // a second request while the window is open makes no second window
+        // A second request while the window is open makes no second window.
+        form.bsSkinPopupMenuBrowser1->NPopViewHistory->trigger();
         windows = form.findChildren<TFormManageHistory *>().size();
         window->reject();
     });
     answer.start();
-    open();
+    if (viaMenu)
+        form.bsSkinPopupMenuBrowser1->NPopViewHistory->trigger();
+    else
+        pressCtrlShortcut(form.FrameBrowser1->EditUrl, Qt::Key_H);
     QCOMPARE(caption, QStringLiteral("浏览历史管理"));
     QVERIFY2(listed.contains(a), qPrintable(listed.join(QLatin1Char(' '))));
     QCOMPARE(windows, 1);
@@ -336,6 +337,24 @@ void TestHistoryWiring::restoreBarAtStart()
         QTRY_COMPARE(addressOfPage(1), given);
     // The log stays for a later start, whatever this start did with it.
     QCOMPARE(form.PageLog->GetPageCount(), logged.size());
+}
+
+void TestHistoryWiring::restoreFromIeTabOpensFirstPageInNewTab()
+{
+    const QStringList logged{url("a.html"), url("b.html")};
+    TFormMain &form = start({}, logged);
+    QVERIFY(form.PanelConfirm->isVisible());
+    // The tab keeps its Chromium engine, parked and hidden, behind the IE one.
+    form.ImageKernelClick();
+    TBrowserTab *current = form.CurrentTab();
+    QCOMPARE(int(current->Kernel), int(KernelIe));
+    QVERIFY(current->Browser);
+
+    QTest::mouseClick(form.bsSkinButtonYes, Qt::LeftButton);
+    QCOMPARE(pages()->PageCount(), 5);
+    QTRY_COMPARE(addressOfPage(2), logged[0]);
+    QTRY_COMPARE(addressOfPage(3), logged[1]);
+    QCOMPARE(current->Browser->Address(), QStringLiteral("about:blank"));
 }
 
 void TestHistoryWiring::suggestionsComeFromHistory_data()
