@@ -8,8 +8,11 @@
 #include "browser/shell/messages.h"
 #include "browser/shell/page_control.h"
 #include "tests/shell/main_window_fixture.h"
+#include "tests/support/engine_helpers.h"
 #include "tests/support/engine_test_main.h"
 #include "tests/support/local_http_server.h"
+#include "tests/support/modal_watch.h"
+#include "tests/support/test_site.h"
 
 #include <QDialogButtonBox>
 #include <QImage>
@@ -19,40 +22,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
-#include <QTimer>
-#include <QWebFrame>
 
 namespace
 {
-
-QVariant runJs(TChromiumEngine *engine, const QString &script)
-{
-    QVariant result;
-    bool done = false;
-    engine->page()->runJavaScript(script, [&](const QVariant &value) {
-        result = value;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
-        qWarning("script did not answer");
-    return result;
-}
-
-QVariant runJs(TIeEngine *engine, const QString &script)
-{
-    return engine->page()->mainFrame()->evaluateJavaScript(script);
-}
-
-template <typename Engine> QPoint elementCentre(Engine *engine, const QString &id)
-{
-    const QVariantList box = runJs(engine, QStringLiteral("(function(){var r=document.getElementById('%1')"
-                                                          ".getBoundingClientRect();return [r.left+r.width/2,"
-                                                          "r.top+r.height/2];})()")
-                                               .arg(id))
-                                 .toList();
-    return box.size() == 2 ? QPoint(box[0].toInt(), box[1].toInt()) : QPoint();
-}
 
 // What a user does on a link: move onto it, then click it.
 void clickLink(QWidget *target, const QPoint &link)
@@ -88,9 +60,6 @@ public:
                            const QList<QPair<QString, QString>> &credentials = {})
         : m_button(button), m_credentials(credentials)
     {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { Answer(); });
-        m_timer.start();
     }
 
     // The sign-in dialog is answered once this holds.
@@ -100,11 +69,8 @@ public:
     QList<QMessageBox::StandardButton> defaults;
 
 private:
-    void Answer()
+    void Answer(QWidget *modal)
     {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             texts.append(box->text());
             buttons.append(box->standardButtons());
@@ -135,7 +101,7 @@ private:
 
     QMessageBox::StandardButton m_button;
     QList<QPair<QString, QString>> m_credentials;
-    QTimer m_timer;
+    ModalWatch m_watch{10, [this](QWidget *modal) { Answer(modal); }};
 };
 
 const QStringList kPageMenu = {QStringLiteral("后退(&B)"),
@@ -193,18 +159,16 @@ private slots:
 private:
     TFormMain &form() const { return *m_fixture->form; }
     TPageControl *pages() const { return m_fixture->form->FrameBrowser1->PageControl1; }
-    TBrowserTab *openAndWait(const QString &url, int kernel);
     TBrowserTab *showPage(const QString &url, int kernel);
     TBrowserTab *lastTab() const;
     QStringList tabCaptions() const;
     TBrowserTab *tabCaptioned(const QString &caption) const;
     QMenu *rightClick(TChromiumEngine *engine, const QPoint &pos);
     int requestsFor(const LocalHttpServer &server, const QString &path) const;
-    void writePage(const QString &folder, const QString &name, const QByteArray &body);
     void closeWindow();
 
-    QTemporaryDir m_site;
-    QTemporaryDir m_secureSite;
+    TestSite m_site;
+    TestSite m_secureSite;
     std::unique_ptr<LocalHttpServer> m_server;
     std::unique_ptr<LocalHttpServer> m_other; // a second host: same address, other port
     std::unique_ptr<LocalHttpServer> m_secure;
@@ -212,63 +176,58 @@ private:
     QByteArray m_fixtureTest; // the test whose rows use the window
 };
 
-void TestEngineEvents::writePage(const QString &folder, const QString &name, const QByteArray &body)
-{
-    QFile file(folder + QLatin1Char('/') + name);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(body);
-}
-
 void TestEngineEvents::initTestCase()
 {
     m_server = std::make_unique<LocalHttpServer>(m_site.path());
     m_other = std::make_unique<LocalHttpServer>(m_site.path());
     QVERIFY(m_server->isRunning() && m_other->isRunning());
     const QByteArray other = m_other->url().toUtf8();
-    const QString site = m_site.path();
 
     const auto titled = [](const char *title, const QByteArray &body = QByteArray()) {
         return QByteArray("<html><head><meta charset='utf-8'><title>") + title + "</title></head><body>" +
                body + "</body></html>";
     };
-    writePage(site, QStringLiteral("two.html"), titled("Page two", "two"));
-    writePage(site, QStringLiteral("blank_link.html"),
-              titled("Links", "<a id='out' target='_blank' href='two.html' style='font-size:40px'>out</a>"));
-    writePage(site, QStringLiteral("spawn.html"),
-              titled("Spawn", "<script>window.open('child.html')</script>"));
-    writePage(site, QStringLiteral("child.html"),
-              titled("Child", "<script>window.open('grandchild.html')</script>"));
-    writePage(site, QStringLiteral("grandchild.html"), titled("Grandchild"));
-    writePage(site, QStringLiteral("sentinel.html"), titled("Sentinel"));
-    writePage(site, QStringLiteral("ie_link.html"),
-              titled("IE link", "<a id='out' target='_blank' href='" + other +
-                                    "two.html' style='font-size:40px'>out</a>"));
-    writePage(site, QStringLiteral("ie_follow.html"),
-              titled("IE follow", "<a id='out' href='ie_spawn.html' style='font-size:40px'>spawn</a>"));
-    writePage(site, QStringLiteral("ie_spawn.html"),
-              titled("IE spawn", "<script>window.open('" + other + "two.html')</script>"));
-    writePage(site, QStringLiteral("jump.html"),
-              titled("Jump", "<a id='go' href='" + other + "two.html' style='font-size:40px'>go</a>"));
-    writePage(site, QStringLiteral("framed.html"),
-              titled("Framed", "<iframe src='" + other + "two.html'></iframe>"));
-    writePage(site, QStringLiteral("dialogs.html"),
-              "<html><head><meta charset='utf-8'><title>waiting</title><script>"
-              "var kind = location.search.substring(1);"
-              "var answer = kind == 'alert' ? (alert('提示：一条消息'), 'continued')"
-              "  : kind == 'confirm' ? String(confirm('确定要继续吗？'))"
-              "  : JSON.stringify(prompt('请输入：', 'default text'));"
-              "document.title = kind + ':' + answer;"
-              "</script></head><body></body></html>");
+    QVERIFY(m_site.write(QStringLiteral("two.html"), titled("Page two", "two")));
+    QVERIFY(m_site.write(
+        QStringLiteral("blank_link.html"),
+        titled("Links", "<a id='out' target='_blank' href='two.html' style='font-size:40px'>out</a>")));
+    QVERIFY(m_site.write(QStringLiteral("spawn.html"),
+                         titled("Spawn", "<script>window.open('child.html')</script>")));
+    QVERIFY(m_site.write(QStringLiteral("child.html"),
+                         titled("Child", "<script>window.open('grandchild.html')</script>")));
+    QVERIFY(m_site.write(QStringLiteral("grandchild.html"), titled("Grandchild")));
+    QVERIFY(m_site.write(QStringLiteral("sentinel.html"), titled("Sentinel")));
+    QVERIFY(m_site.write(QStringLiteral("ie_link.html"),
+                         titled("IE link", "<a id='out' target='_blank' href='" + other +
+                                               "two.html' style='font-size:40px'>out</a>")));
+    QVERIFY(m_site.write(
+        QStringLiteral("ie_follow.html"),
+        titled("IE follow", "<a id='out' href='ie_spawn.html' style='font-size:40px'>spawn</a>")));
+    QVERIFY(m_site.write(QStringLiteral("ie_spawn.html"),
+                         titled("IE spawn", "<script>window.open('" + other + "two.html')</script>")));
+    QVERIFY(m_site.write(
+        QStringLiteral("jump.html"),
+        titled("Jump", "<a id='go' href='" + other + "two.html' style='font-size:40px'>go</a>")));
+    QVERIFY(m_site.write(QStringLiteral("framed.html"),
+                         titled("Framed", "<iframe src='" + other + "two.html'></iframe>")));
+    QVERIFY(m_site.write(QStringLiteral("dialogs.html"),
+                         "<html><head><meta charset='utf-8'><title>waiting</title><script>"
+                         "var kind = location.search.substring(1);"
+                         "var answer = kind == 'alert' ? (alert('提示：一条消息'), 'continued')"
+                         "  : kind == 'confirm' ? String(confirm('确定要继续吗？'))"
+                         "  : JSON.stringify(prompt('请输入：', 'default text'));"
+                         "document.title = kind + ':' + answer;"
+                         "</script></head><body></body></html>"));
     QImage picture(64, 64, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
-    QVERIFY(picture.save(site + QStringLiteral("/pic.png")));
-    writePage(site, QStringLiteral("menu.html"),
-              titled("Menu", "<img id='pic' src='pic.png' style='width:200px;height:200px'>"
-                             "<p id='text' style='height:400px'>text</p>"));
-    writePage(site, QStringLiteral("secret.html"), titled("Secret page"));
-    writePage(site, QStringLiteral("tab.html"), titled("Tab"));
-    writePage(site, QStringLiteral("closer.html"), titled("Closer"));
-    writePage(site, QStringLiteral("big.html"), titled("Big", QByteArray(48 * 1024, 'x')));
+    QVERIFY(picture.save(m_site.filePath(QStringLiteral("pic.png"))));
+    QVERIFY(m_site.write(QStringLiteral("menu.html"),
+                         titled("Menu", "<img id='pic' src='pic.png' style='width:200px;height:200px'>"
+                                        "<p id='text' style='height:400px'>text</p>")));
+    QVERIFY(m_site.write(QStringLiteral("secret.html"), titled("Secret page")));
+    QVERIFY(m_site.write(QStringLiteral("tab.html"), titled("Tab")));
+    QVERIFY(m_site.write(QStringLiteral("closer.html"), titled("Closer")));
+    QVERIFY(m_site.write(QStringLiteral("big.html"), titled("Big", QByteArray(48 * 1024, 'x'))));
 
     // A certificate nobody vouches for, made for this run only.
     const QString certificate = m_secureSite.path() + QStringLiteral("/cert.pem");
@@ -280,7 +239,7 @@ void TestEngineEvents::initTestCase()
                            key, QStringLiteral("-out"), certificate, QStringLiteral("-days"),
                            QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")}),
         0);
-    writePage(m_secureSite.path(), QStringLiteral("secure.html"), titled("Secure page"));
+    QVERIFY(m_secureSite.write(QStringLiteral("secure.html"), titled("Secure page")));
     m_secure = std::make_unique<LocalHttpServer>(m_secureSite.path(), certificate, key);
     QVERIFY(m_secure->isRunning());
 }
@@ -326,21 +285,12 @@ void TestEngineEvents::closeWindow()
     m_fixture.reset();
 }
 
-TBrowserTab *TestEngineEvents::openAndWait(const QString &url, int kernel)
-{
-    form().OpenInNewTab(url, kernel);
-    TBrowserTab *tab = form().FindTab(form().TabIdCounter);
-    if (tab && !QTest::qWaitFor([tab] { return tab->Loaded; }, 15000))
-        qWarning("tab did not finish loading");
-    return tab;
-}
-
 // A Chromium page goes to the start tab, whose engine is up already (a new tab's engine takes
 // seconds to start); an IE page gets a tab of its own.
 TBrowserTab *TestEngineEvents::showPage(const QString &url, int kernel)
 {
     if (kernel == KernelIe)
-        return openAndWait(url, KernelIe);
+        return m_fixture->openAndWait(url, KernelIe);
     TBrowserTab *tab = form().FindTab(pages()->Page(1)->Tag);
     QSignalSpy finished(tab->Browser.data(), &QWebEngineView::loadFinished);
     tab->Browser->Load(url);
@@ -472,7 +422,7 @@ void TestEngineEvents::ieNewWindows()
     // The new window's host asks for Chromium; a new window opens in IE all the same.
     const QString target = m_other->url(QStringLiteral("two.html"));
     form().DomainKernel->StoreKernel(target, KernelChromium);
-    TBrowserTab *tab = openAndWait(m_server->url(page), KernelIe);
+    TBrowserTab *tab = m_fixture->openAndWait(m_server->url(page), KernelIe);
     QCOMPARE(int(tab->Kernel), int(KernelIe));
     QSignalSpy completed(tab->WebBrowser.data(), &TIeEngine::DocumentComplete);
     if (click)
@@ -578,9 +528,7 @@ void TestEngineEvents::viewSourceOpensNewTab()
 
 void TestEngineEvents::acceptLanguageReachesServer_data()
 {
-    QTest::addColumn<int>("kernel");
-    QTest::newRow("Chromium") << int(KernelChromium);
-    QTest::newRow("IE") << int(KernelIe);
+    addKernelRows();
 }
 
 void TestEngineEvents::acceptLanguageReachesServer()
@@ -694,7 +642,7 @@ void TestEngineEvents::tabShortcuts()
     QFETCH(int, modifiers);
     QFETCH(int, expected);
     for (int n = 2; n <= tabs; ++n)
-        openAndWait(m_server->url(QStringLiteral("tab.html?n=%1").arg(n)), KernelIe);
+        m_fixture->openAndWait(m_server->url(QStringLiteral("tab.html?n=%1").arg(n)), KernelIe);
     QCOMPARE(pages()->PageCount(), tabs + 2);
     pages()->SetActivePageIndex(active);
     form().PageControl1Change();
@@ -761,7 +709,7 @@ void TestEngineEvents::ieWindowClose()
 {
     QFETCH(int, answer);
     QFETCH(bool, closes);
-    TBrowserTab *tab = openAndWait(m_server->url(QStringLiteral("closer.html")), KernelIe);
+    TBrowserTab *tab = m_fixture->openAndWait(m_server->url(QStringLiteral("closer.html")), KernelIe);
     const int id = tab->Sheet->Tag;
     MessageRecorder recorder(&form());
     ModalAnswerer answerer{QMessageBox::StandardButton(answer)};
@@ -778,8 +726,8 @@ void TestEngineEvents::ieWindowClose()
 
 void TestEngineEvents::ieTabsFollowTheirOwnLoads()
 {
-    TBrowserTab *slow = openAndWait(QStringLiteral("about:blank"), KernelIe);
-    TBrowserTab *fast = openAndWait(QStringLiteral("about:blank"), KernelIe);
+    TBrowserTab *slow = m_fixture->openAndWait(QStringLiteral("about:blank"), KernelIe);
+    TBrowserTab *fast = m_fixture->openAndWait(QStringLiteral("about:blank"), KernelIe);
     // WebKit loads about:blank inside load() itself, before the tab is recorded.
     QVERIFY(slow->Loaded && fast->Loaded);
     QSignalSpy fastDone(fast->WebBrowser.data(), &TIeEngine::DocumentComplete);

@@ -9,8 +9,10 @@
 #include "browser/shell/messages.h"
 #include "browser/shell/page_control.h"
 #include "tests/shell/main_window_fixture.h"
+#include "tests/support/engine_helpers.h"
 #include "tests/support/engine_test_main.h"
 #include "tests/support/local_http_server.h"
+#include "tests/support/test_site.h"
 
 #include <QAction>
 #include <QLabel>
@@ -18,39 +20,8 @@
 #include <QMimeData>
 #include <QStackedWidget>
 #include <QToolButton>
-#include <QTemporaryDir>
-#include <QWebFrame>
 
 namespace {
-
-QVariant runJs(TChromiumEngine *engine, const QString &script)
-{
-    QVariant result;
-    bool done = false;
-    engine->page()->runJavaScript(script, [&](const QVariant &value) {
-        result = value;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
-        qWarning("script did not answer");
-    return result;
-}
-
-QVariant runJs(TIeEngine *engine, const QString &script)
-{
-    return engine->page()->mainFrame()->evaluateJavaScript(script);
-}
-
-template <typename Engine>
-QPoint linkCentre(Engine *engine, const QString &id)
-{
-    const QVariantList box = runJs(engine, QStringLiteral("(function(){var r=document.getElementById('%1')"
-                                                           ".getBoundingClientRect();return [r.left+r.width/2,"
-                                                           "r.top+r.height/2];})()")
-                                               .arg(id))
-                                 .toList();
-    return box.size() == 2 ? QPoint(box[0].toInt(), box[1].toInt()) : QPoint();
-}
 
 int countEngines(TTabSheet *sheet, bool chromium)
 {
@@ -82,26 +53,21 @@ private slots:
     void droppedFileOpensInNewTab();
 
 private:
-    TBrowserTab *openAndWait(const QString &url, int kernel);
     TPageControl *pages() const { return m_fixture->form->FrameBrowser1->PageControl1; }
 
-    QTemporaryDir m_site;
+    TestSite m_site;
     std::unique_ptr<LocalHttpServer> m_server;
     std::unique_ptr<MainWindowFixture> m_fixture;
 };
 
 void TestTabs::initTestCase()
 {
-    const auto write = [this](const QString &name, const QByteArray &body) {
-        QFile file(m_site.path() + QLatin1Char('/') + name);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(body);
-    };
-    write(QStringLiteral("one.html"),
-          "<html><head><title>Page one</title></head><body>"
-          "<a id='next' href='two.html' style='font-size:40px'>next</a><br>"
-          "<input id='q' style='width:300px;height:40px'></body></html>");
-    write(QStringLiteral("two.html"), "<html><head><title>Page two</title></head><body>two</body></html>");
+    QVERIFY(m_site.write(QStringLiteral("one.html"),
+                         "<html><head><title>Page one</title></head><body>"
+                         "<a id='next' href='two.html' style='font-size:40px'>next</a><br>"
+                         "<input id='q' style='width:300px;height:40px'></body></html>"));
+    QVERIFY(m_site.write(QStringLiteral("two.html"),
+                         "<html><head><title>Page two</title></head><body>two</body></html>"));
     m_server = std::make_unique<LocalHttpServer>(m_site.path());
     QVERIFY(m_server->isRunning());
 }
@@ -119,15 +85,6 @@ void TestTabs::cleanup()
     if (m_fixture->form)
         m_fixture->form->close();
     m_fixture.reset();
-}
-
-TBrowserTab *TestTabs::openAndWait(const QString &url, int kernel)
-{
-    m_fixture->form->OpenInNewTab(url, kernel);
-    TBrowserTab *tab = m_fixture->form->FindTab(m_fixture->form->TabIdCounter);
-    if (tab && !QTest::qWaitFor([tab] { return tab->Loaded; }, 15000))
-        qWarning("tab did not finish loading");
-    return tab;
 }
 
 void TestTabs::kernelRuleOfNewTabs_data()
@@ -155,7 +112,7 @@ void TestTabs::kernelRuleOfNewTabs()
     if (stored >= 0)
         form.DomainKernel->StoreKernel(url, quint8(stored));
 
-    TBrowserTab *tab = openAndWait(url, requested);
+    TBrowserTab *tab = m_fixture->openAndWait(url, requested);
     QVERIFY(tab);
     QCOMPARE(int(tab->Kernel), expectedKernel);
     QCOMPARE(form.CurrentTab(), tab);
@@ -174,7 +131,7 @@ void TestTabs::switchingCreatesEachEngineOnceAndCarriesTheAddress()
 {
     TFormMain &form = *m_fixture->form;
     const QString url = m_server->url(QStringLiteral("one.html"));
-    TBrowserTab *tab = openAndWait(url, 0);
+    TBrowserTab *tab = m_fixture->openAndWait(url, 0);
     QCOMPARE(int(tab->Kernel), 0);
     QTRY_COMPARE(tab->Browser->Address(), url);
 
@@ -204,7 +161,7 @@ void TestTabs::switchingCreatesEachEngineOnceAndCarriesTheAddress()
 void TestTabs::kernelChoiceSurvivesRestart()
 {
     const QString url = m_server->url(QStringLiteral("one.html"));
-    TBrowserTab *tab = openAndWait(url, 0);
+    TBrowserTab *tab = m_fixture->openAndWait(url, 0);
     m_fixture->form->ImageKernelClick();
     QCOMPARE(int(tab->Kernel), 1);
     m_fixture->form->close();
@@ -313,16 +270,14 @@ void TestTabs::ctrlHeldOpensInBackground()
 
 void TestTabs::typingAndClickingWorkInBothEngines_data()
 {
-    QTest::addColumn<int>("kernel");
-    QTest::newRow("Chromium") << 0;
-    QTest::newRow("IE") << 1;
+    addKernelRows();
 }
 
 void TestTabs::typingAndClickingWorkInBothEngines()
 {
     QFETCH(int, kernel);
     TFormMain &form = *m_fixture->form;
-    TBrowserTab *tab = openAndWait(m_server->url(QStringLiteral("one.html")), kernel);
+    TBrowserTab *tab = m_fixture->openAndWait(m_server->url(QStringLiteral("one.html")), kernel);
     QVERIFY(tab);
     if (kernel == 0) {
         TChromiumEngine *engine = tab->Browser;
@@ -332,7 +287,7 @@ void TestTabs::typingAndClickingWorkInBothEngines()
         QTest::keyClicks(engine->focusProxy(), QStringLiteral("abc"));
         QTRY_COMPARE(runJs(engine, QStringLiteral("document.getElementById('q').value")).toString(),
                      QStringLiteral("abc"));
-        const QPoint link = linkCentre(engine, QStringLiteral("next"));
+        const QPoint link = elementCentre(engine, QStringLiteral("next"));
         QTest::mouseClick(engine->focusProxy(), Qt::LeftButton, {}, link);
     } else {
         TIeEngine *engine = tab->WebBrowser;
@@ -341,7 +296,7 @@ void TestTabs::typingAndClickingWorkInBothEngines()
         QTest::keyClicks(engine, QStringLiteral("abc"));
         QCOMPARE(runJs(engine, QStringLiteral("document.getElementById('q').value")).toString(),
                  QStringLiteral("abc"));
-        QTest::mouseClick(engine, Qt::LeftButton, {}, linkCentre(engine, QStringLiteral("next")));
+        QTest::mouseClick(engine, Qt::LeftButton, {}, elementCentre(engine, QStringLiteral("next")));
     }
     QTRY_COMPARE(form.VisibleEngine(tab)->Address(), m_server->url(QStringLiteral("two.html")));
     QTRY_COMPARE(tab->Sheet->Caption, QStringLiteral("Page two"));
@@ -351,7 +306,7 @@ void TestTabs::typingAndClickingWorkInBothEngines()
 void TestTabs::resizeRefitsTheVisibleEngine()
 {
     TFormMain &form = *m_fixture->form;
-    TBrowserTab *tab = openAndWait(m_server->url(QStringLiteral("one.html")), 0);
+    TBrowserTab *tab = m_fixture->openAndWait(m_server->url(QStringLiteral("one.html")), 0);
     form.FrameBrowser1->bsSkinSpeedButtonRestore->click();
     form.resize(900, 640);
     QTRY_COMPARE(tab->Browser->geometry(), form.EngineRect(tab));

@@ -5,6 +5,7 @@
 #include "common/global.h"
 #include "common/qrn_function.h"
 #include "tests/favorites_history/recorded_messages.h"
+#include "tests/favorites_history/store_fixture.h"
 #include "tests/support/test_env.h"
 
 #include <QAbstractButton>
@@ -49,8 +50,7 @@ private:
     bool loaded(QWidget *form) const;
 
     TestEnv m_env;
-    std::unique_ptr<TDb> m_db;
-    std::unique_ptr<THistory> m_history;
+    FreshStore<THistory> m_history;
     RecordedMessages m_mainWindow;
 };
 
@@ -63,16 +63,13 @@ void FormManageHistoryTest::initTestCase()
 
 void FormManageHistoryTest::init()
 {
-    m_db = std::make_unique<TDb>();
-    QVERIFY(m_db->Open(m_env.freshDataFile()));
-    m_history = std::make_unique<THistory>(*m_db);
+    QVERIFY(m_history.open(m_env));
     m_mainWindow.messages.clear();
 }
 
 void FormManageHistoryTest::cleanup()
 {
-    m_history.reset();
-    m_db.reset();
+    m_history.close();
 }
 
 void FormManageHistoryTest::visit(const QString &url, const QString &title, const QDateTime &when)

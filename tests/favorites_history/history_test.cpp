@@ -2,11 +2,10 @@
 #include "browser/favorites_history/history.h"
 #include "browser/store/db.h"
 #include "common/qrn_function.h"
+#include "tests/favorites_history/store_fixture.h"
 #include "tests/support/test_env.h"
 
 #include <QtTest>
-
-#include <memory>
 
 namespace
 {
@@ -27,14 +26,6 @@ QDateTime At(const QString &text)
 qint64 Unix(const QString &text)
 {
     return DateTimeToUnixLocal(At(text));
-}
-
-QStringList Urls(const QList<THistoryInfo> &list)
-{
-    QStringList urls;
-    for (const THistoryInfo &info : list)
-        urls.append(info.site_url);
-    return urls;
 }
 
 } // namespace
@@ -65,24 +56,20 @@ private:
     QList<Row> rows();
 
     TestEnv m_env;
-    std::unique_ptr<TDb> m_db;
-    std::unique_ptr<THistory> m_history;
+    FreshStore<THistory> m_history;
     QDateTime m_now;
 };
 
 void HistoryTest::init()
 {
     QVERIFY(m_env.isValid());
-    m_db = std::make_unique<TDb>();
-    QVERIFY(m_db->Open(m_env.freshDataFile()));
-    m_history = std::make_unique<THistory>(*m_db);
+    QVERIFY(m_history.open(m_env));
     m_history->Now = [this] { return m_now; };
 }
 
 void HistoryTest::cleanup()
 {
-    m_history.reset();
-    m_db.reset();
+    m_history.close();
 }
 
 bool HistoryTest::visit(const QString &url, const QString &title, const QString &when, bool closed)
@@ -99,7 +86,7 @@ bool HistoryTest::visit(const QString &url, const QString &title, const QString 
 QList<Row> HistoryTest::rows()
 {
     QList<Row> list;
-    const auto table = m_db->Query(
+    const auto table = m_history.db().Query(
         QStringLiteral("SELECT id, site_name, site_url, create_time, isclose FROM sb_history ORDER BY id"));
     for (; table && !table->Eof(); table->Next()) {
         list.append({table->FieldAsInteger(0), table->FieldAsString(1), table->FieldAsString(2),

@@ -1,26 +1,11 @@
 // TPageLog on fresh copies of the data-file template, and the choice of pages to log.
 #include "browser/favorites_history/page_log.h"
-#include "browser/store/db.h"
+#include "tests/favorites_history/store_fixture.h"
 #include "tests/support/test_env.h"
 
 #include <QtTest>
 
-#include <memory>
-
 Q_DECLARE_METATYPE(QList<TTabPageAddress>)
-
-namespace
-{
-
-QStringList Urls(const QList<TPageInfo> &pages)
-{
-    QStringList urls;
-    for (const TPageInfo &page : pages)
-        urls.append(page.url);
-    return urls;
-}
-
-} // namespace
 
 class PageLogTest : public QObject
 {
@@ -38,22 +23,18 @@ private slots:
 
 private:
     TestEnv m_env;
-    std::unique_ptr<TDb> m_db;
-    std::unique_ptr<TPageLog> m_log;
+    FreshStore<TPageLog> m_log;
 };
 
 void PageLogTest::init()
 {
     QVERIFY(m_env.isValid());
-    m_db = std::make_unique<TDb>();
-    QVERIFY(m_db->Open(m_env.freshDataFile()));
-    m_log = std::make_unique<TPageLog>(*m_db);
+    QVERIFY(m_log.open(m_env));
 }
 
 void PageLogTest::cleanup()
 {
-    m_log.reset();
-    m_db.reset();
+    m_log.close();
 }
 
 void PageLogTest::savedPagesComeBackInOrder()

@@ -1,12 +1,18 @@
 #pragma once
 
+#include "browser/engines/browser_tab.h"
 #include "browser/shell/form_main.h"
 #include "browser/store/config.h"
 #include "browser/store/db.h"
 #include "common/global.h"
 #include "common/platform_integration.h"
 #include "tests/support/test_env.h"
+#include "tests/support/test_site.h"
 
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QKeyEvent>
 #include <QTest>
 
 #include <memory>
@@ -40,4 +46,37 @@ struct MainWindowFixture {
         form->show();
         return QTest::qWaitFor([this] { return form->InitDone.load(); }, 20000);
     }
+
+    // Opens url in a new tab of the kernel and waits until the tab has loaded.
+    TBrowserTab *openAndWait(const QString &url, int kernel)
+    {
+        form->OpenInNewTab(url, kernel);
+        TBrowserTab *tab = form->FindTab(form->TabIdCounter);
+        if (tab && !QTest::qWaitFor([tab] { return tab->Loaded; }, 15000))
+            qWarning("tab did not finish loading");
+        return tab;
+    }
 };
+
+// A Ctrl shortcut delivered as the window system delivers it: each event with a time of its
+// own (the main window's hook tells repeated deliveries of one event by it), then Ctrl let go.
+inline void pressCtrlShortcut(QWidget *target, Qt::Key key, Qt::KeyboardModifiers extra = Qt::NoModifier)
+{
+    static ulong timestamp = 0;
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, key, Qt::ControlModifier | extra);
+        event.setTimestamp(++timestamp);
+        QApplication::sendEvent(target, &event);
+    }
+    QTest::keyRelease(target, Qt::Key_Control);
+}
+
+// Every visit fetches the site's icon; with one served by the site, no fetch looks beyond it.
+inline bool writeFavicon(const TestSite &site, const QColor &colour)
+{
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(colour);
+    QBuffer png;
+    return png.open(QIODevice::WriteOnly) && icon.save(&png, "PNG") &&
+           site.write(QStringLiteral("favicon.ico"), png.data());
+}

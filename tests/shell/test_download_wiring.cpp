@@ -12,8 +12,11 @@
 #include "browser/shell/messages.h"
 #include "browser/store/config.h"
 #include "tests/shell/main_window_fixture.h"
+#include "tests/support/engine_helpers.h"
 #include "tests/support/engine_test_main.h"
 #include "tests/support/local_http_server.h"
+#include "tests/support/modal_watch.h"
+#include "tests/support/test_site.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,7 +26,6 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QToolButton>
 #include <QWebFrame>
 
@@ -31,15 +33,10 @@ namespace
 {
 
 // Answers the new-task dialog (saving into folder) and message boxes, keeping what they showed.
-class DownloadDialogs : public QObject
+class DownloadDialogs
 {
 public:
-    explicit DownloadDialogs(const QString &folder) : m_folder(folder)
-    {
-        m_timer.setInterval(20);
-        connect(&m_timer, &QTimer::timeout, this, &DownloadDialogs::Answer);
-        m_timer.start();
-    }
+    explicit DownloadDialogs(const QString &folder) : m_folder(folder) {}
 
     QString caption;
     QString address;
@@ -47,11 +44,8 @@ public:
     QStringList messages;
 
 private:
-    void Answer()
+    void Answer(QWidget *modal)
     {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             messages.append(box->text());
             box->buttons().constFirst()->click();
@@ -65,7 +59,7 @@ private:
     }
 
     QString m_folder;
-    QTimer m_timer;
+    ModalWatch m_watch{20, [this](QWidget *modal) { Answer(modal); }};
 };
 
 // Counts the download-finished messages that reach the main window.
@@ -105,7 +99,7 @@ private:
     void clickDownloadLink(int kernel);
     QString fileUrl() const { return m_server->url(QStringLiteral("file.bin")); }
 
-    QTemporaryDir m_site;
+    TestSite m_site;
     QByteArray m_file;
     std::unique_ptr<LocalHttpServer> m_server;
     std::unique_ptr<MainWindowFixture> m_fixture;
@@ -113,17 +107,13 @@ private:
 
 void TestDownloadWiring::initTestCase()
 {
-    const auto write = [this](const QString &name, const QByteArray &body) {
-        QFile file(m_site.filePath(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(body);
-    };
-    write(QStringLiteral("page.html"), "<html><head><title>Files</title></head><body>"
-                                       "<a id='get' href='file.bin'>get the file</a></body></html>");
+    QVERIFY(m_site.write(QStringLiteral("page.html"),
+                         "<html><head><title>Files</title></head><body>"
+                         "<a id='get' href='file.bin'>get the file</a></body></html>"));
     // Served as application/octet-stream: neither engine shows it, both hand it on as a download.
     m_file.resize(300 * 1024);
     QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(m_file.data()), m_file.size() / 4);
-    write(QStringLiteral("file.bin"), m_file);
+    QVERIFY(m_site.write(QStringLiteral("file.bin"), m_file));
     m_server = std::make_unique<LocalHttpServer>(m_site.path());
     QVERIFY(m_server->isRunning());
 }
@@ -158,9 +148,7 @@ void TestDownloadWiring::clickDownloadLink(int kernel)
 
 void TestDownloadWiring::pageDownloadBecomesStoredTaskAndFile_data()
 {
-    QTest::addColumn<int>("kernel");
-    QTest::newRow("Chromium") << int(KernelChromium);
-    QTest::newRow("IE") << int(KernelIe);
+    addKernelRows();
 }
 
 void TestDownloadWiring::pageDownloadBecomesStoredTaskAndFile()

@@ -16,16 +16,14 @@
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/engine_test_main.h"
 #include "tests/support/local_http_server.h"
+#include "tests/support/test_site.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -35,19 +33,6 @@
 
 namespace
 {
-
-// A Ctrl shortcut delivered as the window system delivers it: each event with a time of its
-// own (the main window's hook tells repeated deliveries of one event by it), then Ctrl let go.
-void pressCtrlShortcut(QWidget *target, Qt::Key key, Qt::KeyboardModifiers extra = Qt::NoModifier)
-{
-    static ulong timestamp = 0;
-    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-        QKeyEvent event(type, key, Qt::ControlModifier | extra);
-        event.setTimestamp(++timestamp);
-        QApplication::sendEvent(target, &event);
-    }
-    QTest::keyRelease(target, Qt::Key_Control);
-}
 
 // Runs action on the first modal window of type Dialog once it is up.
 template <typename Dialog> void WhenModal(QTimer &timer, std::function<void(Dialog *)> action)
@@ -115,7 +100,7 @@ private:
     QStringList menuCaptions() const;
     QString url(const char *page) const { return m_server->url(QLatin1String(page)); }
 
-    QTemporaryDir m_site;
+    TestSite m_site;
     std::unique_ptr<LocalHttpServer> m_server;
     std::unique_ptr<MainWindowFixture> m_fixture;
     std::unique_ptr<MessageLog> m_messages;
@@ -123,25 +108,15 @@ private:
 
 void TestFavoritesWiring::initTestCase()
 {
-    const auto write = [this](const QString &name, const QByteArray &body) {
-        QFile file(m_site.filePath(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(body);
-    };
     // Titles short enough to show uncut on a bar button.
     const std::pair<const char *, const char *> pages[] = {{"a", "Ant"}, {"b", "Bee"}, {"c", "Cat"}};
     for (const auto &[page, title] : pages) {
-        write(QStringLiteral("%1.html").arg(QLatin1String(page)),
-              QStringLiteral("<html><head><title>%1</title></head><body>%1</body></html>")
-                  .arg(QLatin1String(title))
-                  .toUtf8());
+        QVERIFY(m_site.write(QStringLiteral("%1.html").arg(QLatin1String(page)),
+                             QStringLiteral("<html><head><title>%1</title></head><body>%1</body></html>")
+                                 .arg(QLatin1String(title))
+                                 .toUtf8()));
     }
-    QImage icon(16, 16, QImage::Format_ARGB32);
-    icon.fill(Qt::red);
-    QBuffer png;
-    png.open(QIODevice::WriteOnly);
-    icon.save(&png, "PNG");
-    write(QStringLiteral("favicon.ico"), png.data());
+    QVERIFY(writeFavicon(m_site, Qt::red));
     m_server = std::make_unique<LocalHttpServer>(m_site.path());
     QVERIFY(m_server->isRunning());
 }

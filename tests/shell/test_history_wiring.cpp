@@ -11,18 +11,17 @@
 #include "browser/shell/messages.h"
 #include "browser/shell/page_control.h"
 #include "tests/shell/main_window_fixture.h"
+#include "tests/support/engine_helpers.h"
 #include "tests/support/engine_test_main.h"
 #include "tests/support/local_http_server.h"
+#include "tests/support/test_site.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -58,19 +57,6 @@ QStringList loggedPages()
     return urls;
 }
 
-// A Ctrl shortcut delivered as the window system delivers it: each event with a time of its
-// own (the main window's hook tells repeated deliveries of one event by it), then Ctrl let go.
-void pressCtrlShortcut(QWidget *target, Qt::Key key, Qt::KeyboardModifiers extra = Qt::NoModifier)
-{
-    static ulong timestamp = 0;
-    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-        QKeyEvent event(type, key, Qt::ControlModifier | extra);
-        event.setTimestamp(++timestamp);
-        QApplication::sendEvent(target, &event);
-    }
-    QTest::keyRelease(target, Qt::Key_Control);
-}
-
 } // namespace
 
 class TestHistoryWiring : public QObject
@@ -99,31 +85,20 @@ private:
     QString addressOfPage(int index) const;
     QString url(const char *page) const { return m_server->url(QLatin1String(page)); }
 
-    QTemporaryDir m_site;
+    TestSite m_site;
     std::unique_ptr<LocalHttpServer> m_server;
     std::unique_ptr<MainWindowFixture> m_fixture;
 };
 
 void TestHistoryWiring::initTestCase()
 {
-    const auto write = [this](const QString &name, const QByteArray &body) {
-        QFile file(m_site.filePath(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(body);
-    };
     for (const char *page : {"a", "b", "c"}) {
-        write(QStringLiteral("%1.html").arg(QLatin1String(page)),
-              QStringLiteral("<html><head><title>Page %1</title></head><body>%1</body></html>")
-                  .arg(QString(QLatin1String(page)).toUpper())
-                  .toUtf8());
+        QVERIFY(m_site.write(QStringLiteral("%1.html").arg(QLatin1String(page)),
+                             QStringLiteral("<html><head><title>Page %1</title></head><body>%1</body></html>")
+                                 .arg(QString(QLatin1String(page)).toUpper())
+                                 .toUtf8()));
     }
-    // Every visit fetches the site's icon; served here, no fetch looks beyond this server.
-    QImage icon(16, 16, QImage::Format_ARGB32);
-    icon.fill(Qt::blue);
-    QBuffer png;
-    png.open(QIODevice::WriteOnly);
-    icon.save(&png, "PNG");
-    write(QStringLiteral("favicon.ico"), png.data());
+    QVERIFY(writeFavicon(m_site, Qt::blue));
     m_server = std::make_unique<LocalHttpServer>(m_site.path());
     QVERIFY(m_server->isRunning());
 }
@@ -173,9 +148,7 @@ QString TestHistoryWiring::addressOfPage(int index) const
 
 void TestHistoryWiring::visitIsRecordedAndClosingMarksIt_data()
 {
-    QTest::addColumn<int>("kernel");
-    QTest::newRow("Chromium") << int(KernelChromium);
-    QTest::newRow("IE") << int(KernelIe);
+    addKernelRows();
 }
 
 void TestHistoryWiring::visitIsRecordedAndClosingMarksIt()

@@ -1,0 +1,50 @@
+#pragma once
+
+// Scripts and page positions in either engine, and the engines as rows of a table-driven test.
+
+#include "browser/engines/chromium_engine.h"
+#include "browser/engines/domain_kernel.h"
+#include "browser/engines/ie_engine.h"
+
+#include <QPoint>
+#include <QTest>
+#include <QVariant>
+#include <QWebFrame>
+
+// Runs script in the page and waits for its result: the Chromium engine answers later.
+inline QVariant runJs(TChromiumEngine *engine, const QString &script)
+{
+    QVariant result;
+    bool done = false;
+    engine->page()->runJavaScript(script, [&](const QVariant &value) {
+        result = value;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        qWarning("script did not answer");
+    return result;
+}
+
+inline QVariant runJs(TIeEngine *engine, const QString &script)
+{
+    return engine->page()->mainFrame()->evaluateJavaScript(script);
+}
+
+// The centre of the element with the given id, in the engine's view; a null point if none.
+template <typename Engine> QPoint elementCentre(Engine *engine, const QString &id)
+{
+    const QVariantList box = runJs(engine, QStringLiteral("(function(){var r=document.getElementById('%1')"
+                                                          ".getBoundingClientRect();return [r.left+r.width/2,"
+                                                          "r.top+r.height/2];})()")
+                                               .arg(id))
+                                 .toList();
+    return box.size() == 2 ? QPoint(box[0].toInt(), box[1].toInt()) : QPoint();
+}
+
+// A column "kernel" with one row for each engine.
+inline void addKernelRows()
+{
+    QTest::addColumn<int>("kernel");
+    QTest::newRow("Chromium") << int(KernelChromium);
+    QTest::newRow("IE") << int(KernelIe);
+}
