@@ -18,7 +18,8 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Fills sb_history with `rows` visits spread over a year, straight through SQLite for speed.
 bool fill(const QString &file, int rows)
@@ -28,11 +29,13 @@ bool fill(const QString &file, int rows)
         return false;
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt *insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO sb_history (site_name, site_url, create_time, isclose) VALUES (?, ?, ?, 0)",
-                       -1, &insert, nullptr);
+    sqlite3_prepare_v2(
+        db, "INSERT INTO sb_history (site_name, site_url, create_time, isclose) VALUES (?, ?, ?, 0)", -1,
+        &insert, nullptr);
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     for (int i = 0; i < rows; ++i) {
-        const QByteArray url = "http://site" + QByteArray::number(i % 5000) + ".example.com/page/" + QByteArray::number(i);
+        const QByteArray url =
+            "http://site" + QByteArray::number(i % 5000) + ".example.com/page/" + QByteArray::number(i);
         const QByteArray name = "Page " + QByteArray::number(i);
         sqlite3_bind_text(insert, 1, name.constData(), name.size(), SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 2, url.constData(), url.size(), SQLITE_TRANSIENT);

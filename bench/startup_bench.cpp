@@ -17,7 +17,8 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
+namespace
+{
 
 int runOnce(int argc, char **argv, const QString &programFolder)
 {
@@ -85,7 +86,8 @@ int main(int argc, char **argv)
             ready.push_back(numbers[1].toDouble());
         }
     }
-    std::printf("runs: %zu\nwindow shown: %.0f ms (median)\nstart-up complete (2030 handled): %.0f ms (median)\n",
-                shown.size(), median(shown), median(ready));
+    std::printf(
+        "runs: %zu\nwindow shown: %.0f ms (median)\nstart-up complete (2030 handled): %.0f ms (median)\n",
+        shown.size(), median(shown), median(ready));
     return shown.empty() ? 1 : 0;
 }

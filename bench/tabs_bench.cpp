@@ -14,16 +14,17 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
-#include <QEventLoop>
 #include <QTimer>
 
 #include <cstdio>
 #include <functional>
 #include <map>
 
-namespace {
+namespace
+{
 
 // Runs the real event loop until the condition holds. (QTest's waits sleep between rounds of
 // events, which slows the Chromium engine's many small hand-offs and would skew the figures.)

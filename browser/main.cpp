@@ -7,7 +7,8 @@
 
 int main(int argc, char *argv[])
 {
-    ProgramFolder = GetShortPath(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QLatin1Char('/'));
+    ProgramFolder =
+        GetShortPath(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QLatin1Char('/'));
     ConfigureEngineRuntime();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TApplication app(argc, argv);

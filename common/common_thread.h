@@ -18,9 +18,9 @@ public:
     std::atomic<bool> Synchronized{true}; // run the method on the user-interface thread
     std::atomic<bool> Enabled{true};      // false ends the loop
     std::atomic<bool> Paused{false};
-    std::atomic<int> RunCount{-1};        // -1 = no limit
+    std::atomic<int> RunCount{-1}; // -1 = no limit
     std::function<void()> OnRun;
-    std::function<void()> OnFinished;     // when the loop ends by Enabled or RunCount
+    std::function<void()> OnFinished; // when the loop ends by Enabled or RunCount
 
     void SetMethod(std::function<void()> method) { OnRun = std::move(method); }
     // Ends the loop at its next check, without another run and without OnFinished.

@@ -9,9 +9,9 @@ extern QString TempFolder;        // the system temporary folder
 extern QString DownloadFolder;    // default download folder of the browser; empty when it cannot be made
 
 // The current user's special folders, each with a trailing "/".
-QString GetLocalAppDataFolder();  // $XDG_DATA_HOME
-QString GetProgramFilesFolder();  // per-user install root, ~/.local/opt/
-QString GetProgramsFolder();      // start-menu folder: $XDG_DATA_HOME/applications/
+QString GetLocalAppDataFolder(); // $XDG_DATA_HOME
+QString GetProgramFilesFolder(); // per-user install root, ~/.local/opt/
+QString GetProgramsFolder();     // start-menu folder: $XDG_DATA_HOME/applications/
 QString GetDesktopFolder();
 QString GetTempFolder();
 // Linux has no short names; the path is only made absolute and clean.

@@ -7,7 +7,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-namespace {
+namespace
+{
 constexpr unsigned kButtonMask = 0x0F;
 constexpr unsigned kIconMask = 0xF0;
 constexpr unsigned kDefaultMask = 0xF00;
@@ -22,7 +23,8 @@ QList<ButtonSpec> buttonsFor(unsigned set)
     switch (set) {
     case MB_OKCANCEL: return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
     case MB_ABORTRETRYIGNORE:
-        return {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+        return {
+            {QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
     case MB_YESNOCANCEL:
         return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
     case MB_YESNO: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
@@ -89,7 +91,6 @@ int ShowMessageBox(const QString &text, unsigned flags)
 
 QString BrowseForFolder(QWidget *owner, const QString &initialFolder)
 {
-    return WithTrailingSlash(
-        QFileDialog::getExistingDirectory(owner, QStringLiteral("请选择目录..."), initialFolder,
-                                          QFileDialog::ShowDirsOnly));
+    return WithTrailingSlash(QFileDialog::getExistingDirectory(owner, QStringLiteral("请选择目录..."),
+                                                               initialFolder, QFileDialog::ShowDirsOnly));
 }

@@ -19,7 +19,15 @@ enum TMessageBoxFlags : unsigned {
     MB_DEFBUTTON2 = 0x100,
     MB_DEFBUTTON3 = 0x200,
 };
-enum TMessageBoxResult : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
+enum TMessageBoxResult : int {
+    IDOK = 1,
+    IDCANCEL = 2,
+    IDABORT = 3,
+    IDRETRY = 4,
+    IDIGNORE = 5,
+    IDYES = 6,
+    IDNO = 7
+};
 
 // A modal box titled "Lumetta". Plain OK gets the information icon; a bare button set
 // gets the question icon; anything else is shown as given. Returns the pressed button.

@@ -64,7 +64,8 @@ QMenu *TChromiumEngine::CreateContextMenu(const QUrl &imageUrl)
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const QString image = imageUrl.toString();
-    const auto add = [this, menu, image](int command, const QString &caption, const std::function<void()> &own) {
+    const auto add = [this, menu, image](int command, const QString &caption,
+                                         const std::function<void()> &own) {
         QAction *action = menu->addAction(caption);
         action->setData(command);
         action->setEnabled(!DisabledCommands.contains(command));

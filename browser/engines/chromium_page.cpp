@@ -5,13 +5,15 @@
 
 #include <QWebEngineCertificateError>
 
-namespace {
+namespace
+{
 
 // Stands in for a new window just long enough to learn which address it was asked to show.
 class TPopupCatcher : public QWebEnginePage
 {
 public:
-    TPopupCatcher(QWebEngineProfile *profile, TChromiumPage *opener) : QWebEnginePage(profile, opener), m_opener(opener)
+    TPopupCatcher(QWebEngineProfile *profile, TChromiumPage *opener)
+        : QWebEnginePage(profile, opener), m_opener(opener)
     {
     }
 
@@ -33,7 +35,9 @@ private:
 
 } // namespace
 
-TChromiumPage::TChromiumPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent) {}
+TChromiumPage::TChromiumPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent)
+{
+}
 
 QWebEnginePage *TChromiumPage::createWindow(WebWindowType)
 {
@@ -69,6 +73,6 @@ bool TChromiumPage::javaScriptPrompt(const QUrl &, const QString &message, const
 
 bool TChromiumPage::certificateError(const QWebEngineCertificateError &error)
 {
-    return error.isOverridable()
-           && AskToProceedDespiteCertificateError(error.url().toString(), error.errorDescription());
+    return error.isOverridable() &&
+           AskToProceedDespiteCertificateError(error.url().toString(), error.errorDescription());
 }

@@ -6,7 +6,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-namespace {
+namespace
+{
 TKernelInfo makeInfo(const QString &host, quint8 kernel)
 {
     return TKernelInfo{host.left(TDomainKernel::MaxDomainLength), kernel};
@@ -26,7 +27,8 @@ void TDomainKernel::LoadKernels()
     m_kernels.clear();
     for (; !rows->Eof(); rows->Next()) {
         const QString host = rows->FieldAsString(QStringLiteral("domain"));
-        m_kernels.insert(Md5Hex(host), makeInfo(host, quint8(rows->FieldAsInteger(QStringLiteral("kernel")))));
+        m_kernels.insert(Md5Hex(host),
+                         makeInfo(host, quint8(rows->FieldAsInteger(QStringLiteral("kernel")))));
     }
 }
 
@@ -47,9 +49,11 @@ void TDomainKernel::StoreKernel(const QString &url, quint8 kernel)
     const bool known = m_kernels.remove(key) > 0;
     m_kernels.insert(key, makeInfo(host, kernel));
     if (known)
-        m_db.Execute(QStringLiteral("UPDATE sb_domain_kernel SET kernel = ? WHERE domain = ?"), {kernel, host});
+        m_db.Execute(QStringLiteral("UPDATE sb_domain_kernel SET kernel = ? WHERE domain = ?"),
+                     {kernel, host});
     else
-        m_db.Execute(QStringLiteral("INSERT INTO sb_domain_kernel (domain, kernel) VALUES (?, ?)"), {host, kernel});
+        m_db.Execute(QStringLiteral("INSERT INTO sb_domain_kernel (domain, kernel) VALUES (?, ?)"),
+                     {host, kernel});
 }
 
 void TDomainKernel::AddServiceDomains(const QJsonValue &list)

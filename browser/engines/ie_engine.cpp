@@ -10,7 +10,8 @@
 #include <QWebFrame>
 #include <QWebSettings>
 
-namespace {
+namespace
+{
 QString SuggestedFileName(const QNetworkReply *reply)
 {
     const QString disposition = QString::fromUtf8(reply->rawHeader("Content-Disposition"));
@@ -71,7 +72,8 @@ bool TIePage::javaScriptConfirm(QWebFrame *, const QString &message)
     return ShowMessageBox(message, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
 }
 
-bool TIePage::javaScriptPrompt(QWebFrame *, const QString &message, const QString &defaultValue, QString *result)
+bool TIePage::javaScriptPrompt(QWebFrame *, const QString &message, const QString &defaultValue,
+                               QString *result)
 {
     bool ok = false;
     const QString text = QInputDialog::getText(view(), QStringLiteral("Lumetta"), message, QLineEdit::Normal,
@@ -81,7 +83,8 @@ bool TIePage::javaScriptPrompt(QWebFrame *, const QString &message, const QStrin
     return ok;
 }
 
-TIeEngine::TIeEngine(QNetworkAccessManager *network, QWidget *parent) : QWebView(parent), m_page(new TIePage(this))
+TIeEngine::TIeEngine(QNetworkAccessManager *network, QWidget *parent)
+    : QWebView(parent), m_page(new TIePage(this))
 {
     setPage(m_page);
     m_page->setNetworkAccessManager(network);
@@ -93,7 +96,8 @@ TIeEngine::TIeEngine(QNetworkAccessManager *network, QWidget *parent) : QWebView
     // recorded the engine's tab; the events are raised once the call has returned.
     connect(this, &QWebView::loadStarted, this, [this] {
         m_loading = true;
-        QMetaObject::invokeMethod(this, [this] { emit LoadingStateChanged(true); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit LoadingStateChanged(true); }, Qt::QueuedConnection);
     });
     connect(this, &QWebView::loadFinished, this, [this] {
         m_loading = false;

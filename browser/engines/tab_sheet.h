@@ -10,8 +10,8 @@ struct TTabStripRecord {
     bool OutsideClose = true; // pointer was outside the close button at the last move
     QString Address;          // current address; "about:config" for the options page
     int PageIndex = 0;
-    QRect CloseRect;          // close button, strip coordinates
-    QRect TabRect;            // whole tab, strip coordinates
+    QRect CloseRect; // close button, strip coordinates
+    QRect TabRect;   // whole tab, strip coordinates
 };
 
 // One page of the page control: a 64-pixel spacer at the top (the toolbar overlaps it) and,

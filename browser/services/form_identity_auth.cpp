@@ -17,7 +17,8 @@ TFormIdentityAuth::TFormIdentityAuth(QWidget *parent) : QDialog(parent)
     LabelPrompt->setWordWrap(true);
     layout->addWidget(LabelPrompt);
     auto *warning = new QLabel(
-        QStringLiteral("警告：此服务器要求以不安全的方式发送你的用户名和密码（没有安全链接的基本认证）。"), this);
+        QStringLiteral("警告：此服务器要求以不安全的方式发送你的用户名和密码（没有安全链接的基本认证）。"),
+        this);
     warning->setWordWrap(true);
     layout->addWidget(warning);
     auto *form = new QFormLayout;
@@ -40,7 +41,8 @@ TFormIdentityAuth::TFormIdentityAuth(QWidget *parent) : QDialog(parent)
 
 void TFormIdentityAuth::SetRequest(const QString &realm, const QString &host, int port)
 {
-    LabelPrompt->setText(QStringLiteral("位于 %1 的服务器 %2:%3 要求用户和密码。").arg(realm, host).arg(port));
+    LabelPrompt->setText(
+        QStringLiteral("位于 %1 的服务器 %2:%3 要求用户和密码。").arg(realm, host).arg(port));
 }
 
 QString TFormIdentityAuth::UserName() const

@@ -7,7 +7,9 @@
 QString ServiceBaseUrl()
 {
     const QSettings settings(ProgramSettingsFile(), QSettings::IniFormat);
-    QString base = settings.value(QStringLiteral("Service/BaseUrl"), QStringLiteral("http://www.quorinza.com/")).toString();
+    QString base =
+        settings.value(QStringLiteral("Service/BaseUrl"), QStringLiteral("http://www.quorinza.com/"))
+            .toString();
     if (!base.endsWith(QLatin1Char('/')))
         base += QLatin1Char('/');
     return base;

@@ -16,7 +16,8 @@
 #include <cstdlib>
 #include <iterator>
 
-namespace {
+namespace
+{
 
 enum VirtualKey {
     VkBack = 8,

@@ -6,7 +6,9 @@
 #include <exception>
 #include <unistd.h>
 
-TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+}
 
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {

@@ -10,7 +10,8 @@
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 
-namespace {
+namespace
+{
 
 // Lock keys must not stop the hot key from firing, so each grab is repeated with them.
 const unsigned kLockMasks[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
@@ -89,7 +90,8 @@ bool TBossKey::Register(quint16 shortcut)
     const auto previous = XSetErrorHandler(recordGrabError);
     const Window root = QX11Info::appRootWindow();
     for (unsigned lock : kLockMasks)
-        XGrabKey(display, static_cast<int>(keycode), modifiers | lock, root, True, GrabModeAsync, GrabModeAsync);
+        XGrabKey(display, static_cast<int>(keycode), modifiers | lock, root, True, GrabModeAsync,
+                 GrabModeAsync);
     XSync(display, False);
     XSetErrorHandler(previous);
     if (g_grabFailed) {

@@ -11,7 +11,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 QToolButton *makeButton(QWidget *parent, const char *name, const QString &text, const QString &hint,
                         TIcon icon, bool withIcon = true)
@@ -113,17 +114,17 @@ void TFrameBrowser::BuildTopPanel()
     // Toolbar row.
     auto *toolbar = new QHBoxLayout;
     toolbar->setSpacing(2);
-    bsSkinSpeedButtonBack = makeButton(TopPanel, "bsSkinSpeedButtonBack", QString(), QStringLiteral("后退"),
-                                       TIcon::Back);
-    bsSkinSpeedButtonForward = makeButton(TopPanel, "bsSkinSpeedButtonForward", QString(),
-                                          QStringLiteral("前进"), TIcon::Forward);
-    bsSkinSpeedButtonRefresh = makeButton(TopPanel, "bsSkinSpeedButtonRefresh", QString(),
-                                          QStringLiteral("刷新"), TIcon::Refresh);
-    bsSkinSpeedButtonStop = makeButton(TopPanel, "bsSkinSpeedButtonStop", QString(), QStringLiteral("停止"),
-                                       TIcon::Stop);
+    bsSkinSpeedButtonBack =
+        makeButton(TopPanel, "bsSkinSpeedButtonBack", QString(), QStringLiteral("后退"), TIcon::Back);
+    bsSkinSpeedButtonForward =
+        makeButton(TopPanel, "bsSkinSpeedButtonForward", QString(), QStringLiteral("前进"), TIcon::Forward);
+    bsSkinSpeedButtonRefresh =
+        makeButton(TopPanel, "bsSkinSpeedButtonRefresh", QString(), QStringLiteral("刷新"), TIcon::Refresh);
+    bsSkinSpeedButtonStop =
+        makeButton(TopPanel, "bsSkinSpeedButtonStop", QString(), QStringLiteral("停止"), TIcon::Stop);
     bsSkinSpeedButtonStop->hide();
-    bsSkinSpeedButtonHome = makeButton(TopPanel, "bsSkinSpeedButtonHome", QString(), QStringLiteral("主页"),
-                                       TIcon::Home);
+    bsSkinSpeedButtonHome =
+        makeButton(TopPanel, "bsSkinSpeedButtonHome", QString(), QStringLiteral("主页"), TIcon::Home);
     for (QToolButton *b : {bsSkinSpeedButtonBack, bsSkinSpeedButtonForward, bsSkinSpeedButtonRefresh,
                            bsSkinSpeedButtonStop, bsSkinSpeedButtonHome}) {
         b->setFixedSize(28, 25);
@@ -164,8 +165,8 @@ void TFrameBrowser::BuildTopPanel()
                        static_cast<QWidget *>(ImageKernel)})
         url->addWidget(w);
     toolbar->addWidget(PanelUrl, 1);
-    bsSkinSpeedButtonOpenUrl = makeButton(TopPanel, "bsSkinSpeedButtonOpenUrl", QString(),
-                                          QStringLiteral("转到"), TIcon::Go);
+    bsSkinSpeedButtonOpenUrl =
+        makeButton(TopPanel, "bsSkinSpeedButtonOpenUrl", QString(), QStringLiteral("转到"), TIcon::Go);
     bsSkinSpeedButtonOpenUrl->setFixedSize(25, 25);
     toolbar->addWidget(bsSkinSpeedButtonOpenUrl);
 
@@ -187,10 +188,10 @@ void TFrameBrowser::BuildTopPanel()
     search->addWidget(BitmapButtonSearch);
     toolbar->addWidget(PanelSearch);
 
-    bsSkinSpeedButtonManageSoftware = makeTextButton(TopPanel, "bsSkinSpeedButtonManageSoftware",
-                                                     QStringLiteral("软件市场"));
-    bsSkinSpeedButtonMenu = makeButton(TopPanel, "bsSkinSpeedButtonMenu", QString(), QStringLiteral("菜单"),
-                                       TIcon::Menu);
+    bsSkinSpeedButtonManageSoftware =
+        makeTextButton(TopPanel, "bsSkinSpeedButtonManageSoftware", QStringLiteral("软件市场"));
+    bsSkinSpeedButtonMenu =
+        makeButton(TopPanel, "bsSkinSpeedButtonMenu", QString(), QStringLiteral("菜单"), TIcon::Menu);
     bsSkinSpeedButtonMenu->setFixedSize(28, 25);
     toolbar->addWidget(bsSkinSpeedButtonManageSoftware);
     toolbar->addWidget(bsSkinSpeedButtonMenu);
@@ -221,8 +222,8 @@ void TFrameBrowser::BuildTopPanel()
 bool TFrameBrowser::IsInDragStrip(const QPoint &framePos) const
 {
     const int left = PanelNewTab->geometry().right() + 24;
-    return framePos.y() >= 0 && framePos.y() < TabRowHeight && framePos.x() >= left
-           && framePos.x() <= width() - 120;
+    return framePos.y() >= 0 && framePos.y() < TabRowHeight && framePos.x() >= left &&
+           framePos.x() <= width() - 120;
 }
 
 void TFrameBrowser::resizeEvent(QResizeEvent *event)

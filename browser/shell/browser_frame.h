@@ -23,10 +23,10 @@ public:
 
     // Tab row.
     QLabel *ImageLogo;
-    TPageControl *PageControl1;       // the tab strip, over the whole tab row
+    TPageControl *PageControl1; // the tab strip, over the whole tab row
     QWidget *PanelNewTab;
     QToolButton *bsSkinSpeedButtonNewTab;
-    QWidget *bsSkinPanelControlBox;   // window buttons
+    QWidget *bsSkinPanelControlBox; // window buttons
     QToolButton *bsSkinSpeedButtonSkin;
     QToolButton *bsSkinSpeedButtonMin;
     QToolButton *bsSkinSpeedButtonMax;
@@ -58,7 +58,7 @@ public:
 
     // Extension row.
     QToolButton *SpeedButtonFav;
-    QWidget *bsSkinPanelFav;          // holds the favorites bar
+    QWidget *bsSkinPanelFav; // holds the favorites bar
     QToolButton *SpeedButtonNetBank;
     QToolButton *SpeedButtonCalc;
     QToolButton *SpeedButtonCourier;

@@ -1,9 +1,11 @@
 #include "browser/shell/browser_menu.h"
 
-namespace {
+namespace
+{
 QAction *item(QMenu *menu, const char *name, const QString &caption, const QString &shortcutText = QString())
 {
-    QAction *action = menu->addAction(shortcutText.isEmpty() ? caption : caption + QLatin1Char('\t') + shortcutText);
+    QAction *action =
+        menu->addAction(shortcutText.isEmpty() ? caption : caption + QLatin1Char('\t') + shortcutText);
     action->setObjectName(QLatin1String(name));
     return action;
 }
@@ -30,10 +32,13 @@ TBrowserMenu::TBrowserMenu(QWidget *parent) : QMenu(parent)
     NPopPageSetup = item(NPopPrintMenu, "NPopPageSetup", QStringLiteral("页面设置（请切换到IE内核）"));
     addSeparator();
     NPopFav = submenu(this, "NPopFav", QStringLiteral("收藏"));
-    NPopFavoriteAdd = item(NPopFav, "NPopFavoriteAdd", QStringLiteral("添加到收藏夹..."), QStringLiteral("Ctrl+D"));
-    NPopFavoriteManage = item(NPopFav, "NPopFavoriteManage", QStringLiteral("整理收藏夹..."), QStringLiteral("Ctrl+M"));
+    NPopFavoriteAdd =
+        item(NPopFav, "NPopFavoriteAdd", QStringLiteral("添加到收藏夹..."), QStringLiteral("Ctrl+D"));
+    NPopFavoriteManage =
+        item(NPopFav, "NPopFavoriteManage", QStringLiteral("整理收藏夹..."), QStringLiteral("Ctrl+M"));
     NPopImportExport = item(NPopFav, "NPopImportExport", QStringLiteral("导入/导出..."));
-    NPopFavoriteView = item(NPopFav, "NPopFavoriteView", QStringLiteral("显示收藏夹/收起收藏夹"), QStringLiteral("Ctrl+B"));
+    NPopFavoriteView =
+        item(NPopFav, "NPopFavoriteView", QStringLiteral("显示收藏夹/收起收藏夹"), QStringLiteral("Ctrl+B"));
     NPopPageZoom = submenu(this, "NPopPageZoom", QStringLiteral("页面缩放"));
     NPopZoomIn = item(NPopPageZoom, "NPopZoomIn", QStringLiteral("放大    Ctrl + +"));
     NPopZoomOut = item(NPopPageZoom, "NPopZoomOut", QStringLiteral("缩小    Ctrl + -"));

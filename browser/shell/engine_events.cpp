@@ -27,7 +27,8 @@
 
 #include <thread>
 
-namespace {
+namespace
+{
 // A title replaces the caption unless it says nothing.
 bool IsUsableTitle(const QString &title)
 {
@@ -39,7 +40,8 @@ bool IsUsableTitle(const QString &title)
 void TFormMain::ConnectChromiumEvents(TChromiumEngine *engine)
 {
     engine->DisabledCommands = {CmdSavePage, CmdPrint, CmdInspect};
-    connect(engine, &QWebEngineView::urlChanged, this, [this, engine] { crmAddressChange(engine, engine->Address()); });
+    connect(engine, &QWebEngineView::urlChanged, this,
+            [this, engine] { crmAddressChange(engine, engine->Address()); });
     connect(engine, &TChromiumEngine::FrameAddressChange, this,
             [this, engine](const QUrl &address) { crmAddressChange(engine, address.toString()); });
     connect(engine, &QWebEngineView::titleChanged, this,
@@ -58,12 +60,15 @@ void TFormMain::ConnectChromiumEvents(TChromiumEngine *engine)
     connect(engine, &TChromiumEngine::AuthenticationRequired, this, &TFormMain::crmGetAuthCredentials);
     connect(engine, &TChromiumEngine::CloseRequested, this, [this, engine] { PostCloseOf(engine); });
     connect(engine, &TChromiumEngine::ContextCommand, this,
-            [this, engine](int command, const QString &argument) { crmContextMenuCommand(engine, command, argument); });
+            [this, engine](int command, const QString &argument) {
+                crmContextMenuCommand(engine, command, argument);
+            });
 }
 
 void TFormMain::ConnectIeEvents(TIeEngine *engine)
 {
-    connect(engine, &QWebView::titleChanged, this, [this, engine](const QString &title) { webTitleChange(engine, title); });
+    connect(engine, &QWebView::titleChanged, this,
+            [this, engine](const QString &title) { webTitleChange(engine, title); });
     connect(engine, &TIeEngine::LoadingStateChanged, this, [this, engine](bool loading) {
         if (loading)
             webDownloadBegin(engine);
@@ -83,7 +88,8 @@ void TFormMain::ConnectIeEvents(TIeEngine *engine)
 
 int TFormMain::PageIndexOf(const TEngine *engine) const
 {
-    const auto *sheet = qobject_cast<const TTabSheet *>(const_cast<TEngine *>(engine)->View()->parentWidget());
+    const auto *sheet =
+        qobject_cast<const TTabSheet *>(const_cast<TEngine *>(engine)->View()->parentWidget());
     return sheet ? FrameBrowser1->PageControl1->IndexOf(sheet) : -1;
 }
 
@@ -193,7 +199,9 @@ void TFormMain::crmContextMenuCommand(TChromiumEngine *engine, int command, cons
     if (Closing)
         return;
     switch (command) {
-    case CmdViewSource: OpenInNewTab(QStringLiteral("view-source:") + engine->Address(), KernelChromium); break;
+    case CmdViewSource:
+        OpenInNewTab(QStringLiteral("view-source:") + engine->Address(), KernelChromium);
+        break;
     case CmdCopyImageAddress: QGuiApplication::clipboard()->setText(argument); break;
     case CmdOpenImageInNewTab: OpenInNewTab(argument, KernelChromium); break;
     case CmdSaveImage: SaveImageFromUrl(argument); break;
@@ -290,8 +298,8 @@ void TFormMain::webWindowClosing(TIeEngine *engine)
 {
     if (Closing)
         return;
-    if (ShowMessageBox(QStringLiteral("您查看的网页正在试图关闭窗口。\r\n\r\n是否关闭此窗口?"), MB_YESNO | MB_ICONQUESTION)
-        != IDYES)
+    if (ShowMessageBox(QStringLiteral("您查看的网页正在试图关闭窗口。\r\n\r\n是否关闭此窗口?"),
+                       MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     const int index = PageIndexOf(engine);
     if (index == 0)

@@ -1,5 +1,7 @@
 #include "browser/shell/form_main.h"
 
+#include "browser/downloads/download_queue.h"
+#include "browser/downloads/finish_sound.h"
 #include "browser/engines/browser_tab.h"
 #include "browser/engines/chromium_engine.h"
 #include "browser/engines/domain_kernel.h"
@@ -7,22 +9,20 @@
 #include "browser/engines/ie_network.h"
 #include "browser/engines/request_headers.h"
 #include "browser/engines/tab_sheet.h"
-#include "browser/downloads/download_queue.h"
-#include "browser/downloads/finish_sound.h"
 #include "browser/favorites_history/favorites.h"
 #include "browser/favorites_history/form_import_export_fav.h"
 #include "browser/favorites_history/page_log.h"
+#include "browser/services/service_endpoints.h"
 #include "browser/shell/address_bar.h"
 #include "browser/shell/boss_key.h"
 #include "browser/shell/browser_frame.h"
 #include "browser/shell/browser_menu.h"
-#include "browser/shell/page_control.h"
-#include "browser/shell/messages.h"
 #include "browser/shell/message_hook.h"
+#include "browser/shell/messages.h"
+#include "browser/shell/page_control.h"
 #include "browser/shell/skins.h"
 #include "browser/store/config.h"
 #include "browser/store/db.h"
-#include "browser/services/service_endpoints.h"
 #include "common/common_thread.h"
 #include "common/global.h"
 #include "common/message_box.h"
@@ -50,7 +50,8 @@
 #include <QWebEngineProfile>
 #include <QWindow>
 
-namespace {
+namespace
+{
 constexpr int kDesignWidth = 1026;
 constexpr int kDesignHeight = 741;
 constexpr int kStatusBarHeight = 26;
@@ -272,7 +273,8 @@ void TFormMain::ConnectWindowButtons()
     f->ImageKernel->installEventFilter(this);
     SetMaximizedButtons(true);
 
-    connect(f->bsSkinSpeedButtonNewTab, &QToolButton::clicked, this, [this] { OpenInNewTab(ServiceHomeUrl, 0); });
+    connect(f->bsSkinSpeedButtonNewTab, &QToolButton::clicked, this,
+            [this] { OpenInNewTab(ServiceHomeUrl, 0); });
     connect(f->PageControl1, &TPageControl::Changed, this, &TFormMain::PageControl1Change);
     connect(f->PageControl1, &TPageControl::CloseRequested, this,
             [this](int index) { PostMessage(this, WM_CLOSE_TAB, index); });
@@ -291,8 +293,10 @@ void TFormMain::ConnectToolbar()
 {
     TFrameBrowser *f = FrameBrowser1;
     connect(f->bsSkinSpeedButtonBack, &QToolButton::clicked, this, &TFormMain::bsSkinSpeedButtonBackClick);
-    connect(f->bsSkinSpeedButtonForward, &QToolButton::clicked, this, &TFormMain::bsSkinSpeedButtonForwardClick);
-    connect(f->bsSkinSpeedButtonRefresh, &QToolButton::clicked, this, &TFormMain::bsSkinSpeedButtonRefreshClick);
+    connect(f->bsSkinSpeedButtonForward, &QToolButton::clicked, this,
+            &TFormMain::bsSkinSpeedButtonForwardClick);
+    connect(f->bsSkinSpeedButtonRefresh, &QToolButton::clicked, this,
+            &TFormMain::bsSkinSpeedButtonRefreshClick);
     connect(f->bsSkinSpeedButtonStop, &QToolButton::clicked, this, &TFormMain::bsSkinSpeedButtonStopClick);
     connect(f->bsSkinSpeedButtonHome, &QToolButton::clicked, this, &TFormMain::bsSkinSpeedButtonHomeClick);
 
@@ -300,7 +304,8 @@ void TFormMain::ConnectToolbar()
     connect(f->bsSkinSpeedButtonMenu, &QToolButton::clicked, this, [menu, f] {
         menu->popup(f->bsSkinSpeedButtonMenu->mapToGlobal(QPoint(0, f->bsSkinSpeedButtonMenu->height())));
     });
-    connect(menu->NPopNewTab, &QAction::triggered, this, [this] { OpenInNewTab(ServiceHomeUrl, KernelChromium); });
+    connect(menu->NPopNewTab, &QAction::triggered, this,
+            [this] { OpenInNewTab(ServiceHomeUrl, KernelChromium); });
     connect(menu->NPopNewWin, &QAction::triggered, this, &TFormMain::OpenNewWindow);
     connect(menu->NPopFullScreen, &QAction::triggered, this, &TFormMain::ToggleFullScreen);
     connect(menu->NPopSkin, &QAction::triggered, this, [this] {
@@ -312,9 +317,9 @@ void TFormMain::ConnectToolbar()
         OpenInNewTab(ServiceBaseUrl() + QStringLiteral("home/index.php?s=/Index/down1"), KernelChromium);
     });
     connect(menu->NPopTieba, &QAction::triggered, this, [this] {
-        OpenInNewTab(QStringLiteral("https://tieba.baidu.com/home/main?un=")
-                         + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("Lumetta")))
-                         + QStringLiteral("&fr=index"),
+        OpenInNewTab(QStringLiteral("https://tieba.baidu.com/home/main?un=") +
+                         QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("Lumetta"))) +
+                         QStringLiteral("&fr=index"),
                      KernelChromium);
     });
     connect(menu->NPopFavoriteAdd, &QAction::triggered, this, &TFormMain::AddCurrentPageToFavorites);
@@ -330,10 +335,10 @@ void TFormMain::ConnectToolbar()
     connect(f->SpeedButtonFav, &QToolButton::clicked, this, &TFormMain::AddCurrentPageToFavorites);
     f->ImageFavAdd->installEventFilter(this);
     // Commands that arrive with their own features stay disabled until then.
-    for (QAction *pending : {menu->NPopSave, menu->NPopSaveImage, menu->NPopPrint, menu->NPopPrintPreview,
-                             menu->NPopPageSetup, menu->NPopZoomIn, menu->NPopZoomOut, menu->NPopZoomRestore,
-                             menu->NPopFind, menu->NPopDeleteCache, menu->NPopDevTool, menu->NPopOption,
-                             menu->NPopAbout})
+    for (QAction *pending :
+         {menu->NPopSave, menu->NPopSaveImage, menu->NPopPrint, menu->NPopPrintPreview, menu->NPopPageSetup,
+          menu->NPopZoomIn, menu->NPopZoomOut, menu->NPopZoomRestore, menu->NPopFind, menu->NPopDeleteCache,
+          menu->NPopDevTool, menu->NPopOption, menu->NPopAbout})
         pending->setEnabled(false);
     UpdateIeOnlyCaptions(KernelChromium);
 }
@@ -372,7 +377,8 @@ void TFormMain::StartWindowDrag()
 
 bool TFormMain::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         if (watched == FrameBrowser1->ImageKernel) {
             ImageKernelClick();
             return true;
@@ -382,8 +388,8 @@ bool TFormMain::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    if (watched == FrameBrowser1->ImageLogo && event->type() == QEvent::MouseButtonPress
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+    if (watched == FrameBrowser1->ImageLogo && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         StartWindowDrag();
         return true;
     }

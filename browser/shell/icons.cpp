@@ -6,7 +6,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 int naturalSize(TIcon icon)
 {
@@ -101,7 +102,8 @@ void paint(QPainter &p, TIcon icon, int s)
     case TIcon::Go: drawArrow(p, s, false); break;
     case TIcon::KernelChrome: {
         p.setPen(Qt::NoPen);
-        const QColor colours[] = {QColor(0xdb, 0x44, 0x37), QColor(0xf4, 0xc2, 0x0d), QColor(0x0f, 0x9d, 0x58)};
+        const QColor colours[] = {QColor(0xdb, 0x44, 0x37), QColor(0xf4, 0xc2, 0x0d),
+                                  QColor(0x0f, 0x9d, 0x58)};
         for (int i = 0; i < 3; ++i) {
             p.setBrush(colours[i]);
             p.drawPie(QRectF(1, 1, s - 2, s - 2), (90 + i * 120) * 16, 120 * 16);
@@ -175,9 +177,9 @@ void paint(QPainter &p, TIcon icon, int s)
     case TIcon::Maximize: p.drawRect(QRectF(s * 0.3, s * 0.3, s * 0.4, s * 0.4)); break;
     case TIcon::Restore: {
         p.drawRect(QRectF(s * 0.28, s * 0.38, s * 0.34, s * 0.34));
-        p.drawPolyline(QPolygonF({QPointF(s * 0.4, s * 0.38), QPointF(s * 0.4, s * 0.26),
-                                  QPointF(s * 0.74, s * 0.26), QPointF(s * 0.74, s * 0.6),
-                                  QPointF(s * 0.62, s * 0.6)}));
+        p.drawPolyline(
+            QPolygonF({QPointF(s * 0.4, s * 0.38), QPointF(s * 0.4, s * 0.26), QPointF(s * 0.74, s * 0.26),
+                       QPointF(s * 0.74, s * 0.6), QPointF(s * 0.62, s * 0.6)}));
         break;
     }
     case TIcon::Menu:
@@ -198,8 +200,8 @@ void paint(QPainter &p, TIcon icon, int s)
         p.drawPath(shield);
         p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap));
         if (icon == TIcon::Safe) {
-            p.drawPolyline(QPolygonF({QPointF(s * 0.32, s * 0.5), QPointF(s * 0.46, s * 0.64),
-                                      QPointF(s * 0.7, s * 0.36)}));
+            p.drawPolyline(QPolygonF(
+                {QPointF(s * 0.32, s * 0.5), QPointF(s * 0.46, s * 0.64), QPointF(s * 0.7, s * 0.36)}));
         } else {
             p.drawLine(QPointF(s * 0.5, s * 0.28), QPointF(s * 0.5, s * 0.6));
             p.drawPoint(QPointF(s * 0.5, s * 0.74));

@@ -31,8 +31,9 @@ bool TApplicationMessageHook::IsActive() const
 bool TApplicationMessageHook::IsRepeatDelivery(QWidget *receiver, QEvent *event)
 {
     const ulong timestamp = static_cast<QInputEvent *>(event)->timestamp();
-    const bool repeat = event == m_lastEvent && timestamp == m_lastTimestamp && event->type() == m_lastType
-                        && m_lastReceiver && receiver != m_lastReceiver && receiver->isAncestorOf(m_lastReceiver);
+    const bool repeat = event == m_lastEvent && timestamp == m_lastTimestamp && event->type() == m_lastType &&
+                        m_lastReceiver && receiver != m_lastReceiver &&
+                        receiver->isAncestorOf(m_lastReceiver);
     m_lastEvent = event;
     m_lastTimestamp = timestamp;
     m_lastType = event->type();
@@ -43,8 +44,8 @@ bool TApplicationMessageHook::IsRepeatDelivery(QWidget *receiver, QEvent *event)
 bool TApplicationMessageHook::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress && type != QEvent::KeyPress
-        && type != QEvent::KeyRelease && type != QEvent::Wheel)
+    if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress && type != QEvent::KeyPress &&
+        type != QEvent::KeyRelease && type != QEvent::Wheel)
         return false;
     auto *widget = qobject_cast<QWidget *>(watched);
     if (!widget || widget->window() != &m_form || !IsActive() || IsRepeatDelivery(widget, event))
@@ -69,9 +70,8 @@ bool TApplicationMessageHook::eventFilter(QObject *watched, QEvent *event)
 
 void TApplicationMessageHook::TrackBorderCursor(const QPoint &windowPos)
 {
-    const Qt::CursorShape shape = m_form.IsMaximizedState()
-                                      ? Qt::ArrowCursor
-                                      : CursorForEdges(BorderEdges(windowPos, m_form.size()));
+    const Qt::CursorShape shape =
+        m_form.IsMaximizedState() ? Qt::ArrowCursor : CursorForEdges(BorderEdges(windowPos, m_form.size()));
     if (shape == m_borderCursor)
         return;
     if (m_borderCursor != Qt::ArrowCursor)

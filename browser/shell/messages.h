@@ -9,8 +9,8 @@
 // The main window's private messages. Each is a posted QEvent whose type is the message
 // number; a payload travels inside the event and is freed with it, exactly once.
 enum TMessage : int {
-    WM_HISTORY_RELOAD = 2025,   // history window reloads its list
-    WM_OPEN_URL = 2026,         // open an address in a new tab (text, kernel)
+    WM_HISTORY_RELOAD = 2025, // history window reloads its list
+    WM_OPEN_URL = 2026,       // open an address in a new tab (text, kernel)
     WM_REBUILD_FAVORITES = 2027,
     WM_MANAGE_FAVORITES = 2028,
     WM_REGISTER_BOSS_KEY = 2029,
@@ -31,8 +31,7 @@ enum TMessage : int {
 
 // A message with an optional owned payload and a 32-bit parameter (the classic LParam,
 // or WParam when the message carries a number instead of a block).
-template <typename Payload = std::nullptr_t>
-class TMessageEvent : public QEvent
+template <typename Payload = std::nullptr_t> class TMessageEvent : public QEvent
 {
 public:
     TMessageEvent(TMessage message, std::unique_ptr<Payload> payload, int param = 0)

@@ -15,7 +15,8 @@
 #include <QStackedWidget>
 #include <QToolTip>
 
-namespace {
+namespace
+{
 constexpr int kCloseSize = 12;
 const char kTabMime[] = "application/x-lumetta-tab";
 
@@ -229,8 +230,8 @@ void TPageControl::mouseMoveEvent(QMouseEvent *event)
     const int index = TabAt(m_pointer);
     setToolTip(index > 0 ? m_pages.at(index)->Caption : QString());
 
-    if ((event->buttons() & Qt::LeftButton) && !OverCloseButton(m_pointer) && TabAt(m_pressPos) > 0
-        && (m_pointer - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+    if ((event->buttons() & Qt::LeftButton) && !OverCloseButton(m_pointer) && TabAt(m_pressPos) > 0 &&
+        (m_pointer - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
         auto *drag = new QDrag(this);
         auto *mime = new QMimeData;
         mime->setData(QLatin1String(kTabMime), QByteArray::number(m_active));

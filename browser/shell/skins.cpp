@@ -6,7 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 const QColor kSkinColors[kSkinCount] = {
     QColor(0x3a, 0x8e, 0xe6), QColor(0x2b, 0x2f, 0x36), QColor(0x1a, 0xa2, 0x60), QColor(0xe0, 0x5a, 0x8a),
     QColor(0x8e, 0x5c, 0xd9), QColor(0xf0, 0x8c, 0x2e), QColor(0x16, 0xa0, 0xa8), QColor(0xc6, 0x3b, 0x3b),
@@ -31,7 +32,8 @@ QString SkinStyleSheet(int n)
                "#TopPanel, #bsSkinPanelBottom { background: %2; }"
                "#bsSkinPanelBottom { border-top: 1px solid %3; }"
                "#TopPanel QToolButton, #bsSkinPanelBottom QToolButton, #bsSkinPanelControlBox QToolButton {"
-               "  border: 1px solid transparent; border-radius: 3px; background: transparent; padding: 1px 4px; }"
+               "  border: 1px solid transparent; border-radius: 3px; background: transparent; padding: 1px "
+               "4px; }"
                "#TopPanel QToolButton:hover, #bsSkinPanelBottom QToolButton:hover,"
                "#bsSkinPanelControlBox QToolButton:hover { background: %4; border-color: %3; }"
                "#PanelUrl, #PanelSearch { background: white; border: 1px solid %3; border-radius: 3px; }"
@@ -64,7 +66,8 @@ TSkinChooser::TSkinChooser(QWidget *parent) : QWidget(parent)
         swatch->setProperty("tag", i);
         swatch->setFixedSize(60, 60);
         swatch->setCursor(Qt::PointingHandCursor);
-        swatch->setStyleSheet(QStringLiteral("background: %1; border: 2px solid white;").arg(SkinColor(i).name()));
+        swatch->setStyleSheet(
+            QStringLiteral("background: %1; border: 2px solid white;").arg(SkinColor(i).name()));
         swatch->installEventFilter(this);
         grid->addWidget(swatch, i / 5, i % 5);
     }

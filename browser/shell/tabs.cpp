@@ -218,7 +218,8 @@ void TFormMain::SwitchKernel(TBrowserTab *tab)
 
 void TFormMain::ShowKernelIcon(int kernel)
 {
-    FrameBrowser1->ImageKernel->setPixmap(IconPixmap(kernel == KernelIe ? TIcon::KernelIe : TIcon::KernelChrome));
+    FrameBrowser1->ImageKernel->setPixmap(
+        IconPixmap(kernel == KernelIe ? TIcon::KernelIe : TIcon::KernelChrome));
 }
 
 void TFormMain::ShowAddress(const QString &url)
@@ -249,7 +250,8 @@ void TFormMain::RelayoutEngine(TBrowserTab *tab)
         return;
     tab->PendingRelayout = false;
     const QRect area = EngineRect(tab);
-    for (TEngine *engine : {static_cast<TEngine *>(tab->Browser.data()), static_cast<TEngine *>(tab->WebBrowser.data())}) {
+    for (TEngine *engine :
+         {static_cast<TEngine *>(tab->Browser.data()), static_cast<TEngine *>(tab->WebBrowser.data())}) {
         if (engine && engine->View() != m_fullScreenView)
             engine->View()->setGeometry(area);
     }

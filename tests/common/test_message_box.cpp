@@ -21,17 +21,17 @@ void TestMessageBox::iconAndButtons_data()
     QTest::addColumn<QStringList>("buttons");
     QTest::addColumn<int>("pressed");
     QTest::addColumn<int>("result");
-    QTest::newRow("plain OK gets information") << unsigned(MB_OK) << int(QMessageBox::Information)
-                                               << QStringList{"确定"} << 0 << int(IDOK);
+    QTest::newRow("plain OK gets information")
+        << unsigned(MB_OK) << int(QMessageBox::Information) << QStringList{"确定"} << 0 << int(IDOK);
     QTest::newRow("OK/Cancel gets question") << unsigned(MB_OKCANCEL) << int(QMessageBox::Question)
                                              << QStringList{"确定", "取消"} << 1 << int(IDCANCEL);
     QTest::newRow("Yes/No gets question") << unsigned(MB_YESNO) << int(QMessageBox::Question)
                                           << QStringList{"是(&Y)", "否(&N)"} << 0 << int(IDYES);
     QTest::newRow("warning kept") << unsigned(MB_OK | MB_ICONWARNING) << int(QMessageBox::Warning)
                                   << QStringList{"确定"} << 0 << int(IDOK);
-    QTest::newRow("error with Yes/No/Cancel") << unsigned(MB_YESNOCANCEL | MB_ICONERROR)
-                                              << int(QMessageBox::Critical)
-                                              << QStringList{"是(&Y)", "否(&N)", "取消"} << 1 << int(IDNO);
+    QTest::newRow("error with Yes/No/Cancel")
+        << unsigned(MB_YESNOCANCEL | MB_ICONERROR) << int(QMessageBox::Critical)
+        << QStringList{"是(&Y)", "否(&N)", "取消"} << 1 << int(IDNO);
 }
 
 void TestMessageBox::iconAndButtons()
@@ -51,9 +51,8 @@ void TestMessageBox::iconAndButtons()
         title = box->windowTitle();
         shownIcon = box->icon();
         QList<QAbstractButton *> list = box->buttons();
-        std::sort(list.begin(), list.end(), [](QAbstractButton *a, QAbstractButton *b) {
-            return a->x() < b->x();
-        });
+        std::sort(list.begin(), list.end(),
+                  [](QAbstractButton *a, QAbstractButton *b) { return a->x() < b->x(); });
         for (QAbstractButton *b : list)
             shownButtons << b->text();
         for (QAbstractButton *b : list)

@@ -6,10 +6,12 @@
 #include <QJsonObject>
 #include <QTest>
 
-namespace {
+namespace
+{
 int rowsFor(TDb &db, const QString &host)
 {
-    const auto rows = db.Query(QStringLiteral("SELECT kernel FROM sb_domain_kernel WHERE domain = ?"), {host});
+    const auto rows =
+        db.Query(QStringLiteral("SELECT kernel FROM sb_domain_kernel WHERE domain = ?"), {host});
     return rows ? rows->Count() : -1;
 }
 } // namespace
@@ -46,11 +48,16 @@ void TestDomainKernel::hostsAreKeptApart_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("looked");
     QTest::addColumn<bool>("found");
-    QTest::newRow("www label differs") << "http://example.com/a" << "http://www.example.com/a" << false;
-    QTest::newRow("letter case differs") << "http://Example.com/a" << "http://example.com/a" << false;
-    QTest::newRow("http and https share") << "http://example.com/a" << "https://example.com/b" << true;
-    QTest::newRow("port differs") << "http://example.com:8080/" << "http://example.com/" << false;
-    QTest::newRow("every ftp address shares ftp:") << "ftp://one.org/x" << "ftp://two.org/y" << true;
+    QTest::newRow("www label differs") << "http://example.com/a"
+                                       << "http://www.example.com/a" << false;
+    QTest::newRow("letter case differs") << "http://Example.com/a"
+                                         << "http://example.com/a" << false;
+    QTest::newRow("http and https share") << "http://example.com/a"
+                                          << "https://example.com/b" << true;
+    QTest::newRow("port differs") << "http://example.com:8080/"
+                                  << "http://example.com/" << false;
+    QTest::newRow("every ftp address shares ftp:") << "ftp://one.org/x"
+                                                   << "ftp://two.org/y" << true;
 }
 
 void TestDomainKernel::hostsAreKeptApart()
@@ -132,7 +139,8 @@ void TestDomainKernel::serviceDomainsStayInMemory()
         QCOMPARE(int(kernels.FindKernel(QStringLiteral("http://svc.example.com/")).Kernel), int(KernelIe));
         // The user's choice for a service host holds for this run only: the update finds no row.
         kernels.StoreKernel(QStringLiteral("http://svc.example.com/"), KernelChromium);
-        QCOMPARE(int(kernels.FindKernel(QStringLiteral("http://svc.example.com/")).Kernel), int(KernelChromium));
+        QCOMPARE(int(kernels.FindKernel(QStringLiteral("http://svc.example.com/")).Kernel),
+                 int(KernelChromium));
         QCOMPARE(rowsFor(db, QStringLiteral("svc.example.com")), 0);
     }
     TDb db;

@@ -21,7 +21,8 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
-namespace {
+namespace
+{
 
 int countEngines(TTabSheet *sheet, bool chromium)
 {
@@ -89,7 +90,7 @@ void TestTabs::cleanup()
 
 void TestTabs::kernelRuleOfNewTabs_data()
 {
-    QTest::addColumn<int>("stored");    // -1: host not in the table
+    QTest::addColumn<int>("stored"); // -1: host not in the table
     QTest::addColumn<int>("requested");
     QTest::addColumn<bool>("blank");
     QTest::addColumn<int>("expectedKernel");
@@ -152,7 +153,8 @@ void TestTabs::switchingCreatesEachEngineOnceAndCarriesTheAddress()
         QTRY_COMPARE(tab->WebBrowser->Address(), QStringLiteral("about:blank"));
         QVERIFY(!tab->WebBrowser->isVisible());
         QCOMPARE(int(form.DomainKernel->FindKernel(url).Kernel), 0);
-        QCOMPARE(form.bsSkinPopupMenuBrowser1->NPopPrintPreview->text(), QStringLiteral("打印预览（请切换到IE内核）"));
+        QCOMPARE(form.bsSkinPopupMenuBrowser1->NPopPrintPreview->text(),
+                 QStringLiteral("打印预览（请切换到IE内核）"));
     }
     QCOMPARE(countEngines(tab->Sheet, true), 1);
     QCOMPARE(countEngines(tab->Sheet, false), 1);
@@ -265,7 +267,8 @@ void TestTabs::ctrlHeldOpensInBackground()
     QCOMPARE(pages()->PageCount(), 4);
     QVERIFY(pages()->Page(2)->TabVisible);
     // The kernel picture shows the new tab's kernel although it opened behind.
-    QCOMPARE(form.FrameBrowser1->ImageKernel->pixmap(Qt::ReturnByValue).toImage(), IconPixmap(TIcon::KernelIe).toImage());
+    QCOMPARE(form.FrameBrowser1->ImageKernel->pixmap(Qt::ReturnByValue).toImage(),
+             IconPixmap(TIcon::KernelIe).toImage());
 }
 
 void TestTabs::typingAndClickingWorkInBothEngines_data()

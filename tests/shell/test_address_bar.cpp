@@ -17,7 +17,8 @@ struct TKeyStroke {
 };
 Q_DECLARE_METATYPE(QList<TKeyStroke>)
 
-namespace {
+namespace
+{
 
 const QString kCurrentAddress = QStringLiteral("http://current.example/page");
 const QStringList kHistory = {QStringLiteral("http://news.example/today"),

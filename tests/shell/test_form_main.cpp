@@ -1,18 +1,15 @@
+#include "browser/engines/engine.h"
+#include "browser/shell/application.h"
 #include "browser/shell/browser_frame.h"
 #include "browser/shell/skins.h"
 #include "browser/shell/window_chrome.h"
 #include "common/message_box.h"
-#include "browser/engines/engine.h"
-#include "browser/shell/application.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/engine_test_main.h"
 
 #include <QApplication>
 #include <QTemporaryFile>
 
-#include <cstdio>
-#include <stdexcept>
-#include <unistd.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -20,6 +17,9 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
+#include <cstdio>
+#include <stdexcept>
+#include <unistd.h>
 
 class TestFormMain : public QObject
 {
@@ -163,7 +163,8 @@ void TestFormMain::borderZones_data()
     QTest::newRow("top-left") << QPoint(2, 2) << int(Qt::TopEdge | Qt::LeftEdge) << int(Qt::SizeFDiagCursor);
     QTest::newRow("bottom-right") << QPoint(999, 599) << int(Qt::BottomEdge | Qt::RightEdge)
                                   << int(Qt::SizeFDiagCursor);
-    QTest::newRow("top-right") << QPoint(999, 0) << int(Qt::TopEdge | Qt::RightEdge) << int(Qt::SizeBDiagCursor);
+    QTest::newRow("top-right") << QPoint(999, 0) << int(Qt::TopEdge | Qt::RightEdge)
+                               << int(Qt::SizeBDiagCursor);
     QTest::newRow("bottom-left") << QPoint(0, 599) << int(Qt::BottomEdge | Qt::LeftEdge)
                                  << int(Qt::SizeBDiagCursor);
 }
@@ -201,7 +202,8 @@ void TestFormMain::fullScreenMovesTheViewAndBack()
     form.close();
 }
 
-namespace {
+namespace
+{
 class TThrowingObject : public QObject
 {
 protected:

@@ -8,7 +8,8 @@ LocalHttpServer::LocalHttpServer(const QString &folder) : m_folder(folder)
     Start({folder});
 }
 
-LocalHttpServer::LocalHttpServer(const QString &folder, const QString &certificateFile, const QString &keyFile)
+LocalHttpServer::LocalHttpServer(const QString &folder, const QString &certificateFile,
+                                 const QString &keyFile)
     : m_folder(folder), m_scheme(QStringLiteral("https"))
 {
     Start({folder, QStringLiteral("--tls"), certificateFile, keyFile});
@@ -17,7 +18,8 @@ LocalHttpServer::LocalHttpServer(const QString &folder, const QString &certifica
 void LocalHttpServer::Start(const QStringList &arguments)
 {
     m_process.setProgram(QStringLiteral("python3"));
-    m_process.setArguments(QStringList{QStringLiteral(LUMETTA_SOURCE_DIR "/tests/support/http_server.py")} + arguments);
+    m_process.setArguments(QStringList{QStringLiteral(LUMETTA_SOURCE_DIR "/tests/support/http_server.py")} +
+                           arguments);
     m_process.start();
     if (!m_process.waitForStarted(5000))
         return;

@@ -5,7 +5,8 @@
 
 #include <atomic>
 
-namespace {
+namespace
+{
 std::atomic<int> g_counter{0};
 }
 
@@ -14,7 +15,10 @@ TestEnv::TestEnv()
     if (!m_dir.isValid())
         return;
     const QString base = m_dir.path();
-    const struct { const char *var; const char *sub; } folders[] = {
+    const struct {
+        const char *var;
+        const char *sub;
+    } folders[] = {
         {"HOME", "home"},
         {"XDG_DATA_HOME", "home/.local/share"},
         {"XDG_CONFIG_HOME", "home/.config"},
@@ -28,7 +32,8 @@ TestEnv::TestEnv()
         qputenv(f.var, QFile::encodeName(path));
     }
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(base + QStringLiteral("/home")));
-    QFile::setPermissions(base + QStringLiteral("/home"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(base + QStringLiteral("/home"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 QString TestEnv::root() const
