@@ -2,8 +2,10 @@
 
 #include "common/message_box.h"
 
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QMenu>
 #include <QNetworkReply>
 #include <QUrl>
 #include <QWebElement>
@@ -136,4 +138,24 @@ QString TIeEngine::Address() const
 QString TIeEngine::PageTitle() const
 {
     return page()->mainFrame()->title();
+}
+
+void TIeEngine::contextMenuEvent(QContextMenuEvent *event)
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const auto add = [this, menu](const QString &caption, QWebPage::WebAction action) {
+        QAction *item = menu->addAction(caption);
+        item->setEnabled(pageAction(action)->isEnabled());
+        connect(item, &QAction::triggered, this, [this, action] { triggerPageAction(action); });
+    };
+    add(QStringLiteral("后退(&B)"), QWebPage::Back);
+    add(QStringLiteral("前进(&F)"), QWebPage::Forward);
+    add(QStringLiteral("刷新"), QWebPage::Reload);
+    menu->addSeparator();
+    add(QStringLiteral("剪切"), QWebPage::Cut);
+    add(QStringLiteral("复制"), QWebPage::Copy);
+    add(QStringLiteral("粘贴"), QWebPage::Paste);
+    add(QStringLiteral("全选"), QWebPage::SelectAll);
+    menu->popup(event->globalPos());
 }

@@ -68,6 +68,10 @@ signals:
     // The page asked for something to be saved rather than shown; the engine does not fetch it.
     void DownloadRequested(const QString &url, const QString &fileName, qint64 totalSize);
 
+protected:
+    // The engine's own menu speaks English; this one offers the same page commands in Chinese.
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
 private:
     TIePage *m_page;
     bool m_loading = false;

@@ -141,6 +141,7 @@ private slots:
     void chromiumScriptDialogs();
     void chromiumRightClickMenu_data();
     void chromiumRightClickMenu();
+    void ieRightClickMenuIsChinese();
     void viewSourceOpensNewTab();
     void acceptLanguageReachesServer_data();
     void acceptLanguageReachesServer();
@@ -501,6 +502,23 @@ void TestEngineEvents::chromiumRightClickMenu()
         captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
     menu->close();
     QCOMPARE(captions, items);
+}
+
+void TestEngineEvents::ieRightClickMenuIsChinese()
+{
+    TBrowserTab *tab = showPage(m_server->url(QStringLiteral("menu.html")), KernelIe);
+    TIeEngine *engine = tab->WebBrowser;
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20), engine->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(engine, &click);
+    QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+    QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QStringList captions;
+    for (const QAction *action : menu->actions())
+        captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    menu->close();
+    QCOMPARE(captions, (QStringList{QStringLiteral("后退(&B)"), QStringLiteral("前进(&F)"),
+                                    QStringLiteral("刷新"), QStringLiteral("-"), QStringLiteral("剪切"),
+                                    QStringLiteral("复制"), QStringLiteral("粘贴"), QStringLiteral("全选")}));
 }
 
 void TestEngineEvents::viewSourceOpensNewTab()
