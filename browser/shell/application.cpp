@@ -1,6 +1,8 @@
 #include "browser/shell/application.h"
 
 #include <QByteArray>
+#include <QLibraryInfo>
+#include <QLocale>
 
 #include <cstdio>
 #include <exception>
@@ -8,6 +10,9 @@
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    if (m_qtTexts.load(QStringLiteral("qt_zh_CN"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        installTranslator(&m_qtTexts);
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event)

@@ -35,6 +35,7 @@ private slots:
     void borderZones();
     void fullScreenMovesTheViewAndBack();
     void exceptionReachingTheLoopIsLogged();
+    void qtOwnTextsAreChinese();
 };
 
 void TestFormMain::startsCompletesAndClosesCleanly()
@@ -226,6 +227,12 @@ void TestFormMain::exceptionReachingTheLoopIsLogged()
     close(saved);
     capture.seek(0);
     QVERIFY(capture.readAll().contains("[Quorinza]: boom"));
+}
+
+// Qt's own dialogs (file pickers, input boxes) show Chinese buttons too.
+void TestFormMain::qtOwnTextsAreChinese()
+{
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
 }
 
 LUMETTA_TEST_APPLICATION_MAIN(TestFormMain)
