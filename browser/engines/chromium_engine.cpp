@@ -10,7 +10,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
-TChromiumEngine::TChromiumEngine(QWebEngineProfile *profile, QWidget *parent) : QWebEngineView(parent)
+TChromiumEngine::TChromiumEngine(QWebEngineProfile *profile, QWidget *parent)
+    : TEngineView<QWebEngineView>(parent)
 {
     auto *page = new TChromiumPage(profile, this);
     setPage(page);
@@ -41,11 +42,6 @@ TChromiumEngine::~TChromiumEngine()
 TChromiumPage *TChromiumEngine::ChromiumPage() const
 {
     return static_cast<TChromiumPage *>(page());
-}
-
-void TChromiumEngine::Load(const QString &address)
-{
-    load(AddressToUrl(address));
 }
 
 QString TChromiumEngine::Address() const

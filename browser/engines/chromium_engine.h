@@ -29,22 +29,15 @@ enum TContextCommand : int {
 };
 
 // The Chromium engine of a tab.
-class TChromiumEngine : public QWebEngineView, public TEngine
+class TChromiumEngine : public TEngineView<QWebEngineView>
 {
     Q_OBJECT
 public:
     TChromiumEngine(QWebEngineProfile *profile, QWidget *parent);
     ~TChromiumEngine() override;
 
-    QWidget *View() override { return this; }
-    void Load(const QString &address) override;
     QString Address() const override;
     QString PageTitle() const override;
-    bool IsLoading() const override { return m_loading; }
-    void GoBack() override { back(); }
-    void GoForward() override { forward(); }
-    void Reload() override { reload(); }
-    void StopLoading() override { stop(); }
 
     TChromiumPage *ChromiumPage() const;
     // The right-click menu for what lies under the pointer (image address empty when none).
@@ -70,5 +63,4 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    bool m_loading = false;
 };

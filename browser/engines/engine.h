@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
-class QUrl;
 class QWidget;
 
 // What both engines offer the rest of the browser, so callers branch on the kernel only
@@ -30,3 +30,21 @@ public:
 
 // The URL an engine loads for a typed address (no scheme: http; a path: a file).
 QUrl AddressToUrl(const QString &address);
+
+// A Qt web view as an engine: both views name these operations alike.
+template <typename WebView> class TEngineView : public WebView, public TEngine
+{
+public:
+    using WebView::WebView;
+
+    QWidget *View() override { return this; }
+    void Load(const QString &address) override { this->load(AddressToUrl(address)); }
+    bool IsLoading() const override { return m_loading; }
+    void GoBack() override { this->back(); }
+    void GoForward() override { this->forward(); }
+    void Reload() override { this->reload(); }
+    void StopLoading() override { this->stop(); }
+
+protected:
+    bool m_loading = false;
+};

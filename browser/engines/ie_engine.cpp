@@ -86,7 +86,7 @@ bool TIePage::javaScriptPrompt(QWebFrame *, const QString &message, const QStrin
 }
 
 TIeEngine::TIeEngine(QNetworkAccessManager *network, QWidget *parent)
-    : QWebView(parent), m_page(new TIePage(this))
+    : TEngineView<QWebView>(parent), m_page(new TIePage(this))
 {
     setPage(m_page);
     m_page->setNetworkAccessManager(network);
@@ -122,11 +122,6 @@ TIeEngine::~TIeEngine()
 {
     m_page->disconnect(this);
     disconnect();
-}
-
-void TIeEngine::Load(const QString &address)
-{
-    load(AddressToUrl(address));
 }
 
 QString TIeEngine::Address() const

@@ -38,22 +38,15 @@ private:
 };
 
 // The compatibility (WebKit) engine of a tab.
-class TIeEngine : public QWebView, public TEngine
+class TIeEngine : public TEngineView<QWebView>
 {
     Q_OBJECT
 public:
     TIeEngine(QNetworkAccessManager *network, QWidget *parent);
     ~TIeEngine() override;
 
-    QWidget *View() override { return this; }
-    void Load(const QString &address) override;
     QString Address() const override;
     QString PageTitle() const override;
-    bool IsLoading() const override { return m_loading; }
-    void GoBack() override { back(); }
-    void GoForward() override { forward(); }
-    void Reload() override { reload(); }
-    void StopLoading() override { stop(); }
 
     TIePage *IePage() const { return m_page; }
     // Builds the engine a new window opens in, or answers null to refuse it. `fromLink` tells
@@ -74,5 +67,4 @@ protected:
 
 private:
     TIePage *m_page;
-    bool m_loading = false;
 };
