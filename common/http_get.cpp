@@ -1,23 +1,13 @@
 #include "common/http_get.h"
 
+#include "common/curl_easy.h"
+
 #include <QByteArray>
 #include <QSaveFile>
 #include <QTextCodec>
 
-#include <curl/curl.h>
-
-#include <memory>
-
 namespace
 {
-
-// libcurl's global state is set up once for the whole process and deliberately never torn
-// down: detached worker threads may still be using it while the process exits.
-void EnsureCurlInitialised()
-{
-    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
-    Q_UNUSED(initialised)
-}
 
 size_t AppendBody(char *data, size_t size, size_t count, void *userData)
 {
@@ -25,25 +15,11 @@ size_t AppendBody(char *data, size_t size, size_t count, void *userData)
     return size * count;
 }
 
-struct EasyDeleter {
-    void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
-};
-struct HeaderListDeleter {
-    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
-};
-
-// The settings every GET of the program shares.
+// The plain GETs of this file: a secure GET with generous limits.
 void ConfigureGet(CURL *handle, const QByteArray &address, const char *agent)
 {
-    curl_easy_setopt(handle, CURLOPT_URL, address.constData());
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, agent);
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    ConfigureSecureGet(handle, address, agent);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L); // required when several threads use libcurl
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 30L);
     // A server that stops sending for a minute ends the read instead of blocking forever.
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -54,16 +30,15 @@ void ConfigureGet(CURL *handle, const QByteArray &address, const char *agent)
 
 QString HttpGetText(const QString &url)
 {
-    EnsureCurlInitialised();
     QByteArray body;
-    const std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
+    const TCurlEasy curl = NewCurlEasy();
     if (curl) {
         curl_slist *list = nullptr;
         for (const char *header : {"Cache-Control: no-cache", "Pragma: no-cache", "Connection: keep-alive"}) {
             if (curl_slist *longer = curl_slist_append(list, header))
                 list = longer;
         }
-        const std::unique_ptr<curl_slist, HeaderListDeleter> headers(list);
+        const TCurlHeaders headers(list);
         CURL *handle = curl.get();
         ConfigureGet(handle, url.toUtf8(), "QovGetIP");
         curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
@@ -78,9 +53,8 @@ QString HttpGetText(const QString &url)
 
 bool HttpDownloadToFile(const QString &url, const QString &file)
 {
-    EnsureCurlInitialised();
     QByteArray body;
-    const std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
+    const TCurlEasy curl = NewCurlEasy();
     if (!curl)
         return false;
     CURL *handle = curl.get();

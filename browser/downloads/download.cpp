@@ -2,6 +2,7 @@
 
 #include "browser/downloads/download_queue.h"
 #include "browser/shell/messages.h"
+#include "common/curl_easy.h"
 #include "common/qrn_const.h"
 #include "common/qrn_function.h"
 
@@ -9,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 
-#include <curl/curl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -23,20 +23,6 @@ const char UserAgent[] = "Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/537.36
                          "Chrome/39.0.2171.95 Safari/537.36";
 constexpr long StallSeconds = 60;
 constexpr long ReceiveBufferSize = 256 * 1024;
-
-// libcurl's global state is set up once and never torn down: other threads may still use it at exit.
-void EnsureCurlInitialised()
-{
-    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
-    Q_UNUSED(initialised)
-}
-
-struct EasyDeleter {
-    void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
-};
-struct HeaderListDeleter {
-    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
-};
 
 // An address with characters outside the single-byte range gets its last segment sent as
 // form-encoded UTF-8; everything up to the last "/" stays as it is.
@@ -70,7 +56,7 @@ private:
     bool Fail(const QString &message);
 
     TDownload &m_owner;
-    std::unique_ptr<CURL, EasyDeleter> m_curl;
+    TCurlEasy m_curl;
     QFile m_file;
     qint64 m_start = 0; // first byte requested
     qint64 m_received = 0;
@@ -85,27 +71,20 @@ bool TDownloadAttempt::Run()
     if (!OpenFile())
         return Fail(QStringLiteral("cannot open %1: %2").arg(m_file.fileName(), m_file.errorString()));
 
-    m_curl.reset(curl_easy_init());
+    m_curl = NewCurlEasy();
     if (!m_curl)
         return Fail(QStringLiteral("cannot create the HTTP client"));
     const QByteArray rangeHeader = "Range: bytes=" + QByteArray::number(m_start) + '-';
-    const std::unique_ptr<curl_slist, HeaderListDeleter> headers(curl_slist_append(nullptr, rangeHeader));
+    const TCurlHeaders headers(curl_slist_append(nullptr, rangeHeader));
     const QByteArray address = RequestAddress(m_owner.m_url);
     char errorText[CURL_ERROR_SIZE] = {};
 
     CURL *handle = m_curl.get();
-    curl_easy_setopt(handle, CURLOPT_URL, address.constData());
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, UserAgent);
+    ConfigureSecureGet(handle, address, UserAgent);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 15L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, StallSeconds);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, StallSeconds);
@@ -240,7 +219,6 @@ void TDownload::Resume()
 {
     if (m_thread.joinable())
         return;
-    EnsureCurlInitialised();
     m_ended = false;
     m_thread = std::thread([this] { Run(); });
 }

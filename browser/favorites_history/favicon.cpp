@@ -1,14 +1,13 @@
 #include "browser/favorites_history/favicon.h"
 
 #include "browser/shell/messages.h"
+#include "common/curl_easy.h"
 #include "common/global.h"
 #include "common/http_get.h"
 #include "common/qrn_function.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <map>
@@ -129,10 +128,6 @@ size_t AppendCapped(char *data, size_t size, size_t count, void *userData)
     return bytes;
 }
 
-struct TEasyDeleter {
-    void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
-};
-
 } // namespace
 
 QString FaviconFile(const QString &pageUrl)
@@ -186,24 +181,14 @@ bool TFavIconDownload::Fetch() const
 // (icons have them, HTML error pages do not).
 bool TFavIconDownload::TryCandidate(const QString &url) const
 {
-    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
-    Q_UNUSED(initialised)
-    const std::unique_ptr<CURL, TEasyDeleter> curl(curl_easy_init());
+    const TCurlEasy curl = NewCurlEasy();
     if (!curl)
         return false;
 
     QByteArray body;
-    const QByteArray address = url.toUtf8();
     CURL *handle = curl.get();
-    curl_easy_setopt(handle, CURLOPT_URL, address.constData());
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, "Mozilla/5.0 Lumetta");
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    ConfigureSecureGet(handle, url.toUtf8(), "Mozilla/5.0 Lumetta");
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 15L);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, 60L);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &AppendCapped);
