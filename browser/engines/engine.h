@@ -23,9 +23,6 @@ public:
     virtual void GoForward() = 0;
     virtual void Reload() = 0;
     virtual void StopLoading() = 0;
-
-    // The id of the tab this engine was created for.
-    int Tag = 0;
 };
 
 // The URL an engine loads for a typed address (no scheme: http; a path: a file).

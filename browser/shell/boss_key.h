@@ -16,7 +16,6 @@ public:
     // (not on X11, an unknown key, or another program holds it).
     bool Register(quint16 shortcut);
     void Unregister();
-    bool IsRegistered() const { return m_keycode != 0; }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, long *result) override;
 

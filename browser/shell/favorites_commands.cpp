@@ -50,8 +50,7 @@ void TFormMain::BuildFavorites()
             [this](const QString &url) { RequestFavicon(url, FaviconOfFavorite, this); });
     connect(FavoritesBar, &TFavoritesBar::AddFavoriteRequested, this, &TFormMain::AddCurrentPageToFavorites);
     connect(FavoritesBar, &TFavoritesBar::ManageFavoritesRequested, this, &TFormMain::OpenFavoritesManager);
-    connect(FavoritesBar, &TFavoritesBar::ImportExportRequested, this,
-            [this] { TFormImportExportFav::Open(this, *Favorites, this); });
+    connect(FavoritesBar, &TFavoritesBar::ImportExportRequested, this, &TFormMain::OpenImportExport);
     connect(FavoritesBar, &TFavoritesBar::ToggleBarRequested, this, &TFormMain::ToggleFavoritesBar);
     FavoritesBar->Rebuild(FixedFavorites);
 }
@@ -85,6 +84,12 @@ void TFormMain::OpenFavoritesManager()
     TFormManageFav window(this, *Favorites, FavoritesBar->ImageListFav(), this);
     m_manageFavWindow = &window;
     window.exec();
+}
+
+void TFormMain::OpenImportExport()
+{
+    if (Favorites)
+        TFormImportExportFav::Open(this, *Favorites, this);
 }
 
 void TFormMain::ToggleFavoritesBar()

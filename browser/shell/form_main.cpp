@@ -10,7 +10,6 @@
 #include "browser/engines/request_headers.h"
 #include "browser/engines/tab_sheet.h"
 #include "browser/favorites_history/favorites.h"
-#include "browser/favorites_history/form_import_export_fav.h"
 #include "browser/favorites_history/page_log.h"
 #include "browser/services/service_endpoints.h"
 #include "browser/shell/address_bar.h"
@@ -265,10 +264,7 @@ void TFormMain::ConnectWindowButtons()
         showNormal();
     });
     connect(f->bsSkinSpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
-    connect(f->bsSkinSpeedButtonSkin, &QToolButton::clicked, this, [this] {
-        bsSkinPanelChangeSkin->setVisible(!bsSkinPanelChangeSkin->isVisible());
-        bsSkinPanelChangeSkin->raise();
-    });
+    connect(f->bsSkinSpeedButtonSkin, &QToolButton::clicked, this, &TFormMain::ToggleSkinChooser);
     f->ImageLogo->installEventFilter(this);
     f->ImageKernel->installEventFilter(this);
     SetMaximizedButtons(true);
@@ -308,10 +304,7 @@ void TFormMain::ConnectToolbar()
             [this] { OpenInNewTab(ServiceHomeUrl, KernelChromium); });
     connect(menu->NPopNewWin, &QAction::triggered, this, &TFormMain::OpenNewWindow);
     connect(menu->NPopFullScreen, &QAction::triggered, this, &TFormMain::ToggleFullScreen);
-    connect(menu->NPopSkin, &QAction::triggered, this, [this] {
-        bsSkinPanelChangeSkin->setVisible(!bsSkinPanelChangeSkin->isVisible());
-        bsSkinPanelChangeSkin->raise();
-    });
+    connect(menu->NPopSkin, &QAction::triggered, this, &TFormMain::ToggleSkinChooser);
     connect(menu->NPopInternetOption, &QAction::triggered, this, &TFormMain::NInternetOptionClick);
     connect(menu->NPopOfficialWebsite, &QAction::triggered, this, [this] {
         OpenInNewTab(ServiceBaseUrl() + QStringLiteral("home/index.php?s=/Index/down1"), KernelChromium);
@@ -324,10 +317,7 @@ void TFormMain::ConnectToolbar()
     });
     connect(menu->NPopFavoriteAdd, &QAction::triggered, this, &TFormMain::AddCurrentPageToFavorites);
     connect(menu->NPopFavoriteManage, &QAction::triggered, this, &TFormMain::OpenFavoritesManager);
-    connect(menu->NPopImportExport, &QAction::triggered, this, [this] {
-        if (Favorites)
-            TFormImportExportFav::Open(this, *Favorites, this);
-    });
+    connect(menu->NPopImportExport, &QAction::triggered, this, &TFormMain::OpenImportExport);
     connect(menu->NPopFavoriteView, &QAction::triggered, this, &TFormMain::ToggleFavoritesBar);
     connect(menu->NPopViewHistory, &QAction::triggered, this, &TFormMain::OpenHistoryWindow);
     connect(menu->NPopDownManage, &QAction::triggered, this, &TFormMain::OpenDownloadManager);
@@ -356,6 +346,12 @@ void TFormMain::NInternetOptionClick()
             return;
         }
     }
+}
+
+void TFormMain::ToggleSkinChooser()
+{
+    bsSkinPanelChangeSkin->setVisible(!bsSkinPanelChangeSkin->isVisible());
+    bsSkinPanelChangeSkin->raise();
 }
 
 void TFormMain::SetMaximizedButtons(bool maximized)

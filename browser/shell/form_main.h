@@ -81,6 +81,7 @@ public:
 
     void ApplySkin(int index);
     void ToggleFullScreen();
+    void ToggleSkinChooser();
     void RegisterBossKey();
     bool IsMaximizedState() const;
     // Starts a system move of the window; only while it is not maximised.
@@ -188,6 +189,7 @@ public:
     void OpenFavorite(const QString &url);
     void AddCurrentPageToFavorites();
     void OpenFavoritesManager();
+    void OpenImportExport();
     void ToggleFavoritesBar();
 
     // Downloads (download_commands.cpp).

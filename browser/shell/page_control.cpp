@@ -78,20 +78,15 @@ void TPageControl::RemovePage(int index)
     TTabSheet *page = Page(index);
     if (!page)
         return;
-    const bool wasActive = index == m_active;
     m_pages.removeAt(index);
     m_stack->removeWidget(page);
     delete page;
-    if (m_active > index)
-        --m_active;
-    if (wasActive) {
-        m_active = -1;
-        for (int step = 0; step < m_pages.size(); ++step) {
-            const int candidate = (index + step) % m_pages.size();
-            if (m_pages.at(candidate)->TabVisible) {
-                SetActivePageIndex(candidate);
-                break;
-            }
+    m_active = -1;
+    for (int step = 0; step < m_pages.size(); ++step) {
+        const int candidate = (index + step) % m_pages.size();
+        if (m_pages.at(candidate)->TabVisible) {
+            SetActivePageIndex(candidate);
+            break;
         }
     }
     Reindex();

@@ -41,8 +41,8 @@ public:
 
     // Appends a page (owned by the stack) with a hidden tab.
     TTabSheet *AddPage();
-    // Frees the page; when it was active, the next page with a visible tab to the right
-    // (wrapping to the start) becomes active.
+    // Frees the page; the next page with a visible tab to the right of it (wrapping to the
+    // start) becomes active, whichever page was active before.
     void RemovePage(int index);
     void MovePage(int from, int to);
 

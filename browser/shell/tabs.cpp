@@ -61,7 +61,6 @@ TChromiumEngine *TFormMain::CreateChromiumEngine(TTabSheet *sheet)
 {
     auto *engine = new TChromiumEngine(m_profile, sheet);
     engine->setObjectName(QStringLiteral("crm"));
-    engine->Tag = TabIdCounter;
     engine->setGeometry(sheet->EngineArea());
     ConnectChromiumEvents(engine);
     engine->show();
@@ -72,7 +71,6 @@ TIeEngine *TFormMain::CreateIeEngine(TTabSheet *sheet)
 {
     auto *engine = new TIeEngine(m_ieNetwork, sheet);
     engine->setObjectName(QStringLiteral("web"));
-    engine->Tag = TabIdCounter;
     engine->setGeometry(sheet->EngineArea());
     ConnectIeEvents(engine);
     engine->show();
@@ -349,14 +347,7 @@ void TFormMain::CloseTab(int index)
         RecordClosedPage(*closed);
     TabMap.erase(QString::number(page->Tag));
     pages->RemovePage(index);
-    // The tab now at the closed position becomes current; past the last tab, its left neighbour.
-    for (int step = 0; step < pages->PageCount(); ++step) {
-        const int candidate = (index + step) % pages->PageCount();
-        if (pages->Page(candidate)->TabVisible) {
-            pages->SetActivePageIndex(candidate);
-            break;
-        }
-    }
+    // Past the last tab the neighbour to the left becomes current instead.
     if (index == pages->PageCount() - 1)
         pages->SetActivePageIndex(index - 1);
     UpdateTabWidth();
