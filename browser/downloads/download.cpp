@@ -1,7 +1,7 @@
 #include "browser/downloads/download.h"
 
 #include "browser/downloads/download_queue.h"
-#include "browser/shell/messages.h"
+#include "common/messages.h"
 #include "common/curl_easy.h"
 #include "common/qrn_const.h"
 #include "common/qrn_function.h"

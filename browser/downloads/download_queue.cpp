@@ -1,7 +1,7 @@
 #include "browser/downloads/download_queue.h"
 
 #include "browser/downloads/download.h"
-#include "browser/shell/messages.h"
+#include "common/messages.h"
 #include "browser/store/db.h"
 #include "common/qrn_function.h"
 

@@ -1,6 +1,6 @@
 #include "browser/favorites_history/favicon.h"
 
-#include "browser/shell/messages.h"
+#include "common/messages.h"
 #include "common/curl_easy.h"
 #include "common/global.h"
 #include "common/http_get.h"

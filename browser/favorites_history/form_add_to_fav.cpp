@@ -1,7 +1,7 @@
 #include "browser/favorites_history/form_add_to_fav.h"
 
 #include "browser/favorites_history/favorites.h"
-#include "browser/shell/messages.h"
+#include "common/messages.h"
 #include "common/message_box.h"
 
 #include <QFormLayout>

@@ -1,7 +1,7 @@
 #include "browser/favorites_history/form_import_export_fav.h"
 
 #include "browser/favorites_history/favorites.h"
-#include "browser/shell/messages.h"
+#include "common/messages.h"
 #include "common/message_box.h"
 
 #include <QFileDialog>

@@ -3,7 +3,7 @@
 #include "browser/favorites_history/favorites.h"
 #include "browser/favorites_history/form_import_export_fav.h"
 #include "browser/favorites_history/form_new_fav.h"
-#include "browser/shell/messages.h"
+#include "common/messages.h"
 #include "common/message_box.h"
 
 #include <QAction>

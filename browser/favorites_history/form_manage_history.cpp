@@ -1,7 +1,7 @@
 #include "browser/favorites_history/form_manage_history.h"
 
 #include "browser/favorites_history/favicon.h"
-#include "browser/shell/messages.h"
+#include "common/messages.h"
 #include "common/common_thread.h"
 #include "common/message_box.h"
 #include "common/qrn_function.h"

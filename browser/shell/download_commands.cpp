@@ -4,7 +4,7 @@
 #include "browser/downloads/form_download.h"
 #include "browser/downloads/new_download_task.h"
 #include "browser/shell/form_main.h"
-#include "browser/shell/messages.h"
+#include "common/messages.h"
 #include "browser/store/config.h"
 #include "common/message_box.h"
 #include "common/qrn_const.h"

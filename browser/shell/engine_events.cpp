@@ -6,7 +6,7 @@
 #include "browser/engines/tab_sheet.h"
 #include "browser/shell/browser_frame.h"
 #include "browser/shell/form_main.h"
-#include "browser/shell/messages.h"
+#include "common/messages.h"
 #include "browser/shell/page_control.h"
 #include "browser/store/config.h"
 #include "common/global.h"

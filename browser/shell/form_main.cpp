@@ -17,7 +17,7 @@
 #include "browser/shell/browser_frame.h"
 #include "browser/shell/browser_menu.h"
 #include "browser/shell/message_hook.h"
-#include "browser/shell/messages.h"
+#include "common/messages.h"
 #include "browser/shell/page_control.h"
 #include "browser/shell/skins.h"
 #include "browser/store/config.h"

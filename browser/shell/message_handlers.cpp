@@ -7,7 +7,7 @@
 #include "browser/services/form_identity_auth.h"
 #include "browser/shell/browser_frame.h"
 #include "browser/shell/form_main.h"
-#include "browser/shell/messages.h"
+#include "common/messages.h"
 #include "browser/shell/page_control.h"
 #include "common/qrn_const.h"
 

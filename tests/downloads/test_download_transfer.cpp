@@ -1,7 +1,7 @@
 // Download threads and the queue against a real HTTP server on 127.0.0.1 and a real data file.
 #include "browser/downloads/download.h"
 #include "browser/downloads/download_queue.h"
-#include "browser/shell/messages.h"
+#include "common/messages.h"
 #include "browser/store/db.h"
 #include "common/qrn_function.h"
 #include "tests/support/local_http_server.h"

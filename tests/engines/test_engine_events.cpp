@@ -5,7 +5,7 @@
 #include "browser/engines/tab_sheet.h"
 #include "browser/services/form_identity_auth.h"
 #include "browser/shell/browser_frame.h"
-#include "browser/shell/messages.h"
+#include "common/messages.h"
 #include "browser/shell/page_control.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/engine_helpers.h"

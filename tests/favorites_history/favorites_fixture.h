@@ -4,7 +4,7 @@
 // a main-window stand-in that records posted messages, and an answerer for message boxes.
 
 #include "browser/favorites_history/favorites.h"
-#include "browser/shell/messages.h"
+#include "common/messages.h"
 #include "browser/store/db.h"
 #include "tests/support/test_env.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/shell/messages.h"
+#include "common/messages.h"
 
 #include <QEvent>
 #include <QList>

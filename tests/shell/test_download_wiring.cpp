@@ -9,7 +9,7 @@
 #include "browser/engines/domain_kernel.h"
 #include "browser/engines/ie_engine.h"
 #include "browser/shell/browser_menu.h"
-#include "browser/shell/messages.h"
+#include "common/messages.h"
 #include "browser/store/config.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/engine_helpers.h"

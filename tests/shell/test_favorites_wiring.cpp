@@ -11,7 +11,7 @@
 #include "browser/favorites_history/form_manage_fav.h"
 #include "browser/shell/browser_frame.h"
 #include "browser/shell/browser_menu.h"
-#include "browser/shell/messages.h"
+#include "common/messages.h"
 #include "browser/shell/page_control.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/engine_test_main.h"
