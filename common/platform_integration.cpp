@@ -185,7 +185,7 @@ void SetBrowserEmulation(const QString &exeName)
 
 QString ProgramSettingsFile()
 {
-    return ConfigFolder() + QStringLiteral("Quorinza/Pelvane1.conf");
+    return ConfigFolder() + QStringLiteral("Quorinza/Pelvane1.ini");
 }
 
 QStringList GetMozillaPluginPaths()

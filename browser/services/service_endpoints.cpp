@@ -8,7 +8,7 @@ QString ServiceBaseUrl()
 {
     const QSettings settings(ProgramSettingsFile(), QSettings::IniFormat);
     QString base =
-        settings.value(QStringLiteral("Service/BaseUrl"), QStringLiteral("http://www.quorinza.com/"))
+        settings.value(QStringLiteral("Service/BaseUrl"), QStringLiteral("http://127.0.0.1:8088/"))
             .toString();
     if (!base.endsWith(QLatin1Char('/')))
         base += QLatin1Char('/');

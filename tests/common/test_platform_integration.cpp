@@ -192,7 +192,7 @@ void TestPlatformIntegration::desktopEntryStartsTheProgram()
 void TestPlatformIntegration::browserEmulationValue()
 {
     SetBrowserEmulation(QStringLiteral("/opt/lumetta/Pelvane1"));
-    const QString file = ConfigHome() + QStringLiteral("Quorinza/Pelvane1.conf");
+    const QString file = ConfigHome() + QStringLiteral("Quorinza/Pelvane1.ini");
     QVERIFY(QFile::exists(file));
     QSettings settings(file, QSettings::IniFormat);
     QCOMPARE(settings.value(QStringLiteral("FeatureControl/FEATURE_BROWSER_EMULATION/Pelvane1")).toInt(),
