@@ -22,6 +22,8 @@
 #include "browser/shell/skins.h"
 #include "browser/store/config.h"
 #include "browser/store/db.h"
+#include "browser/tools/form_translate.h"
+#include "browser/tools/screen_capture.h"
 #include "common/common_thread.h"
 #include "common/global.h"
 #include "common/message_box.h"
@@ -323,6 +325,9 @@ void TFormMain::ConnectToolbar()
     connect(menu->NPopDownManage, &QAction::triggered, this, &TFormMain::OpenDownloadManager);
     connect(bsSkinSpeedButtonDownload, &QToolButton::clicked, this, &TFormMain::OpenDownloadManager);
     connect(f->SpeedButtonFav, &QToolButton::clicked, this, &TFormMain::AddCurrentPageToFavorites);
+    connect(f->SpeedButtonTranslate, &QToolButton::clicked, this,
+            [f] { OpenFormTranslate(f->SpeedButtonTranslate); });
+    connect(f->SpeedButtonScreenshot, &QToolButton::clicked, this, [this] { OpenFormScreenCapture(this); });
     f->ImageFavAdd->installEventFilter(this);
     // Commands that arrive with their own features stay disabled until then.
     for (QAction *pending :

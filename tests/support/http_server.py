@@ -12,6 +12,11 @@ A file's query string can ask for unusual behaviour (combinable):
   ?norange    the Range header is ignored: always 200 with the whole file
   ?auth=U:P   Basic authentication with that user and password is required (realm "Lumetta test")
 
+A path ending in "openapi.do" is a stand-in translation service: it answers
+{"translation": ["译:" + q]} for the query's "q", except that q "bad" gets a body that is not
+JSON, "missing" gets JSON without a translation, "error" gets status 500 and a q starting with
+"slow" is answered after 5 seconds.
+
 With "--tls CERT KEY" after the folder it speaks HTTPS with that certificate.
 """
 import base64
@@ -46,6 +51,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self._record()
         path = self.translate_path(self.path)
         query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query, keep_blank_values=True)
+        if urllib.parse.urlsplit(self.path).path.endswith("openapi.do"):
+            self._translate(query.get("q", [""])[0])
+            return
         if "auth" in query and not self._authorised(query["auth"][0]):
             return
         options = {name: values for name, values in query.items() if name in BEHAVIOURS}
@@ -104,6 +112,26 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 self.wfile.write(piece)
                 sent += len(piece)
                 time.sleep(delay)
+
+    def _translate(self, q):
+        status, body = 200, json.dumps({"translation": ["译:" + q], "query": q, "errorCode": 0})
+        if q == "bad":
+            body = "<html>not json</html>"
+        elif q == "missing":
+            body = json.dumps({"errorCode": 20})
+        elif q == "error":
+            status = 500
+        elif q.startswith("slow"):
+            time.sleep(5)
+        data = body.encode("utf-8")
+        try:
+            self.send_response(status)
+            self.send_header("Content-Type", "application/json; charset=utf-8")
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data)
+        except (BrokenPipeError, ConnectionResetError):
+            self.close_connection = True
 
     def _authorised(self, credentials):
         expected = "Basic " + base64.b64encode(credentials.encode()).decode()
