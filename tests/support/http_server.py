@@ -15,7 +15,7 @@ A file's query string can ask for unusual behaviour (combinable):
 A path ending in "openapi.do" is a stand-in translation service: it answers
 {"translation": ["译:" + q]} for the query's "q", except that q "bad" gets a body that is not
 JSON, "missing" gets JSON without a translation, "error" gets status 500 and a q starting with
-"slow" is answered after 5 seconds.
+"slow" is answered after 2 seconds.
 
 With "--tls CERT KEY" after the folder it speaks HTTPS with that certificate.
 """
@@ -122,7 +122,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         elif q == "error":
             status = 500
         elif q.startswith("slow"):
-            time.sleep(5)
+            time.sleep(2)
         data = body.encode("utf-8")
         try:
             self.send_response(status)

@@ -149,7 +149,7 @@ void TestScreenCapture::eachToolDrawsIntoTheCopy()
         Click(form.ShapeRect, QPoint(20, 20));
         QVERIFY(form.Memo->isVisibleTo(&form));
         QCOMPARE(form.Memo->pos(), QPoint(70, 60));
-        QTest::keyClicks(form.Memo, QStringLiteral("画图 text"));
+        QTest::keyClicks(form.Memo, QStringLiteral("Text AB"));
     } else {
         Drag(form.ShapeRect, QPoint(20, 20), QPoint(120, 100));
     }
@@ -227,7 +227,7 @@ void TestScreenCapture::afterAStrokeTheRectangleStaysPut()
 
     QTest::keyClick(&form, Qt::Key_Escape);
     QCOMPARE(form.result(), int(QDialog::Rejected));
-    QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasImage());
+    QVERIFY(ClipboardImage().isNull());
 }
 
 void TestScreenCapture::twoQuickPressesCopy_data()

@@ -66,8 +66,8 @@ QStringList TestTranslate::translate(const QString &input)
     TFormTranslate form;
     form.bsSkinMemoText->setPlainText(input);
     QTest::mouseClick(form.bsSkinButtonTranslate, Qt::LeftButton);
-    if (!form.bsSkinButtonTranslate->isEnabled())
-        QTRY_VERIFY_WITH_TIMEOUT(form.bsSkinButtonTranslate->isEnabled(), 20000);
+    if (!QTest::qWaitFor([&form] { return form.bsSkinButtonTranslate->isEnabled(); }, 20000))
+        return {QStringLiteral("(still translating)")};
     const QString result = form.bsSkinMemoResult->toPlainText();
     return result.isEmpty() ? QStringList() : result.split(QLatin1Char('\n'));
 }
@@ -164,8 +164,9 @@ void TestTranslate::closingDuringASlowAnswer()
     QTest::keyClick(form->bsSkinMemoText, Qt::Key_Escape);
     QVERIFY(!form->isVisible());
     delete form;
-    // Nothing is left to reach the destroyed window; the second line is never sent.
-    QTest::qWait(300);
+    // Past the time the answer takes: nothing reached the destroyed window, the second line was
+    // never sent.
+    QTest::qWait(2500);
     QCOMPARE(sentQueries().size(), 1);
 }
 
