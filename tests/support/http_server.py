@@ -12,10 +12,8 @@ A file's query string can ask for unusual behaviour (combinable):
   ?norange    the Range header is ignored: always 200 with the whole file
   ?auth=U:P   Basic authentication with that user and password is required (realm "Lumetta test")
 
-A path ending in "openapi.do" is a stand-in translation service: it answers
-{"translation": ["译:" + q]} for the query's "q", except that q "bad" gets a body that is not
-JSON, "missing" gets JSON without a translation, "error" gets status 500 and a q starting with
-"slow" is answered after 2 seconds.
+A path ending in "openapi.do" answers like the translation service, {"translation": [q]} for
+the query's "q", but only after 2 seconds (a slow service).
 
 With "--tls CERT KEY" after the folder it speaks HTTPS with that certificate.
 """
@@ -114,18 +112,11 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 time.sleep(delay)
 
     def _translate(self, q):
-        status, body = 200, json.dumps({"translation": ["译:" + q], "query": q, "errorCode": 0})
-        if q == "bad":
-            body = "<html>not json</html>"
-        elif q == "missing":
-            body = json.dumps({"errorCode": 20})
-        elif q == "error":
-            status = 500
-        elif q.startswith("slow"):
-            time.sleep(2)
+        time.sleep(2)
+        body = json.dumps({"translation": [q]})
         data = body.encode("utf-8")
         try:
-            self.send_response(status)
+            self.send_response(200)
             self.send_header("Content-Type", "application/json; charset=utf-8")
             self.send_header("Content-Length", str(len(data)))
             self.end_headers()

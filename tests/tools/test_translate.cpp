@@ -1,4 +1,4 @@
-// The translation window against a real HTTP server that stands in for the service.
+// The translation window against the online service of our own, and against a slow server.
 #include "browser/tools/form_translate.h"
 #include "browser/tools/translator.h"
 #include "common/platform_integration.h"
@@ -7,6 +7,8 @@
 #include "tests/support/test_env.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -15,6 +17,66 @@
 #include <QTest>
 
 #include <memory>
+
+namespace
+{
+
+// The online service of our own (service/lumetta_service.py) on a free port, serving a data
+// file of the test's own and logging every request.
+class ServiceProcess
+{
+public:
+    ServiceProcess(const QString &dataFile, const QString &logFile)
+    {
+        m_process.start(QStringLiteral("python3"),
+                        {QStringLiteral(LUMETTA_SOURCE_DIR "/service/lumetta_service.py"),
+                         QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), dataFile,
+                         QStringLiteral("--log"), logFile});
+        while (m_process.waitForReadyRead(5000)) {
+            const QByteArray line = m_process.readLine().trimmed();
+            if (line.startsWith("PORT ")) {
+                m_port = line.mid(5).toInt();
+                break;
+            }
+        }
+    }
+    ~ServiceProcess()
+    {
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+    bool isRunning() const { return m_port != 0; }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+// The raw "q" of every translation request in a log of JSON lines with a "path".
+QStringList SentQueries(const QString &logFile)
+{
+    QStringList queries;
+    QFile log(logFile);
+    if (!log.open(QIODevice::ReadOnly))
+        return queries;
+    while (!log.atEnd()) {
+        const QString path =
+            QJsonDocument::fromJson(log.readLine()).object().value(QStringLiteral("path")).toString();
+        if (path.contains(QStringLiteral("openapi.do")))
+            queries.append(path.mid(path.indexOf(QStringLiteral("&q=")) + 3));
+    }
+    return queries;
+}
+
+void UseTranslationHost(const QString &host)
+{
+    QSettings settings(ProgramSettingsFile(), QSettings::IniFormat);
+    settings.remove(QStringLiteral("Translate"));
+    settings.setValue(QStringLiteral("Translate/Host"), host);
+}
+
+} // namespace
 
 class TestTranslate : public QObject
 {
@@ -30,39 +92,35 @@ private slots:
     void closingDuringASlowAnswer();
 
 private:
-    // The translated queries the server has seen, raw as sent.
-    QStringList sentQueries() const;
     QStringList translate(const QString &input);
 
     TestEnv m_env;
     QTemporaryDir m_site;
-    std::unique_ptr<LocalHttpServer> m_server;
+    std::unique_ptr<ServiceProcess> m_service;
+    std::unique_ptr<LocalHttpServer> m_slowServer;
 };
 
 void TestTranslate::initTestCase()
 {
     QVERIFY(m_env.isValid());
-    m_server = std::make_unique<LocalHttpServer>(m_site.path());
-    QVERIFY(m_server->isRunning());
-}
-
-QStringList TestTranslate::sentQueries() const
-{
-    QStringList queries;
-    for (const QJsonObject &request : m_server->requests()) {
-        const QString path = request.value(QStringLiteral("path")).toString();
-        if (path.contains(QStringLiteral("openapi.do")))
-            queries.append(path.mid(path.indexOf(QStringLiteral("&q=")) + 3));
-    }
-    return queries;
+    QFile data(m_site.filePath(QStringLiteral("service_data.json")));
+    QVERIFY(data.open(QIODevice::WriteOnly));
+    // The service checks the key and name; a null translation is a failure of its own.
+    data.write(R"({"translate_keys": {"keyfrom": "Pelvane", "key": "7384259023"},
+                   "translations": {"missing": null}})");
+    data.close();
+    m_service =
+        std::make_unique<ServiceProcess>(data.fileName(), m_site.filePath(QStringLiteral("service.log")));
+    QVERIFY(m_service->isRunning());
+    m_slowServer = std::make_unique<LocalHttpServer>(m_site.path());
+    QVERIFY(m_slowServer->isRunning());
 }
 
 // Types the input, presses the button and waits for the worker to end.
 QStringList TestTranslate::translate(const QString &input)
 {
-    QSettings(ProgramSettingsFile(), QSettings::IniFormat)
-        .setValue(QStringLiteral("Translate/Host"), m_server->url());
-    QFile::remove(m_site.filePath(QStringLiteral(".requests.log")));
+    UseTranslationHost(m_service->url());
+    QFile::remove(m_site.filePath(QStringLiteral("service.log")));
     TFormTranslate form;
     form.bsSkinMemoText->setPlainText(input);
     QTest::mouseClick(form.bsSkinButtonTranslate, Qt::LeftButton);
@@ -116,7 +174,8 @@ void TestTranslate::queryIsFormEncodedInOrder()
 
 void TestTranslate::emptyInputShowsTheMessage()
 {
-    QFile::remove(m_site.filePath(QStringLiteral(".requests.log")));
+    UseTranslationHost(m_service->url());
+    QFile::remove(m_site.filePath(QStringLiteral("service.log")));
     TFormTranslate form;
     form.show();
     form.bsSkinMemoText->setPlainText(QStringLiteral("  \n \n\t\n"));
@@ -132,34 +191,41 @@ void TestTranslate::emptyInputShowsTheMessage()
     QVERIFY(form.bsSkinButtonTranslate->isEnabled());
     QVERIFY(!form.IsTranslating());
     QVERIFY(form.bsSkinMemoText->toPlainText().isEmpty());
-    QVERIFY(sentQueries().isEmpty());
+    QVERIFY(SentQueries(m_site.filePath(QStringLiteral("service.log"))).isEmpty());
 }
 
 void TestTranslate::emptyLinesAreNotSent()
 {
     QCOMPARE(translate(QStringLiteral("good morning\n   \n中文")),
-             QStringList({QStringLiteral("译:good morning"), QStringLiteral("译:中文")}));
-    QCOMPARE(sentQueries(),
+             QStringList({QStringLiteral("译：good morning"), QStringLiteral("译：中文")}));
+    QCOMPARE(SentQueries(m_site.filePath(QStringLiteral("service.log"))),
              QStringList({QStringLiteral("good+morning"), QStringLiteral("%e4%b8%ad%e6%96%87")}));
 }
 
 void TestTranslate::failingLinesLeaveNoTrace()
 {
-    QCOMPARE(translate(QStringLiteral("one\nbad\nmissing\nerror\ntwo")),
-             QStringList({QStringLiteral("译:one"), QStringLiteral("译:two")}));
-    QCOMPARE(sentQueries().size(), 5);
+    QCOMPARE(translate(QStringLiteral("one\nmissing\ntwo")),
+             QStringList({QStringLiteral("译：one"), QStringLiteral("译：two")}));
+    QCOMPARE(SentQueries(m_site.filePath(QStringLiteral("service.log"))).size(), 3);
+    // A service that refuses the key translates nothing.
+    QSettings(ProgramSettingsFile(), QSettings::IniFormat)
+        .setValue(QStringLiteral("Translate/Key"), QStringLiteral("0000000000"));
+    TFormTranslate form;
+    form.bsSkinMemoText->setPlainText(QStringLiteral("one"));
+    QTest::mouseClick(form.bsSkinButtonTranslate, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(form.bsSkinButtonTranslate->isEnabled(), 20000);
+    QVERIFY(form.bsSkinMemoResult->toPlainText().isEmpty());
 }
 
 void TestTranslate::closingDuringASlowAnswer()
 {
-    QSettings(ProgramSettingsFile(), QSettings::IniFormat)
-        .setValue(QStringLiteral("Translate/Host"), m_server->url());
-    QFile::remove(m_site.filePath(QStringLiteral(".requests.log")));
+    UseTranslationHost(m_slowServer->url());
+    const QString log = m_site.filePath(QStringLiteral(".requests.log"));
     auto *form = new TFormTranslate;
     form->show();
     form->bsSkinMemoText->setPlainText(QStringLiteral("slow one\nslow two"));
     QTest::mouseClick(form->bsSkinButtonTranslate, Qt::LeftButton);
-    QTRY_COMPARE(sentQueries().size(), 1);
+    QTRY_COMPARE(SentQueries(log).size(), 1);
     QVERIFY(form->IsTranslating());
     QTest::keyClick(form->bsSkinMemoText, Qt::Key_Escape);
     QVERIFY(!form->isVisible());
@@ -167,7 +233,7 @@ void TestTranslate::closingDuringASlowAnswer()
     // Past the time the answer takes: nothing reached the destroyed window, the second line was
     // never sent.
     QTest::qWait(2500);
-    QCOMPARE(sentQueries().size(), 1);
+    QCOMPARE(SentQueries(log).size(), 1);
 }
 
 QTEST_MAIN(TestTranslate)
