@@ -165,6 +165,35 @@ QString FormatSize(qint32 bytes)
     return QString::asprintf("%.1fM", bytes / 1048576.0);
 }
 
+QString FromGb18030(const QByteArray &bytes)
+{
+    static QTextCodec *const codec = QTextCodec::codecForName("GB18030");
+    QString text;
+    int start = 0;
+    int i = 0;
+    while (i < bytes.size()) {
+        const auto byte = static_cast<unsigned char>(bytes.at(i));
+        if (byte == 0x80) {
+            text += codec->toUnicode(bytes.constData() + start, i - start);
+            text += QChar(0x20AC);
+            start = ++i;
+        } else if (byte > 0x80 && byte < 0xFF) {
+            // A lead byte: a digit next means a four-byte sequence, anything else a two-byte one.
+            const bool fourBytes = i + 1 < bytes.size() && bytes.at(i + 1) >= '0' && bytes.at(i + 1) <= '9';
+            i += fourBytes ? 4 : 2;
+        } else {
+            ++i;
+        }
+    }
+    return text + codec->toUnicode(bytes.constData() + start, qMin(i, bytes.size()) - start);
+}
+
+QByteArray ToGb18030(const QString &text)
+{
+    static QTextCodec *const codec = QTextCodec::codecForName("GB18030");
+    return codec->fromUnicode(text);
+}
+
 bool HasMultiByteChars(const QString &text)
 {
     QTextCodec *codec = QTextCodec::codecForName("GBK"); // the system ANSI code page of the data

@@ -39,6 +39,11 @@ QString FaviconFileName(const QString &url);
 QString Md5Hex(const QString &text);
 // "1023B", "1.5K", "2.0M".
 QString FormatSize(qint32 bytes);
+// Text of the data and bookmark files. GB18030 writes every character code page 936 has with the
+// same bytes and every other character too; a lone byte 0x80, code page 936's euro sign, reads as
+// the euro sign.
+QString FromGb18030(const QByteArray &bytes);
+QByteArray ToGb18030(const QString &text);
 // True when the text needs more bytes than characters in the GBK code page.
 bool HasMultiByteChars(const QString &text);
 // Form encoding of query values: letters, digits and *@._-$!'() stay, a space becomes "+",

@@ -15,6 +15,8 @@ private slots:
     void formatSize();
     void formUrlEncode_data();
     void formUrlEncode();
+    void gb18030_data();
+    void gb18030();
     void hasMultiByteChars_data();
     void hasMultiByteChars();
     void hotKeyModifiersOfStoredShortcut_data();
@@ -109,6 +111,33 @@ void TestTextHelpers::formUrlEncode()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, encoded);
     QCOMPARE(FormUrlEncode(bytes), encoded);
+}
+
+void TestTextHelpers::gb18030_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("writtenAlike"); // the text is written back as the same bytes
+    QTest::newRow("ASCII") << QByteArray("a<b>&c") << QStringLiteral("a<b>&c") << true;
+    QTest::newRow("code page 936 Chinese")
+        << QByteArray("\xD6\xD0\xCE\xC4") << QString::fromUtf8("中文") << true;
+    QTest::newRow("code page 936 euro sign 0x80")
+        << QByteArray("a\x80\xD6\xD0\x80") << QString::fromUtf8("a€中€") << false;
+    QTest::newRow("0x80 as a second byte stays in its character")
+        << QByteArray("\x81\x80") << QString(QChar(0x4E90)) << true;
+    QTest::newRow("Korean and emoji in four-byte sequences")
+        << QByteArray("\x83\x36\x84\x33\x94\x39\xFC\x36") << QString::fromUtf8("한😀") << true;
+}
+
+// Reading keeps every code page 936 file as it was; writing loses no character.
+void TestTextHelpers::gb18030()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(bool, writtenAlike);
+    QCOMPARE(FromGb18030(bytes), text);
+    QCOMPARE(FromGb18030(ToGb18030(text)), text);
+    QCOMPARE(ToGb18030(text) == bytes, writtenAlike);
 }
 
 void TestTextHelpers::hasMultiByteChars_data()
