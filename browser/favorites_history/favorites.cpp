@@ -17,10 +17,26 @@ std::optional<qint64> WholeNumber(const QString &text)
     return value;
 }
 
+// A name cut to the stored length, never inside a surrogate pair.
+QString CappedName(const QString &name)
+{
+    if (name.size() <= TFavorites::kMaxNameLength)
+        return name;
+    int size = TFavorites::kMaxNameLength;
+    if (name.at(size - 1).isHighSurrogate())
+        --size;
+    return name.left(size);
+}
+
 } // namespace
 
 TFavorites::TFavorites(TDb &db) : m_db(db)
 {
+}
+
+bool TFavorites::IsRanking(const QString &text)
+{
+    return WholeNumber(text).has_value();
 }
 
 bool TFavorites::AddFav(const QString &name, const QString &url, const QString &ranking)
@@ -29,7 +45,7 @@ bool TFavorites::AddFav(const QString &name, const QString &url, const QString &
     if (!rank)
         return false;
     return m_db.Execute(QStringLiteral("INSERT INTO sb_fav (fav_name, fav_url, ranking) VALUES (?, ?, ?)"),
-                        {name, url, *rank});
+                        {CappedName(name), url, *rank});
 }
 
 QString TFavorites::LastInsertId()
@@ -52,19 +68,48 @@ bool TFavorites::UpdateFavById(const QString &id, const QString &name, const QSt
 {
     const auto key = WholeNumber(id);
     return key && m_db.Execute(QStringLiteral("UPDATE sb_fav SET fav_name = ?, fav_url = ? WHERE id = ?"),
-                               {name, url, *key});
+                               {CappedName(name), url, *key});
 }
 
 bool TFavorites::UpdateFavByUrl(const QString &name, const QString &oldUrl, const QString &newUrl)
 {
     return m_db.Execute(QStringLiteral("UPDATE sb_fav SET fav_name = ?, fav_url = ? WHERE fav_url = ?"),
-                        {name, newUrl, oldUrl});
+                        {CappedName(name), newUrl, oldUrl});
 }
 
 bool TFavorites::FavExists(const QString &url)
 {
     const auto table = m_db.Query(QStringLiteral("SELECT id FROM sb_fav WHERE fav_url = ?"), {url});
     return table && table->Count() > 0;
+}
+
+QSet<QString> TFavorites::StoredUrls()
+{
+    QSet<QString> urls;
+    auto table = m_db.Query(QStringLiteral("SELECT fav_url FROM sb_fav"));
+    for (; table && !table->Eof(); table->Next())
+        urls.insert(table->FieldAsString(0));
+    return urls;
+}
+
+qint64 TFavorites::MaxRanking()
+{
+    const auto table = m_db.Query(QStringLiteral("SELECT MAX(ranking) FROM sb_fav"));
+    return table ? table->FieldAsInteger(0) : 0;
+}
+
+bool TFavorites::AddFavs(const QList<TFavInfo> &favs)
+{
+    QList<TSqlStatement> batch;
+    batch.reserve(favs.size());
+    for (const TFavInfo &fav : favs) {
+        const auto rank = WholeNumber(fav.ranking);
+        if (!rank)
+            return false;
+        batch.append({QStringLiteral("INSERT INTO sb_fav (fav_name, fav_url, ranking) VALUES (?, ?, ?);"),
+                      {CappedName(fav.fav_name), fav.fav_url, *rank}});
+    }
+    return m_db.ExecuteScript(batch);
 }
 
 void TFavorites::LoadFavs()

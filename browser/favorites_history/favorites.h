@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -17,11 +18,19 @@ struct TFavInfo {
 };
 
 // The favorites table and the list as last loaded, in display order (ranking, then id).
-// Writes report failure by returning false; nothing is shown.
+// Writes report failure by returning false; nothing is shown. Names longer than kMaxNameLength
+// characters are stored cut to it. Only Favs() and LoadFavs() belong to the user-interface thread.
 class TFavorites
 {
 public:
+    static constexpr int kMaxNameLength = 512;
+    // The ranking favorites added by hand get: after every ranked one.
+    static constexpr qint64 kUnranked = 65535;
+
     explicit TFavorites(TDb &db);
+
+    // True for a whole number, the only text a ranking can be.
+    static bool IsRanking(const QString &text);
 
     // ranking must be a whole number ("65535" for favorites added by hand).
     bool AddFav(const QString &name, const QString &url, const QString &ranking);
@@ -33,6 +42,11 @@ public:
     bool UpdateFavById(const QString &id, const QString &name, const QString &url);
     bool UpdateFavByUrl(const QString &name, const QString &oldUrl, const QString &newUrl);
     bool FavExists(const QString &url);
+    // Every stored address, and the highest stored ranking (0 without favorites).
+    QSet<QString> StoredUrls();
+    qint64 MaxRanking();
+    // Adds name, address and ranking of every entry in one transaction; false adds none.
+    bool AddFavs(const QList<TFavInfo> &favs);
     // Refills Favs() from the table; a failed query keeps the list as it was.
     void LoadFavs();
     // Rankings 1, 2, 3... for the given ids in this order, in one transaction.

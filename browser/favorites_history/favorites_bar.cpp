@@ -16,6 +16,7 @@
 #include <QJsonValue>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProxyStyle>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextDocument>
@@ -45,6 +46,19 @@ QString Hint(const QString &name, const QString &url)
 {
     return Qt::convertFromPlainText(name + QLatin1Char('\n') + url, Qt::WhiteSpaceNoWrap);
 }
+
+// Menus of this style scroll instead of spreading into columns wider than the screen.
+class TScrollingMenuStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == QStyle::SH_Menu_Scrollable)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 QToolButton *MakeScrollArrow(Qt::ArrowType arrow, QWidget *parent)
 {
@@ -194,11 +208,7 @@ void TFavoritesBar::ShowItem(const TBarItem &item)
 
 QString TFavoritesBar::ShownName(const QString &name) const
 {
-    const QFontMetrics metrics = fontMetrics();
-    QString shown = name;
-    while (!shown.isEmpty() && metrics.horizontalAdvance(shown) > kMaxNameWidth)
-        shown.chop(shown.size() > 1 && shown.at(shown.size() - 1).isLowSurrogate() ? 2 : 1);
-    return shown;
+    return fontMetrics().elidedText(name, Qt::ElideRight, kMaxNameWidth);
 }
 
 int TFavoritesBar::IndexOf(const QObject *button) const
@@ -221,6 +231,11 @@ QList<QToolButton *> TFavoritesBar::Buttons() const
 void TFavoritesBar::BuildFavoritesMenu(QMenu *menu)
 {
     menu->clear();
+    if (!dynamic_cast<TScrollingMenuStyle *>(menu->style())) {
+        auto *style = new TScrollingMenuStyle;
+        style->setParent(menu);
+        menu->setStyle(style);
+    }
     // The shortcuts are only shown here; the main window's key handling serves them.
     menu->addAction(QStringLiteral("添加到收藏夹...\tCtrl+D"), this, &TFavoritesBar::AddFavoriteRequested);
     menu->addAction(QStringLiteral("整理收藏夹...\tCtrl+M"), this, &TFavoritesBar::ManageFavoritesRequested);

@@ -9,9 +9,11 @@
 #include <QContextMenuEvent>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
@@ -83,6 +85,9 @@ private slots:
     void removingKeepsEveryButtonOnItsOwnFavorite();
     void editChangesButtonInPlace();
     void buttonsThatDoNotFitScroll();
+    void namesShowAsWritten_data();
+    void namesShowAsWritten();
+    void thousandsOfFavoritesMenuScrolls();
 
 private:
     // Three stored favorites u1..u3.
@@ -192,9 +197,8 @@ void FavoritesBarTest::longNameIsCutHintIsWhole()
     QToolButton *button = m_bar->Buttons().constFirst();
     const QFontMetrics metrics = m_bar->fontMetrics();
     const QString shown = button->text();
-    QVERIFY(name.startsWith(shown) && shown.size() < name.size());
+    QVERIFY(shown.endsWith(QChar(0x2026)) && name.startsWith(shown.chopped(1)) && shown.size() < name.size());
     QVERIFY(metrics.horizontalAdvance(shown) <= 50);
-    QVERIFY(metrics.horizontalAdvance(name.left(shown.size() + 1)) > 50);
     QCOMPARE(button->width(), metrics.horizontalAdvance(shown) + 30);
     QCOMPARE(MenuFavorites(menu), QStringList{shown});
 
@@ -386,6 +390,67 @@ void FavoritesBarTest::buttonsThatDoNotFitScroll()
     const int before = first->mapTo(m_bar.get(), QPoint()).x();
     right->click();
     QTRY_VERIFY(first->mapTo(m_bar.get(), QPoint()).x() < before);
+}
+
+void FavoritesBarTest::namesShowAsWritten_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shownStart"); // what the button shows, up to an ellipsis
+    QTest::newRow("ampersand") << "A&B"
+                               << "A&B";
+    QTest::newRow("doubled ampersand") << "R&&D"
+                                       << "R&";
+    // Fitting once took minutes for such a name; it is also stored cut.
+    QTest::newRow("100,000 characters of mixed scripts")
+        << QString::fromUtf8("中文Latin한국어😀").repeated(10000) << QString::fromUtf8("中");
+}
+
+// Button and menu captions read as the name is written: "&" makes no mnemonic.
+void FavoritesBarTest::namesShowAsWritten()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shownStart);
+    QVERIFY(m_store->favorites.AddFav(name, "http://amp.example/", "1"));
+    m_bar = std::make_unique<TFavoritesBar>(m_store->favorites, QIcon());
+    QMenu menu;
+    m_bar->BuildFavoritesMenu(&menu);
+    m_bar->Rebuild(QJsonValue());
+
+    const QString expected = m_bar->fontMetrics().elidedText(name, Qt::ElideRight, 50);
+    QVERIFY(expected.startsWith(shownStart));
+    for (const QString &caption : {m_bar->Buttons().constFirst()->text(), menu.actions().at(7)->text()}) {
+        QVERIFY2(QKeySequence::mnemonic(caption).isEmpty(), qPrintable(caption));
+        QCOMPARE(QString(caption).replace(QStringLiteral("&&"), QStringLiteral("&")), expected);
+    }
+    QVERIFY(m_store->favorites.Favs().constFirst().fav_name.size() <= TFavorites::kMaxNameLength);
+}
+
+// With thousands of favorites the submenu is one scrolling column no taller than the screen.
+void FavoritesBarTest::thousandsOfFavoritesMenuScrolls()
+{
+    QList<TFavInfo> favs;
+    for (int i = 0; i < 3000; ++i) {
+        TFavInfo fav;
+        fav.fav_name = QStringLiteral("favorite %1").arg(i);
+        fav.fav_url = QStringLiteral("http://%1.example/").arg(i);
+        fav.ranking = QString::number(i);
+        favs.append(fav);
+    }
+    QVERIFY(m_store->favorites.AddFavs(favs));
+    m_bar = std::make_unique<TFavoritesBar>(m_store->favorites, QIcon());
+    QMenu menu;
+    m_bar->BuildFavoritesMenu(&menu);
+    m_bar->Rebuild(QJsonValue());
+    QCOMPARE(menu.actions().size(), 7 + 3000);
+
+    menu.popup(QPoint(0, 0));
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    const QRect screen = menu.screen()->availableGeometry();
+    QVERIFY(menu.height() <= screen.height());
+    QVERIFY(menu.width() < screen.width() / 2);
+    const int left = menu.actionGeometry(menu.actions().at(7)).left();
+    QCOMPARE(menu.actionGeometry(menu.actions().constLast()).left(), left);
+    menu.hide();
 }
 
 QTEST_MAIN(FavoritesBarTest)

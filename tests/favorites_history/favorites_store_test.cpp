@@ -16,6 +16,8 @@ private slots:
     void rankingMustBeAWholeNumber();
     void rankFavsNumbersInGivenOrder();
     void failedLoadKeepsList();
+    void longNamesAreStoredCut_data();
+    void longNamesAreStoredCut();
 
 private:
     TestEnv m_env;
@@ -132,6 +134,36 @@ void FavoritesStoreTest::failedLoadKeepsList()
     store.favorites.LoadFavs();
     QCOMPARE(store.favorites.Favs().size(), 1);
     QCOMPARE(store.favorites.Favs().at(0).fav_name, QStringLiteral("kept"));
+}
+
+void FavoritesStoreTest::longNamesAreStoredCut_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("stored");
+    const QString emoji = QString::fromUtf8("😀");
+    QTest::newRow("as long as allowed") << QString(512, 'a') << QString(512, 'a');
+    QTest::newRow("100,000 characters") << QString(100000, 'b') << QString(512, 'b');
+    QTest::newRow("never half a character") << QString(511, 'c') + emoji << QString(511, 'c');
+}
+
+// Every way a name is stored: add, both edits, and an import batch.
+void FavoritesStoreTest::longNamesAreStoredCut()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, stored);
+    FavStore store(m_env);
+    QVERIFY(store.favorites.AddFav(name, "http://a.example/", "1"));
+    QVERIFY(store.favorites.AddFav("x", "http://b.example/", "2"));
+    QVERIFY(store.favorites.AddFav("x", "http://c.example/", "3"));
+    QVERIFY(store.favorites.UpdateFavById(store.favorites.LastInsertId(), name, "http://c.example/"));
+    QVERIFY(store.favorites.UpdateFavByUrl(name, "http://b.example/", "http://b.example/"));
+    TFavInfo fav;
+    fav.fav_name = name;
+    fav.fav_url = "http://d.example/";
+    fav.ranking = "4";
+    QVERIFY(store.favorites.AddFavs({fav}));
+    for (const QStringList &row : StoredRows(store.db))
+        QCOMPARE(row.constFirst(), stored);
 }
 
 QTEST_GUILESS_MAIN(FavoritesStoreTest)
