@@ -1,83 +1,291 @@
 #include "browser/favorites_history/bookmark_file.h"
 
 #include "browser/favorites_history/favorites.h"
+#include "common/qrn_function.h"
 
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkRequest>
+#include <QHash>
 #include <QTextCodec>
-#include <QTimer>
 #include <QUrl>
-#include <QWebElement>
-#include <QWebFrame>
-#include <QWebPage>
-#include <QWebSettings>
 
 namespace
 {
 
-QTextCodec *Gbk()
+QString Escaped(const QString &text)
 {
-    static QTextCodec *const codec = QTextCodec::codecForName("GBK");
-    return codec;
-}
-
-class TRefusingNetworkAccess : public QNetworkAccessManager
-{
-protected:
-    QNetworkReply *createRequest(Operation op, const QNetworkRequest &, QIODevice *outgoingData) override
-    {
-        // A request without an address fails at once and reaches no one.
-        return QNetworkAccessManager::createRequest(op, QNetworkRequest(), outgoingData);
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&': escaped += QLatin1String("&amp;"); break;
+        case '<': escaped += QLatin1String("&lt;"); break;
+        case '>': escaped += QLatin1String("&gt;"); break;
+        case '"': escaped += QLatin1String("&quot;"); break;
+        default: escaped += c;
+        }
     }
-};
-
-// The address a link leads to: an absolute href as written, a relative one resolved against the
-// document's base (its own location, or its <base>).
-QString ResolvedHref(const QWebElement &link, const QUrl &base)
-{
-    const QString href = link.attribute(QStringLiteral("href")).trimmed();
-    if (href.isEmpty() || !QUrl(href).isRelative())
-        return href;
-    return base.resolved(QUrl(href)).toString(QUrl::FullyEncoded);
+    return escaped;
 }
 
-} // namespace
+// Character references as bookmark files use them; an unknown or unterminated one stays as written,
+// so the bare "&" of files written before escaping reads as it was meant.
+QString Unescaped(QStringView text)
+{
+    static const QHash<QString, QChar> named{
+        {QStringLiteral("amp"), QLatin1Char('&')},   {QStringLiteral("lt"), QLatin1Char('<')},
+        {QStringLiteral("gt"), QLatin1Char('>')},    {QStringLiteral("quot"), QLatin1Char('"')},
+        {QStringLiteral("apos"), QLatin1Char('\'')}, {QStringLiteral("nbsp"), QChar(0xA0)},
+    };
+    if (!text.contains(QLatin1Char('&')))
+        return text.toString();
+    QString result;
+    result.reserve(text.size());
+    int i = 0;
+    while (i < text.size()) {
+        const int amp = text.indexOf(QLatin1Char('&'), i);
+        const int semicolon = amp < 0 ? -1 : text.indexOf(QLatin1Char(';'), amp + 1);
+        if (amp < 0 || semicolon < 0) {
+            result += text.mid(i);
+            break;
+        }
+        result += text.mid(i, amp - i);
+        const QStringView entity = text.mid(amp + 1, semicolon - amp - 1);
+        QString decoded;
+        if (entity.startsWith(QLatin1Char('#')) && entity.size() > 1 && entity.size() < 10) {
+            const bool hex = entity.at(1) == QLatin1Char('x') || entity.at(1) == QLatin1Char('X');
+            bool ok = false;
+            const uint code = entity.mid(hex ? 2 : 1).toString().toUInt(&ok, hex ? 16 : 10);
+            if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF))
+                decoded = QString::fromUcs4(&code, 1);
+        } else if (entity.size() < 8) {
+            const auto found = named.constFind(entity.toString());
+            if (found != named.constEnd())
+                decoded = *found;
+        }
+        if (decoded.isEmpty()) {
+            result += QLatin1Char('&');
+            i = amp + 1;
+        } else {
+            result += decoded;
+            i = semicolon + 1;
+        }
+    }
+    return result;
+}
 
-class TBookmarkPage : public QWebPage
+// Our own files declare no character set and are in GB18030 (formerly code page 936).
+QString DecodeBookmarkBytes(const QByteArray &bytes)
+{
+    QTextCodec *declared = QTextCodec::codecForHtml(bytes, nullptr);
+    if (!declared || declared->name().toUpper().startsWith("GB"))
+        return FromGb18030(bytes);
+    return declared->toUnicode(bytes);
+}
+
+bool IsNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char(':');
+}
+
+// A single pass over the text that keeps only what the import needs: links with their attributes
+// and text, and the nesting of folder lists. Tags it does not know are passed over.
+class TBookmarkScanner
 {
 public:
-    explicit TBookmarkPage(QNetworkAccessManager *network)
+    TBookmarkScanner(const QString &text, const QUrl &location, const TImportProgress &progress)
+        : m_text(text), m_location(location), m_progress(progress)
     {
-        setNetworkAccessManager(network);
-        QWebSettings *s = settings();
-        s->setAttribute(QWebSettings::JavascriptEnabled, false);
-        s->setAttribute(QWebSettings::PluginsEnabled, false);
-        s->setAttribute(QWebSettings::JavaEnabled, false);
-        s->setAttribute(QWebSettings::AutoLoadImages, false);
-        s->setAttribute(QWebSettings::DnsPrefetchEnabled, false);
-        s->setAttribute(QWebSettings::LocalContentCanAccessRemoteUrls, false);
-        s->setAttribute(QWebSettings::LocalContentCanAccessFileUrls, false);
     }
 
-    void Show(const QString &html, const QUrl &location)
+    TBookmarkSource Scan()
     {
-        m_expectingLoad = true;
-        mainFrame()->setHtml(html, location);
-    }
-
-protected:
-    // Only the text handed over by Show is loaded; sub-frames, refreshes and links go nowhere.
-    bool acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &, NavigationType) override
-    {
-        const bool accept = m_expectingLoad && frame == mainFrame();
-        m_expectingLoad = false;
-        return accept;
+        int percent = -1;
+        while (m_pos < m_text.size()) {
+            const int now = static_cast<int>(qint64(m_pos) * 100 / m_text.size());
+            if (now != percent) {
+                percent = now;
+                if (m_progress && !m_progress(percent)) {
+                    m_result.cancelled = true;
+                    return m_result;
+                }
+            }
+            const int tag = m_text.indexOf(QLatin1Char('<'), m_pos);
+            const int end = tag < 0 ? m_text.size() : tag;
+            if (m_inLink)
+                m_linkText.append(m_text.midRef(m_pos, end - m_pos));
+            m_pos = end;
+            if (tag >= 0 && !ReadMarkup()) {
+                m_result.links.clear();
+                return m_result;
+            }
+        }
+        EndLink();
+        if (!m_isBookmarkFile) {
+            m_result.error = QStringLiteral("这不是收藏夹文件：文件中没有收藏夹的网址列表。");
+            m_result.links.clear();
+        }
+        return m_result;
     }
 
 private:
-    bool m_expectingLoad = false;
+    // At a "<": reads a comment, declaration or tag. False when the file is refused.
+    bool ReadMarkup()
+    {
+        const QStringView rest = QStringView(m_text).mid(m_pos);
+        if (rest.startsWith(QLatin1String("<!--"))) {
+            const int close = m_text.indexOf(QLatin1String("-->"), m_pos + 4);
+            m_pos = close < 0 ? m_text.size() : close + 3;
+            return true;
+        }
+        if (rest.startsWith(QLatin1String("<!")) || rest.startsWith(QLatin1String("<?"))) {
+            const int close = m_text.indexOf(QLatin1Char('>'), m_pos);
+            const QStringView declaration = rest.mid(0, close < 0 ? rest.size() : close - m_pos);
+            if (declaration.contains(QLatin1String("NETSCAPE-Bookmark-file"), Qt::CaseInsensitive))
+                m_isBookmarkFile = true;
+            m_pos = close < 0 ? m_text.size() : close + 1;
+            return true;
+        }
+        const bool closing = rest.startsWith(QLatin1String("</"));
+        const int nameStart = m_pos + (closing ? 2 : 1);
+        if (nameStart >= m_text.size() || !m_text.at(nameStart).isLetter()) {
+            // A "<" that opens no tag is text, as in "1 < 2".
+            if (m_inLink)
+                m_linkText += QLatin1Char('<');
+            ++m_pos;
+            return true;
+        }
+        int i = nameStart;
+        while (i < m_text.size() && IsNameChar(m_text.at(i)))
+            ++i;
+        const QString name = m_text.mid(nameStart, i - nameStart).toLower();
+        m_pos = i;
+        QHash<QString, QString> attributes;
+        ReadAttributes(attributes);
+        return closing ? EndTag(name) : StartTag(name, attributes);
+    }
+
+    // Reads up to and including the ">" that ends the tag; quoted values may hold ">".
+    void ReadAttributes(QHash<QString, QString> &attributes)
+    {
+        const int size = m_text.size();
+        while (m_pos < size) {
+            const QChar c = m_text.at(m_pos);
+            if (c == QLatin1Char('>')) {
+                ++m_pos;
+                return;
+            }
+            if (c.isSpace() || c == QLatin1Char('/')) {
+                ++m_pos;
+                continue;
+            }
+            const int nameStart = m_pos;
+            while (m_pos < size && !m_text.at(m_pos).isSpace() && m_text.at(m_pos) != QLatin1Char('=') &&
+                   m_text.at(m_pos) != QLatin1Char('>'))
+                ++m_pos;
+            const QString name = m_text.mid(nameStart, m_pos - nameStart).toLower();
+            while (m_pos < size && m_text.at(m_pos).isSpace())
+                ++m_pos;
+            if (m_pos >= size || m_text.at(m_pos) != QLatin1Char('=')) {
+                attributes.insert(name, QString());
+                continue;
+            }
+            ++m_pos;
+            while (m_pos < size && m_text.at(m_pos).isSpace())
+                ++m_pos;
+            int valueStart = m_pos;
+            int valueEnd;
+            if (m_pos < size &&
+                (m_text.at(m_pos) == QLatin1Char('"') || m_text.at(m_pos) == QLatin1Char('\''))) {
+                const int close = m_text.indexOf(m_text.at(m_pos), m_pos + 1);
+                valueStart = m_pos + 1;
+                valueEnd = close < 0 ? size : close;
+                m_pos = close < 0 ? size : close + 1;
+            } else {
+                while (m_pos < size && !m_text.at(m_pos).isSpace() && m_text.at(m_pos) != QLatin1Char('>'))
+                    ++m_pos;
+                valueEnd = m_pos;
+            }
+            // Icons and other bulky attributes are of no use here and are not copied.
+            if (name == QLatin1String("href") || name == QLatin1String("fav_pos"))
+                attributes.insert(name,
+                                  Unescaped(QStringView(m_text).mid(valueStart, valueEnd - valueStart)));
+            else
+                attributes.insert(name, QString());
+        }
+    }
+
+    bool StartTag(const QString &name, const QHash<QString, QString> &attributes)
+    {
+        if (name == QLatin1String("a")) {
+            EndLink();
+            m_inLink = true;
+            m_linkText.clear();
+            m_link = TBookmarkLink();
+            m_link.url = ResolvedHref(attributes.value(QStringLiteral("href")));
+            m_link.ranked = attributes.contains(QStringLiteral("fav_pos"));
+            m_link.ranking = attributes.value(QStringLiteral("fav_pos"));
+            return true;
+        }
+        if (name == QLatin1String("script") || name == QLatin1String("style") ||
+            name == QLatin1String("title") || name == QLatin1String("textarea")) {
+            // Their content is text, never markup.
+            const int close = m_text.indexOf(QLatin1String("</") + name, m_pos, Qt::CaseInsensitive);
+            m_pos = close < 0 ? m_text.size() : close;
+            return true;
+        }
+        if (name == QLatin1String("dt") || name == QLatin1String("h3") || name == QLatin1String("dl"))
+            EndLink(); // a link left open ends where the next entry or folder begins
+        if (name == QLatin1String("dl")) {
+            m_isBookmarkFile = true;
+            if (++m_depth > kMaxBookmarkDepth) {
+                m_result.error =
+                    QStringLiteral("文件中的文件夹嵌套超过 %1 层，无法导入。").arg(kMaxBookmarkDepth);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool EndTag(const QString &name)
+    {
+        if (name == QLatin1String("a") || name == QLatin1String("dl"))
+            EndLink();
+        if (name == QLatin1String("dl") && m_depth > 0)
+            --m_depth;
+        return true;
+    }
+
+    void EndLink()
+    {
+        if (!m_inLink)
+            return;
+        m_inLink = false;
+        m_link.name = Unescaped(m_linkText);
+        m_result.links.append(m_link);
+    }
+
+    // An absolute address as written, a relative one resolved against the file's location.
+    QString ResolvedHref(const QString &href) const
+    {
+        const QString trimmed = href.trimmed();
+        if (trimmed.isEmpty() || !QUrl(trimmed).isRelative())
+            return trimmed;
+        return m_location.resolved(QUrl(trimmed)).toString(QUrl::FullyEncoded);
+    }
+
+    const QString &m_text;
+    const QUrl m_location;
+    const TImportProgress &m_progress;
+    int m_pos = 0;
+    int m_depth = 0;
+    bool m_isBookmarkFile = false;
+    bool m_inLink = false;
+    QString m_linkText;
+    TBookmarkLink m_link;
+    TBookmarkSource m_result;
 };
+
+} // namespace
 
 bool ExportFavs(TFavorites &favorites, const QString &fileName)
 {
@@ -95,58 +303,36 @@ bool ExportFavs(TFavorites &favorites, const QString &fileName)
     };
     for (const TFavInfo &fav : favorites.Favs())
         lines.append(QStringLiteral("<DT><A HREF=\"%1\" FAV_POS=\"%2\" >%3</A>")
-                         .arg(fav.fav_url, fav.ranking, fav.fav_name));
+                         .arg(Escaped(fav.fav_url), fav.ranking, Escaped(fav.fav_name)));
     lines.append(QStringLiteral("</DL>"));
     lines.append(QStringLiteral("</p>"));
 
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    const QByteArray bytes = Gbk()->fromUnicode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    const QByteArray bytes = ToGb18030(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     const bool written = file.write(bytes) == bytes.size() && file.flush();
     file.close();
     return written && file.error() == QFileDevice::NoError;
 }
 
-bool ImportFavs(TFavorites &favorites, const QWebFrame &document)
+TBookmarkSource ReadBookmarkFile(const QString &fileName, const TImportProgress &progress)
 {
-    const QString favPos = QStringLiteral("FAV_POS");
-    const QUrl base = document.baseUrl();
-    for (const QWebElement &link : document.documentElement().findAll(QStringLiteral("a"))) {
-        const QString href = ResolvedHref(link, base);
-        if (favorites.FavExists(href))
-            continue;
-        if (!link.hasAttribute(favPos))
-            return false;
-        // A FAV_POS that is no number is not stored; the walk goes on.
-        favorites.AddFav(link.toPlainText(), href, link.attribute(favPos));
-    }
-    return true;
-}
-
-TBookmarkDocument::TBookmarkDocument(QObject *parent)
-    : QObject(parent), m_network(std::make_unique<TRefusingNetworkAccess>()),
-      m_page(std::make_unique<TBookmarkPage>(m_network.get()))
-{
-    connect(m_page.get(), &QWebPage::loadFinished, this, &TBookmarkDocument::DocumentComplete);
-}
-
-TBookmarkDocument::~TBookmarkDocument() = default;
-
-void TBookmarkDocument::Navigate(const QString &fileName)
-{
+    TBookmarkSource source;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        QTimer::singleShot(0, this, [this] { emit DocumentComplete(false); });
-        return;
+        source.error = QStringLiteral("无法读取文件：%1").arg(file.errorString());
+        return source;
     }
-    const QByteArray bytes = file.readAll();
-    // Our own files carry no character set and are in code page 936; other browsers declare theirs.
-    const QString html = QTextCodec::codecForHtml(bytes, Gbk())->toUnicode(bytes);
-    m_page->Show(html, QUrl::fromLocalFile(fileName));
-}
-
-const QWebFrame &TBookmarkDocument::Document() const
-{
-    return *m_page->mainFrame();
+    if (file.size() > kMaxBookmarkFileBytes) {
+        source.error =
+            QStringLiteral("文件大于 %1 MB，无法导入。").arg(kMaxBookmarkFileBytes / (1024 * 1024));
+        return source;
+    }
+    const QString text = DecodeBookmarkBytes(file.readAll());
+    if (text.contains(QChar(0))) {
+        source.error = QStringLiteral("这不是收藏夹文件：文件不是文本。");
+        return source;
+    }
+    return TBookmarkScanner(text, QUrl::fromLocalFile(fileName), progress).Scan();
 }

@@ -1,42 +1,40 @@
 #pragma once
 
-#include <QObject>
+#include <QList>
 #include <QString>
 
-#include <memory>
+#include <functional>
 
-class QNetworkAccessManager;
-class QWebFrame;
-class TBookmarkPage;
 class TFavorites;
 
-// Reloads the favorites and writes them as a bookmark file in code page 936 with CR LF line ends.
-// Names and addresses are written as stored. False when the file cannot be created or written.
+// One link read from a bookmark source, in the source's order. ranking is the FAV_POS of our own
+// files; empty for links of other browsers, which are appended after the stored favorites.
+struct TBookmarkLink {
+    QString name;
+    QString url;
+    QString ranking;
+    bool ranked = false;
+};
+
+// What a source yielded. error is the reason, for the user, why nothing could be read.
+struct TBookmarkSource {
+    QList<TBookmarkLink> links;
+    QString error;
+    bool cancelled = false;
+};
+
+// Called now and then with the share done so far (0-100); returning false cancels.
+using TImportProgress = std::function<bool(int percent)>;
+
+// Larger files and deeper folder nesting are refused with a message naming the limit.
+constexpr qint64 kMaxBookmarkFileBytes = 64 * 1024 * 1024;
+constexpr int kMaxBookmarkDepth = 100;
+
+// Reloads the favorites and writes them as a bookmark file in GB18030 with CR LF line ends.
+// & < > " in names and addresses are written as entities. False when the file cannot be written.
 bool ExportFavs(TFavorites &favorites, const QString &fileName);
 
-// Adds every link of a loaded bookmark document, in document order, whose address is not stored
-// yet, with the link's FAV_POS as ranking. Stops with false at the first new link without FAV_POS;
-// favorites added before it stay.
-bool ImportFavs(TFavorites &favorites, const QWebFrame &document);
-
-// A hidden page holding one bookmark file. Nothing in the file runs and nothing it names is
-// fetched: scripts and plug-ins are off, every network request is refused, and the page never
-// navigates away from the file's own text.
-class TBookmarkDocument : public QObject
-{
-    Q_OBJECT
-public:
-    explicit TBookmarkDocument(QObject *parent = nullptr);
-    ~TBookmarkDocument() override;
-
-    // Loads the file; DocumentComplete follows, with false when the file cannot be read.
-    void Navigate(const QString &fileName);
-    const QWebFrame &Document() const;
-
-signals:
-    void DocumentComplete(bool ok);
-
-private:
-    std::unique_ptr<QNetworkAccessManager> m_network;
-    std::unique_ptr<TBookmarkPage> m_page;
-};
+// Reads the links of a bookmark file, ours or the common format other browsers export, in the
+// character set the file declares (GB18030 when it declares none). Plain text scanning: nothing in
+// the file runs or is fetched. Relative addresses resolve against the file's own location.
+TBookmarkSource ReadBookmarkFile(const QString &fileName, const TImportProgress &progress);

@@ -1,13 +1,18 @@
 #pragma once
 
-#include "browser/favorites_history/bookmark_file.h"
+#include "browser/favorites_history/browser_profiles.h"
+#include "browser/favorites_history/favorites_import.h"
 
 #include <QDialog>
 #include <QPointer>
 
+class QLabel;
+class QProgressBar;
+class QPushButton;
 class TFavorites;
 
-// Export to and import from a bookmark file. Modeless; frees itself when closed.
+// Export to and import from a bookmark file, and import from other browsers. Modeless; frees
+// itself when closed. An import runs on a worker with a progress bar and a cancel button.
 class TFormImportExportFav : public QDialog
 {
     Q_OBJECT
@@ -15,20 +20,35 @@ public:
     // Shows the window that is already open, or opens one. Without a main window a successful
     // import and the organize link post nothing.
     static TFormImportExportFav *Open(QObject *mainWindow, TFavorites &favorites, QWidget *parent = nullptr);
+    // Where the file dialogs start: the user's documents folder, else the download folder.
+    static QString StartFolder();
 
     TFormImportExportFav(QObject *mainWindow, TFavorites &favorites, QWidget *parent = nullptr);
 
-    // What the two buttons do once a file is chosen.
+    // What the buttons do once a file or profile is chosen.
     void ExportTo(const QString &fileName);
     void ImportFrom(const QString &fileName);
+    void ImportFromProfile(const TBrowserProfile &profile);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void ButtonExportClick();
     void ButtonImportClick();
+    void ButtonImportBrowserClick();
     void LabelManageClick();
-    void DocumentComplete(bool ok);
+    void StartImport(TFavoritesImport::TReader reader);
+    void ImportFinished(const TImportResult &result);
+    void SetImporting(bool importing);
 
     QPointer<QObject> m_mainWindow;
     TFavorites &m_favorites;
-    TBookmarkDocument m_document;
+    TFavoritesImport m_import;
+    QPushButton *ButtonExport;
+    QPushButton *ButtonImport;
+    QPushButton *ButtonImportBrowser;
+    QProgressBar *ProgressImport;
+    QPushButton *ButtonCancel;
+    QLabel *LabelStatus;
 };

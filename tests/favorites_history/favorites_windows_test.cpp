@@ -5,8 +5,10 @@
 #include "browser/favorites_history/form_manage_fav.h"
 #include "browser/favorites_history/form_new_fav.h"
 #include "tests/favorites_history/favorites_fixture.h"
+#include "tests/support/modal_watch.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -49,6 +51,7 @@ private slots:
     void addToFavStoresAndAsksRebuild();
     void importOutcome_data();
     void importOutcome();
+    void fileDialogsStartInUserFolders();
     void exportOutcome_data();
     void exportOutcome();
     void organizeLinkAsksForManager();
@@ -218,22 +221,34 @@ void FavoritesWindowsTest::addToFavStoresAndAsksRebuild()
 
 void FavoritesWindowsTest::importOutcome_data()
 {
-    QTest::addColumn<QString>("file"); // empty: a file exported from another store
+    QTest::addColumn<QString>("file"); // "own": a file exported from another store
     QTest::addColumn<bool>("withMainWindow");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QList<int>>("posted");
     QTest::addColumn<int>("stored");
-    QTest::newRow("own file") << QString() << true << "收藏夹导入成功！" << QList<int>{WM_REBUILD_FAVORITES}
-                              << 2;
+    const QString success = QStringLiteral("收藏夹导入成功！\n");
+    QTest::newRow("own file") << "own" << true << success + "导入 2 个，跳过 0 个。"
+                              << QList<int>{WM_REBUILD_FAVORITES} << 2;
     QTest::newRow("own file, opened from the organize window")
-        << QString() << false << "收藏夹导入成功！" << QList<int>() << 2;
-    QTest::newRow("other browser's file") << QStringLiteral(LUMETTA_FIXTURES_DIR "/bookmarks_firefox.html")
-                                          << true << "收藏夹导入失败！" << QList<int>() << 0;
-    QTest::newRow("missing file") << m_env.root() + "missing.html" << true << "收藏夹导入失败！"
+        << "own" << false << success + "导入 2 个，跳过 0 个。" << QList<int>() << 2;
+    QTest::newRow("own file, imported before") << "own twice" << true
+                                               << "没有可导入的新收藏：这些网址已经收藏，或者不是网页地址。\n"
+                                                  "导入 0 个，跳过 2 个。"
+                                               << QList<int>() << 2;
+    QTest::newRow("own empty list") << "own empty" << true << success + "导入 0 个，跳过 0 个。"
+                                    << QList<int>{WM_REBUILD_FAVORITES} << 0;
+    QTest::newRow("other browser's file")
+        << QStringLiteral(LUMETTA_FIXTURES_DIR "/bookmarks_firefox.html") << true
+        << success + "导入 2 个，跳过 1 个。" << QList<int>{WM_REBUILD_FAVORITES} << 2;
+    QTest::newRow("missing file") << "missing.html" << true
+                                  << "收藏夹导入失败！\n无法读取文件：No such file or directory"
                                   << QList<int>() << 0;
+    QTest::newRow("a picture named .html")
+        << "picture.html" << true << "收藏夹导入失败！\n这不是收藏夹文件：文件不是文本。" << QList<int>()
+        << 0;
 }
 
-// Success closes the window and, with a main window, asks for a rebuild; failure keeps it open.
+// Success closes the window and, with a main window, asks for a rebuild; anything else keeps it open.
 void FavoritesWindowsTest::importOutcome()
 {
     QFETCH(QString, file);
@@ -241,12 +256,25 @@ void FavoritesWindowsTest::importOutcome()
     QFETCH(QString, message);
     QFETCH(QList<int>, posted);
     QFETCH(int, stored);
-    if (file.isEmpty()) {
+    if (file.startsWith(QLatin1String("own"))) {
         FavStore other(m_env);
-        QVERIFY(other.favorites.AddFav("x", "http://x.example/", "1"));
-        QVERIFY(other.favorites.AddFav("y", "http://y.example/", "2"));
+        if (file != QLatin1String("own empty")) {
+            QVERIFY(other.favorites.AddFav("x", "http://x.example/", "1"));
+            QVERIFY(other.favorites.AddFav("y", "http://y.example/", "2"));
+        }
+        if (file == QLatin1String("own twice")) {
+            QVERIFY(m_store->favorites.AddFav("x", "http://x.example/", "1"));
+            QVERIFY(m_store->favorites.AddFav("y", "http://y.example/", "2"));
+        }
         file = m_env.root() + "own.html";
         QVERIFY(ExportFavs(other.favorites, file));
+    } else if (file == QLatin1String("picture.html")) {
+        file = m_env.root() + file;
+        QFile picture(file);
+        QVERIFY(picture.open(QIODevice::WriteOnly) &&
+                picture.write(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\r", 12)));
+    } else if (!file.startsWith(QLatin1Char('/'))) {
+        file = m_env.root() + file;
     }
 
     QPointer<TFormImportExportFav> form =
@@ -259,12 +287,35 @@ void FavoritesWindowsTest::importOutcome()
 
     QCOMPARE(m_mainWindow.messages, posted);
     QCOMPARE(StoredRows(m_store->db).size(), stored);
-    if (posted.isEmpty() && stored == 0) {
+    if (!message.startsWith(QStringLiteral("收藏夹导入成功！"))) {
         QVERIFY(form && form->isVisible());
         delete form;
     } else {
         QTRY_VERIFY(form.isNull());
     }
+}
+
+// The file dialogs start in the documents folder, or in the download folder when there is none.
+void FavoritesWindowsTest::fileDialogsStartInUserFolders()
+{
+    QPointer<TFormImportExportFav> form = TFormImportExportFav::Open(&m_mainWindow, m_store->favorites);
+    const QString home = QDir::homePath();
+    QDir(home + "/Documents").removeRecursively();
+    for (const QString &expected : {home + "/Downloads", home + "/Documents"}) {
+        QDir().mkpath(expected);
+        for (const char *button : {"ButtonImport", "ButtonExport"}) {
+            QString started;
+            ModalWatch watch(20, [&started](QWidget *modal) {
+                if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+                    started = dialog->directory().absolutePath();
+                    dialog->reject();
+                }
+            });
+            form->findChild<QPushButton *>(QLatin1String(button))->click();
+            QCOMPARE(started, expected);
+        }
+    }
+    delete form;
 }
 
 void FavoritesWindowsTest::exportOutcome_data()
