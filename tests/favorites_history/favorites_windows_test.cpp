@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -52,6 +53,7 @@ private slots:
     void importOutcome_data();
     void importOutcome();
     void fileDialogsStartInUserFolders();
+    void importFromInstalledBrowser();
     void exportOutcome_data();
     void exportOutcome();
     void organizeLinkAsksForManager();
@@ -316,6 +318,42 @@ void FavoritesWindowsTest::fileDialogsStartInUserFolders()
         }
     }
     delete form;
+}
+
+// "从其他浏览器导入" lists the profiles found and imports the chosen one.
+void FavoritesWindowsTest::importFromInstalledBrowser()
+{
+    QPointer<TFormImportExportFav> form = TFormImportExportFav::Open(&m_mainWindow, m_store->favorites);
+    auto *button = form->findChild<QPushButton *>(QStringLiteral("ButtonImportBrowser"));
+    {
+        MessageBoxAnswerer answerer;
+        button->click();
+        QCOMPARE(answerer.texts, QStringList{"没有找到其他浏览器的收藏夹。"});
+    }
+
+    const QString profile = QDir::homePath() + "/.config/chromium/Default";
+    QVERIFY(QDir().mkpath(profile));
+    QFile bookmarks(profile + "/Bookmarks");
+    QVERIFY(bookmarks.open(QIODevice::WriteOnly));
+    bookmarks.write(R"({"roots": {"bookmark_bar": {"type": "folder", "children": [
+        {"type": "url", "name": "One", "url": "https://one.example/"},
+        {"type": "folder", "name": "F", "children": [{"type": "url", "name": "Two", "url": "https://two.example/"}]}]}}})");
+    bookmarks.close();
+
+    QStringList offered;
+    ModalWatch chooser(20, [&offered](QWidget *modal) {
+        if (auto *dialog = qobject_cast<QInputDialog *>(modal)) {
+            offered = dialog->comboBoxItems();
+            dialog->accept();
+        }
+    });
+    MessageBoxAnswerer answerer;
+    button->click();
+    QCOMPARE(offered, QStringList{"Chromium - Default"});
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.texts, QStringList{"收藏夹导入成功！\n导入 2 个，跳过 0 个。"}, 10000);
+    QCOMPARE(StoredUrls(m_store->db), (QStringList{"https://one.example/", "https://two.example/"}));
+    QTRY_VERIFY(form.isNull());
+    QDir(QDir::homePath() + "/.config/chromium").removeRecursively();
 }
 
 void FavoritesWindowsTest::exportOutcome_data()
