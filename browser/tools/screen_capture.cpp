@@ -737,15 +737,19 @@ void TFormScreenCapture::WideButtonClick(QToolButton *button)
 bool TFormScreenCapture::CommitText()
 {
     const QString text = Memo->toPlainText();
-    Memo->clear();
+    const int inset = Memo->frameWidth() + int(Memo->document()->documentMargin());
+    const QRect box = Memo->geometry().adjusted(inset, inset, -inset, -inset);
+    // The picture is drawn in pixels: the same pixel size as the box shows on this screen.
+    QFont font = Memo->font();
+    font.setPixelSize(qRound(font.pointSizeF() * Memo->logicalDpiY() / 72.0));
     Memo->hide();
+    Memo->clear();
     if (text.isEmpty())
         return false;
     QPainter painter(&m_picture);
-    painter.setFont(Memo->font());
+    painter.setFont(font);
     painter.setPen(Memo->palette().color(QPalette::Text));
-    const int inset = Memo->frameWidth() + int(Memo->document()->documentMargin());
-    painter.drawText(Memo->geometry().adjusted(inset, inset, -inset, -inset), Qt::TextWordWrap, text);
+    painter.drawText(box, Qt::TextWordWrap, text);
     ImageScreen->update();
     return true;
 }

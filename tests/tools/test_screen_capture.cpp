@@ -159,12 +159,15 @@ void TestScreenCapture::eachToolDrawsIntoTheCopy()
     QCOMPARE(copied.size(), before.size());
 
     if (chosen == form.ToolButton5) {
+        // The text lands on one line where it was typed, as wide as the box showed it.
+        const QFontMetrics metrics(form.Memo->font());
+        const int width = metrics.horizontalAdvance(QStringLiteral("Text AB"));
         bool found = false;
-        for (int y = 20; y < 45 && !found; ++y) {
-            for (int x = 20; x < 120 && !found; ++x)
+        for (int y = 20; y < 24 + metrics.height() && !found; ++y) {
+            for (int x = 20 + width * 3 / 4; x < 24 + width && !found; ++x)
                 found = InkNear(copied, QPoint(x, y));
         }
-        QVERIFY2(found, "no text drawn where it was typed");
+        QVERIFY2(found, "the typed text is not drawn on one line where it was typed");
     } else {
         QVERIFY(InkNear(copied, inked));
         QVERIFY(!InkNear(before, inked));
