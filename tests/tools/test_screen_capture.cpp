@@ -96,6 +96,7 @@ private slots:
     void twoQuickPressesCopy_data();
     void twoQuickPressesCopy();
     void toolBarGoesAboveNearTheBottom();
+    void textBoxStaysInsideTheRectangle();
 };
 
 void TestScreenCapture::selectionCopiesExactlyThatArea()
@@ -259,6 +260,22 @@ void TestScreenCapture::toolBarGoesAboveNearTheBottom()
     TFormScreenCapture form(Pattern());
     Drag(form.ImageScreen, QPoint(380, 280), QPoint(100, 250));
     QCOMPARE(form.PanelToolBarMain->geometry(), QRect(100, 250 - 31 - 5, 292, 31));
+}
+
+void TestScreenCapture::textBoxStaysInsideTheRectangle()
+{
+    TFormScreenCapture form(Pattern());
+    Drag(form.ImageScreen, QPoint(50, 40), QPoint(250, 200));
+    form.ToolButton5->click();
+    Click(form.ShapeRect, QPoint(170, 140));
+    QTest::keyClicks(form.Memo, QStringLiteral("a line far wider than the room left"));
+    QTest::keyClick(form.Memo, Qt::Key_Return);
+    QTest::keyClicks(form.Memo, QStringLiteral("and more lines"));
+    QTest::keyClick(form.Memo, Qt::Key_Return);
+    QVERIFY(form.Memo->isVisibleTo(&form));
+    QCOMPARE(form.Memo->geometry().topLeft(), QPoint(220, 180));
+    QCOMPARE(form.Memo->x() + form.Memo->width(), 250);
+    QCOMPARE(form.Memo->y() + form.Memo->height(), 200);
 }
 
 QTEST_MAIN(TestScreenCapture)

@@ -90,6 +90,8 @@ private slots:
     void emptyLinesAreNotSent();
     void failingLinesLeaveNoTrace();
     void closingDuringASlowAnswer();
+    void ctrlASelectsAllOfEitherBox_data();
+    void ctrlASelectsAllOfEitherBox();
 
 private:
     QStringList translate(const QString &input);
@@ -234,6 +236,25 @@ void TestTranslate::closingDuringASlowAnswer()
     // never sent.
     QTest::qWait(2500);
     QCOMPARE(SentQueries(log).size(), 1);
+}
+
+void TestTranslate::ctrlASelectsAllOfEitherBox_data()
+{
+    QTest::addColumn<bool>("result");
+    QTest::newRow("input") << false;
+    QTest::newRow("result") << true;
+}
+
+void TestTranslate::ctrlASelectsAllOfEitherBox()
+{
+    QFETCH(bool, result);
+    TFormTranslate form;
+    form.show();
+    QPlainTextEdit *box = result ? form.bsSkinMemoResult : form.bsSkinMemoText;
+    box->setPlainText(QStringLiteral("第一行\nsecond line"));
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(box->textCursor().selectedText(), QStringLiteral("第一行\u2029second line"));
 }
 
 QTEST_MAIN(TestTranslate)
