@@ -74,26 +74,6 @@ void WriteLines(const QString &path, const QStringList &lines)
     file.commit();
 }
 
-// The Exec value that starts `exePath` with one address: the path quoted and escaped as
-// desktop entries require, then escaped once more as a string value.
-QString ExecLine(const QString &exePath)
-{
-    QString quoted;
-    for (const QChar c : exePath) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
-            quoted += QLatin1Char('\\');
-        quoted += c;
-        if (c == QLatin1Char('%'))
-            quoted += QLatin1Char('%');
-    }
-    QString value = QLatin1Char('"') + quoted + QStringLiteral("\" %u");
-    value.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    value.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-    value.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
-    value.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
-    return value;
-}
-
 void WriteDesktopEntry(const QString &exePath)
 {
     WriteLines(GetProgramsFolder() + DesktopId,
@@ -101,7 +81,7 @@ void WriteDesktopEntry(const QString &exePath)
                    QStringLiteral("[Desktop Entry]"),
                    QStringLiteral("Type=Application"),
                    QStringLiteral("Name=Lumetta"),
-                   QStringLiteral("Exec=") + ExecLine(exePath),
+                   QStringLiteral("Exec=") + DesktopExecLine(exePath, true),
                    QStringLiteral("MimeType=x-scheme-handler/http;x-scheme-handler/https;text/html;"),
                    QStringLiteral("Categories=Network;WebBrowser;"),
                    QStringLiteral("Terminal=false"),
@@ -148,6 +128,26 @@ void WriteDefaultHandlers()
 }
 
 } // namespace
+
+QString DesktopExecLine(const QString &exePath, bool withAddress)
+{
+    QString quoted;
+    for (const QChar c : exePath) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+        if (c == QLatin1Char('%'))
+            quoted += QLatin1Char('%');
+    }
+    QString value = QLatin1Char('"') + quoted + QLatin1Char('"');
+    if (withAddress)
+        value += QStringLiteral(" %u");
+    value.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    value.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    value.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    value.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+    return value;
+}
 
 QString GetDefaultBrowserProgId()
 {

@@ -12,6 +12,9 @@ QString GetDefaultBrowserProgId();
 // Writes the desktop entry "Quorinza.desktop" that starts exePath with the address, and makes
 // it the handler of http and https addresses.
 void RegisterAsDefaultBrowser(const QString &exePath);
+// The Exec value of a desktop entry that starts exePath (quoted and escaped as desktop entries
+// require), followed by the address field code when withAddress is set.
+QString DesktopExecLine(const QString &exePath, bool withAddress);
 // Records the engine emulation value 9999 for the executable in the program's settings file.
 void SetBrowserEmulation(const QString &exeName);
 // Plug-in folders announced by other programs: this platform has none.

@@ -1,0 +1,19 @@
+#include "setup/form_install.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    QTranslator qtTexts;
+    if (qtTexts.load(QStringLiteral("qt_zh_CN"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtTexts);
+    // The installation tree travels at the end of this program's own file.
+    TFormInstall form(QStringLiteral("/proc/self/exe"));
+    form.show();
+    return app.exec();
+}

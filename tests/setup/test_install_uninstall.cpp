@@ -1,0 +1,360 @@
+#include "common/global.h"
+#include "common/platform_integration.h"
+#include "setup/desktop_entries.h"
+#include "setup/form_install.h"
+#include "setup/install_manifest.h"
+#include "tests/support/modal_watch.h"
+#include "tests/support/test_env.h"
+#include "uninstall/form_uninstall.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+
+namespace
+{
+QByteArray FileDigest(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result();
+}
+
+// Pids of the processes whose executable is `exe`.
+QList<qint64> ProcessesOf(const QString &exe)
+{
+    QList<qint64> pids;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (isPid && QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget() == exe)
+            pids.append(pid);
+    }
+    return pids;
+}
+
+QString Mappings(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) ? QString::fromUtf8(maps.readAll()) : QString();
+}
+
+// Answers every message box with OK and keeps its text.
+struct MessageCatcher {
+    QStringList texts;
+    ModalWatch watch{50, [this](QWidget *modal) {
+                         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                             texts.append(box->text());
+                             box->accept();
+                         }
+                     }};
+};
+
+// A carrier whose trailer is intact but whose payload is cut: `payload` bytes followed by a
+// trailer naming their true size and digest, so only the extraction can find the damage.
+void WriteCarrier(const QString &path, const QByteArray &payload)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(payload);
+    const QByteArray trailer = "KESTAVA-PAYLOAD " + QByteArray::number(payload.size()) + ' ' +
+                               QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex();
+    file.write(trailer.leftJustified(127, ' ') + '\n');
+}
+} // namespace
+
+class TestInstallUninstall : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void installsTreeEntriesAndStartsTheInstalledBrowser();
+    void installingAgainOverwritesCleanlyAndKeepsTheDataFile();
+    void damagedPayloadIsRefusedAndInstallsNothing_data();
+    void damagedPayloadIsRefusedAndInstallsNothing();
+    void failedExtractionLeavesTheFolderAsItWas();
+    void uninstallerRefusesAFolderThatIsNoInstallation_data();
+    void uninstallerRefusesAFolderThatIsNoInstallation();
+    void uninstallerRemovesWhatWasInstalledAndNothingElse();
+
+private:
+    // Runs the setup window on `carrier` into `folder` up to its end; false when it never got
+    // ready or did not close.
+    bool Install(const QString &carrier, const QString &folder);
+    // Waits for the installed browser to show a window, checks it runs on the installed
+    // runtime, then ends it.
+    void CheckInstalledBrowserRunsAndStop();
+
+    TestEnv m_env;
+    QString m_parent;
+    QString m_folder;
+    QByteArray m_browserDigest;
+};
+
+void TestInstallUninstall::initTestCase()
+{
+    QVERIFY(m_env.isValid());
+    QVERIFY(QFileInfo(QStringLiteral(LUMETTA_KESTAVA)).isExecutable());
+    m_parent = m_env.root() + QStringLiteral("apps/");
+    m_folder = m_parent + QStringLiteral("Quorinza/");
+    QVERIFY(QDir().mkpath(m_parent));
+    QFile sibling(m_parent + QStringLiteral("keep.txt"));
+    QVERIFY(sibling.open(QIODevice::WriteOnly));
+    sibling.write("not ours");
+    sibling.close();
+    QVERIFY(QDir().mkpath(GetLocalAppDataFolder() + QStringLiteral("Quorinza")));
+    QFile userData(GetLocalAppDataFolder() + QStringLiteral("Quorinza/favicon.ico"));
+    QVERIFY(userData.open(QIODevice::WriteOnly));
+}
+
+bool TestInstallUninstall::Install(const QString &carrier, const QString &folder)
+{
+    TFormInstall form(carrier);
+    form.show();
+    if (!QTest::qWaitFor([&] { return form.LabelSetup->isEnabled(); }, 30000))
+        return false;
+    if (form.LabelSetup->text() != QStringLiteral("一键安装") || form.InstallFolder.isEmpty())
+        return false;
+    form.SetInstallFolder(folder);
+    QTest::mouseClick(form.LabelSetup, Qt::LeftButton);
+    if (form.LabelSetup->text() != QStringLiteral("安装中") || !form.LabelPrompt->isVisible())
+        return false;
+    return QTest::qWaitFor([&] { return !form.isVisible(); }, 120000);
+}
+
+void TestInstallUninstall::CheckInstalledBrowserRunsAndStop()
+{
+    const QString browser = QFileInfo(m_folder + QStringLiteral("Pelvane1")).canonicalFilePath();
+    QList<qint64> pids;
+    QVERIFY(QTest::qWaitFor([&] { return !(pids = ProcessesOf(browser)).isEmpty(); }, 20000));
+    const qint64 pid = pids.first();
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                  QStringLiteral("--pid"), QString::number(pid)});
+    QVERIFY(search.waitForFinished(90000));
+    QVERIFY2(!search.readAllStandardOutput().trimmed().isEmpty(), "the installed browser shows no window");
+    // It runs on the installed Qt and engine runtime, not on the build machine's.
+    const QString runtime = QFileInfo(m_folder).canonicalFilePath() + QStringLiteral("/lib/");
+    QVERIFY(Mappings(pid).contains(runtime + QStringLiteral("libQt5Core.so.5")));
+    QVERIFY(Mappings(pid).contains(runtime + QStringLiteral("libQt5WebEngineCore.so.5")));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return !ProcessesOf(QFileInfo(m_folder + QStringLiteral("libexec/QtWebEngineProcess"))
+                                    .canonicalFilePath())
+                        .isEmpty();
+        },
+        30000));
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
+    QVERIFY(QTest::qWaitFor([&] { return ProcessesOf(browser).isEmpty(); }, 20000));
+}
+
+void TestInstallUninstall::installsTreeEntriesAndStartsTheInstalledBrowser()
+{
+    QVERIFY(Install(QStringLiteral(LUMETTA_KESTAVA), m_folder));
+
+    for (const char *path :
+         {"Pelvane1", "Rodimel", "dat/data.dat", "res/finished.wav", "qt.conf", "lib/libQt5Core.so.5",
+          "lib/libQt5WebEngineCore.so.5", "lib/libQt5WebKit.so.5", "libexec/QtWebEngineProcess",
+          "plugins/platforms/libqxcb.so", "resources/qtwebengine_resources.pak",
+          "translations/qtwebengine_locales/zh-CN.pak"})
+        QVERIFY2(QFileInfo(m_folder + QLatin1String(path)).isFile(), path);
+    QVERIFY(QDir(m_folder + QStringLiteral("tools")).isEmpty());
+    // The data file is made from the template, never taken from a build tree that was used.
+    const QString fresh = m_env.root() + QStringLiteral("fresh.dat");
+    QProcess sqlite;
+    sqlite.setStandardInputFile(QStringLiteral(LUMETTA_SOURCE_DIR "/browser/store/schema.sql"));
+    sqlite.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), fresh});
+    QVERIFY(sqlite.waitForFinished(10000));
+    QCOMPARE(FileDigest(m_folder + QStringLiteral("dat/data.dat")), FileDigest(fresh));
+    const std::optional<TInstallManifest> manifest = TInstallManifest::Read(m_folder);
+    QVERIFY(manifest);
+    QVERIFY(manifest->Files.contains(QStringLiteral("Pelvane1")));
+    QVERIFY(manifest->Folders.contains(QStringLiteral("lib")));
+    QVERIFY(
+        QDir(m_folder).entryList({QStringLiteral(".kestava-*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
+
+    const QString browser = GetShortPath(m_folder + QStringLiteral("Pelvane1"));
+    for (const QString &entry : {DesktopLinkFile(), MenuLinkFile(), UninstallLinkFile()}) {
+        QFile file(entry);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(entry));
+        QVERIFY(QFileInfo(entry).isExecutable());
+        QVERIFY(QString::fromUtf8(file.readAll()).contains(QFileInfo(m_folder).absolutePath()));
+    }
+    QCOMPARE(GetDefaultBrowserProgId(), QStringLiteral("Quorinza"));
+
+    CheckInstalledBrowserRunsAndStop();
+    m_browserDigest = FileDigest(m_folder + QStringLiteral("Pelvane1"));
+}
+
+void TestInstallUninstall::installingAgainOverwritesCleanlyAndKeepsTheDataFile()
+{
+    QVERIFY(!m_browserDigest.isEmpty());
+    // An older installation: a changed program, a library this one no longer has, user data.
+    QFile browser(m_folder + QStringLiteral("Pelvane1"));
+    QVERIFY(browser.open(QIODevice::WriteOnly));
+    browser.write("old program");
+    browser.close();
+    QFile stale(m_folder + QStringLiteral("lib/libold.so.1"));
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    QFile record(m_folder + TInstallManifest::FileName);
+    QVERIFY(record.open(QIODevice::Append));
+    record.write("F lib/libold.so.1\n");
+    record.close();
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"),
+                 {m_folder + QStringLiteral("dat/data.dat"), QStringLiteral("CREATE TABLE kept(x);")});
+    QVERIFY(sqlite.waitForFinished(10000));
+    const QByteArray userData = FileDigest(m_folder + QStringLiteral("dat/data.dat"));
+
+    QVERIFY(Install(QStringLiteral(LUMETTA_KESTAVA), m_folder));
+
+    QCOMPARE(FileDigest(m_folder + QStringLiteral("Pelvane1")), m_browserDigest);
+    QVERIFY(!QFileInfo::exists(m_folder + QStringLiteral("lib/libold.so.1")));
+    QCOMPARE(FileDigest(m_folder + QStringLiteral("dat/data.dat")), userData);
+    QVERIFY(!TInstallManifest::Read(m_folder)->Files.contains(QStringLiteral("lib/libold.so.1")));
+    QVERIFY(QFileInfo::exists(m_parent + QStringLiteral("keep.txt")));
+    QVERIFY(
+        QDir(m_folder).entryList({QStringLiteral(".kestava-*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    CheckInstalledBrowserRunsAndStop();
+}
+
+void TestInstallUninstall::damagedPayloadIsRefusedAndInstallsNothing_data()
+{
+    QTest::addColumn<qint64>("cutAt"); // bytes removed from the end (negative: from the middle)
+    QTest::newRow("end cut off") << qint64(1000);
+    QTest::newRow("trailer kept, payload short") << qint64(-4096);
+}
+
+void TestInstallUninstall::damagedPayloadIsRefusedAndInstallsNothing()
+{
+    QFETCH(qint64, cutAt);
+    QFile source(QStringLiteral(LUMETTA_KESTAVA));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QByteArray bytes = source.readAll();
+    if (cutAt > 0)
+        bytes.chop(static_cast<int>(cutAt));
+    else
+        bytes.remove(bytes.size() / 2, static_cast<int>(-cutAt));
+    const QString carrier = m_env.root() + QStringLiteral("damaged-%1").arg(QTest::currentDataTag());
+    QFile damaged(carrier);
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write(bytes);
+    damaged.close();
+
+    MessageCatcher messages;
+    TFormInstall form(carrier);
+    form.show();
+    QVERIFY(QTest::qWaitFor([&] { return form.LabelSetup->text() != QStringLiteral("请稍候"); }, 30000));
+    QCOMPARE(form.LabelSetup->text(), QStringLiteral("无法安装"));
+    QVERIFY(QTest::qWaitFor([&] { return !messages.texts.isEmpty(); }, 5000));
+    QVERIFY(messages.texts.first().contains(QStringLiteral("安装程序已损坏")));
+    const QString folder = m_env.root() + QStringLiteral("never/");
+    form.SetInstallFolder(folder);
+    QTest::mouseClick(form.LabelSetup, Qt::LeftButton);
+    QTest::qWait(200);
+    QVERIFY(!QFileInfo::exists(folder));
+}
+
+void TestInstallUninstall::failedExtractionLeavesTheFolderAsItWas()
+{
+    QFile source(QStringLiteral(LUMETTA_KESTAVA));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    source.seek(source.size() - TPayload::TrailerSize);
+    const qint64 size = source.read(TPayload::TrailerSize).split(' ').at(1).toLongLong();
+    source.seek(source.size() - TPayload::TrailerSize - size);
+    // The first half of the archive with a trailer that matches it: only extraction can tell.
+    const QString carrier = m_env.root() + QStringLiteral("half-payload");
+    WriteCarrier(carrier, source.read(size / 2));
+    const QString folder = m_env.root() + QStringLiteral("half/");
+    QVERIFY(QDir().mkpath(folder));
+
+    MessageCatcher messages;
+    TFormInstall form(carrier);
+    form.show();
+    QVERIFY(QTest::qWaitFor([&] { return form.LabelSetup->isEnabled(); }, 30000));
+    form.SetInstallFolder(folder);
+    QTest::mouseClick(form.LabelSetup, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !messages.texts.isEmpty(); }, 120000));
+    QVERIFY(messages.texts.first().contains(QStringLiteral("解压安装文件失败")));
+    QVERIFY(QTest::qWaitFor([&] { return form.LabelSetup->isEnabled(); }, 5000));
+    QCOMPARE(form.LabelSetup->text(), QStringLiteral("一键安装"));
+    QVERIFY(form.isVisible());
+    QVERIFY(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+void TestInstallUninstall::uninstallerRefusesAFolderThatIsNoInstallation_data()
+{
+    QTest::addColumn<QByteArray>("record"); // contents of the installation record; empty: none
+    QTest::newRow("no record") << QByteArray();
+    QTest::newRow("record reaching outside") << QByteArray("Lumetta installation 1\nF Pelvane1\nF Rodimel\n"
+                                                           "F ../keep.txt\n");
+    QTest::newRow("record of something else") << QByteArray("Lumetta installation 1\nF notes.txt\n");
+}
+
+void TestInstallUninstall::uninstallerRefusesAFolderThatIsNoInstallation()
+{
+    QFETCH(QByteArray, record);
+    // A home-like folder with a copy of the uninstaller in it.
+    const QString folder = m_env.root() + QStringLiteral("home-copy-%1/").arg(QTest::currentDataTag());
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("Documents")));
+    for (const char *name : {"Rodimel", "Pelvane1", "notes.txt", "Documents/letter.txt"}) {
+        QFile file(folder + QLatin1String(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    if (!record.isEmpty()) {
+        QFile file(folder + TInstallManifest::FileName);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(record);
+    }
+    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    MessageCatcher messages;
+    TFormUninstall form(folder);
+    form.show();
+    QTest::mouseClick(form.SpeedButtonUnInstall, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !messages.texts.isEmpty(); }, 5000));
+    QVERIFY(messages.texts.first().contains(QStringLiteral("不是Lumetta的安装目录")));
+    QTest::qWait(2500); // longer than the removal script would wait
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    QVERIFY(QFileInfo::exists(folder + QStringLiteral("Documents/letter.txt")));
+    QVERIFY(QFileInfo::exists(m_parent + QStringLiteral("keep.txt")));
+    QVERIFY(form.SpeedButtonUnInstall->isEnabled());
+}
+
+void TestInstallUninstall::uninstallerRemovesWhatWasInstalledAndNothingElse()
+{
+    QVERIFY(TInstallManifest::Read(m_folder));
+    // What the browser writes into its own folder while it runs goes with it.
+    QVERIFY(QDir().mkpath(m_folder + QStringLiteral("cache/Cache")));
+
+    TFormUninstall form(m_folder);
+    form.show();
+    QTest::mouseClick(form.SpeedButtonUnInstall, Qt::LeftButton);
+    QCOMPARE(form.LabelPrompt->text(), QStringLiteral("正在卸载Lumetta请勿关闭！"));
+    QVERIFY(QTest::qWaitFor([&] { return !form.isVisible(); }, 30000));
+    QVERIFY(!QFileInfo::exists(m_folder + QStringLiteral("Pelvane1")));
+    QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(m_folder); }, 15000));
+
+    for (const QString &entry : {DesktopLinkFile(), MenuLinkFile(), UninstallLinkFile(), StartMenuFolder()})
+        QVERIFY2(!QFileInfo::exists(entry), qPrintable(entry));
+    QVERIFY(QFileInfo::exists(m_parent + QStringLiteral("keep.txt")));
+    QVERIFY(QFileInfo::exists(GetLocalAppDataFolder() + QStringLiteral("Quorinza/favicon.ico")));
+    // The default-browser registration stays, as the setup program's other values do.
+    QCOMPARE(GetDefaultBrowserProgId(), QStringLiteral("Quorinza"));
+}
+
+QTEST_MAIN(TestInstallUninstall)
+#include "test_install_uninstall.moc"

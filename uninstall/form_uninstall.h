@@ -1,0 +1,37 @@
+#pragma once
+
+#include "uninstall/removal.h"
+
+#include <QLabel>
+#include <QToolButton>
+#include <QWidget>
+
+#include <memory>
+
+class TLoadingImage;
+
+// The uninstaller's window: one button that removes the installation this program belongs to.
+class TFormUninstall : public QWidget
+{
+    Q_OBJECT
+public:
+    // `programFolder` is the folder of the uninstaller's own file, the installation folder.
+    explicit TFormUninstall(const QString &programFolder, QWidget *parent = nullptr);
+
+    QLabel *ImageBakcground;
+    QLabel *LabelPrompt;
+    TLoadingImage *ImageLoading;
+    QToolButton *SpeedButtonUnInstall;
+    QToolButton *SpeedButtonClose;
+
+    void SpeedButtonUnInstallClick();
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::shared_ptr<TRemoval> m_removal;
+};
