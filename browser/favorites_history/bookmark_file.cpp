@@ -73,13 +73,21 @@ QString Unescaped(QStringView text)
     return result;
 }
 
-// Our own files declare no character set and are in GB18030 (formerly code page 936).
+// Our own files declare no character set and are in GB18030 (formerly code page 936); a file that
+// declares none but is valid UTF-8 is read as UTF-8, which code page 936 text practically never is.
 QString DecodeBookmarkBytes(const QByteArray &bytes)
 {
     QTextCodec *declared = QTextCodec::codecForHtml(bytes, nullptr);
-    if (!declared || declared->name().toUpper().startsWith("GB"))
-        return FromGb18030(bytes);
-    return declared->toUnicode(bytes);
+    if (declared && !declared->name().toUpper().startsWith("GB"))
+        return declared->toUnicode(bytes);
+    if (!declared) {
+        QTextCodec::ConverterState state;
+        const QString utf8 =
+            QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+        if (state.invalidChars == 0 && state.remainingChars == 0)
+            return utf8;
+    }
+    return FromGb18030(bytes);
 }
 
 bool IsNameChar(QChar c)

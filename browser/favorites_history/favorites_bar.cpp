@@ -201,8 +201,11 @@ void TFavoritesBar::ShowItem(const TBarItem &item)
 {
     const QString shown = ShownName(item.name);
     item.button->setText(Caption(shown));
-    item.button->setFixedWidth(fontMetrics().horizontalAdvance(shown) + kButtonExtraWidth);
     item.button->setIcon(m_images.at(item.image == ImageMenuDefault ? ImageButtonDefault : item.image));
+    // At least what the button needs for icon, text and the skin's padding, or it cuts the text again.
+    item.button->ensurePolished();
+    item.button->setFixedWidth(
+        qMax(fontMetrics().horizontalAdvance(shown) + kButtonExtraWidth, item.button->sizeHint().width()));
     item.button->setToolTip(Hint(item.name, item.url));
 }
 

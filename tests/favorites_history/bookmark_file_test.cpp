@@ -174,6 +174,9 @@ void BookmarkFileTest::ownFileWalk_data()
     QTest::newRow("files written before escaping read as they were")
         << QByteArray("<DT><A HREF=\"http://a.example/?x=1&y=2\" FAV_POS=\"2\" >R&D 1 < 2 \xD6\xD0</A>\r\n")
         << QList<QStringList>{kept, {QString::fromUtf8("R&D 1 < 2 中"), "http://a.example/?x=1&y=2", "2"}};
+    QTest::newRow("UTF-8 without a declared character set")
+        << QByteArray("<DT><A HREF=\"http://u.example/\" FAV_POS=\"2\" >\xE4\xB8\xAD\xE6\x96\x87</A>\r\n")
+        << QList<QStringList>{kept, {QString::fromUtf8("中文"), "http://u.example/", "2"}};
     QTest::newRow("code page 936 euro sign")
         << QByteArray("<DT><A HREF=\"http://e.example/\" FAV_POS=\"2\" >5\x80</A>\r\n")
         << QList<QStringList>{kept, {QString::fromUtf8("5€"), "http://e.example/", "2"}};

@@ -199,7 +199,7 @@ void FavoritesBarTest::longNameIsCutHintIsWhole()
     const QString shown = button->text();
     QVERIFY(shown.endsWith(QChar(0x2026)) && name.startsWith(shown.chopped(1)) && shown.size() < name.size());
     QVERIFY(metrics.horizontalAdvance(shown) <= 50);
-    QCOMPARE(button->width(), metrics.horizontalAdvance(shown) + 30);
+    QVERIFY(button->width() >= metrics.horizontalAdvance(shown) + 30);
     QCOMPARE(MenuFavorites(menu), QStringList{shown});
 
     QTextDocument hint;
@@ -418,6 +418,9 @@ void FavoritesBarTest::namesShowAsWritten()
 
     const QString expected = m_bar->fontMetrics().elidedText(name, Qt::ElideRight, 50);
     QVERIFY(expected.startsWith(shownStart));
+    // Wide enough for its icon and text, so the button never cuts the text a second time.
+    QToolButton *button = m_bar->Buttons().constFirst();
+    QVERIFY(button->width() >= button->sizeHint().width());
     for (const QString &caption : {m_bar->Buttons().constFirst()->text(), menu.actions().at(7)->text()}) {
         QVERIFY2(QKeySequence::mnemonic(caption).isEmpty(), qPrintable(caption));
         QCOMPARE(QString(caption).replace(QStringLiteral("&&"), QStringLiteral("&")), expected);
