@@ -1,14 +1,18 @@
-// Importing a large bookmark file of another browser: reading and writing times, and the links
-// stored. Usage: bench_favorites_import [links]   (default 276000, about 50 MB)
+// Importing a large bookmark file of another browser: reading and writing times, the links stored,
+// and the favorites bar rebuilt over them. Usage: bench_favorites_import [links]   (default 276000,
+// about 50 MB)
 #include "browser/favorites_history/bookmark_file.h"
 #include "browser/favorites_history/favorites.h"
+#include "browser/favorites_history/favorites_bar.h"
 #include "browser/favorites_history/favorites_import.h"
 #include "browser/store/db.h"
 #include "tests/support/test_env.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonValue>
+#include <QMenu>
 
 #include <cstdio>
 
@@ -41,7 +45,7 @@ bool WriteBookmarkFile(const QString &path, int links)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     const int links = argc > 1 ? atoi(argv[1]) : 276000;
     TestEnv env;
     const QString path = env.root() + "bookmarks.html";
@@ -62,5 +66,16 @@ int main(int argc, char **argv)
         "file %.1f MB, %d links: read %lld ms, write %lld ms, total %.1f s; imported %d, skipped %d%s%s\n",
         QFile(path).size() / 1048576.0, links, readMs, writeMs, (readMs + writeMs) / 1000.0, result.imported,
         result.skipped, source.error.isEmpty() ? "" : ", error: ", qPrintable(source.error));
+
+    TFavoritesBar bar(favorites, QIcon());
+    QMenu menu;
+    bar.BuildFavoritesMenu(&menu);
+    bar.resize(1200, 30);
+    bar.show();
+    clock.restart();
+    bar.Rebuild(QJsonValue());
+    QApplication::processEvents();
+    std::printf("favorites bar rebuilt over them: %lld ms, %d buttons\n", clock.elapsed(),
+                bar.Buttons().size());
     return result.imported == links ? 0 : 1;
 }

@@ -33,6 +33,9 @@ constexpr int kScrollInterval = 100;
 constexpr int kScrollStep = 20;
 // Add, organize, separator, import/export, separator, show/hide, separator.
 constexpr int kFixedMenuItems = 7;
+// Tens of thousands of buttons and menu items froze the window for minutes; the rest are reached
+// through the organize window.
+constexpr int kMaxShownFavorites = 2000;
 enum TDefaultImage { ImageButtonDefault = 0, ImageMenuDefault = 1 };
 
 // Button and menu captions show "&" literally.
@@ -76,17 +79,14 @@ QToolButton *MakeScrollArrow(Qt::ArrowType arrow, QWidget *parent)
 
 TFavoritesBar::TFavoritesBar(TFavorites &favorites, const QIcon &defaultIcon, QWidget *parent)
     : QWidget(parent), m_favorites(favorites), m_images{defaultIcon, defaultIcon},
-      m_scroll(new QScrollArea(this)), m_buttonLayout(new QHBoxLayout(new QWidget(m_scroll))),
+      m_scroll(new QScrollArea(this)), m_buttonLayout(nullptr),
       m_scrollLeft(MakeScrollArrow(Qt::LeftArrow, this)),
       m_scrollRight(MakeScrollArrow(Qt::RightArrow, this)), bsSkinPopupMenuFav(new QMenu(this))
 {
     setObjectName(QStringLiteral("bsSkinToolBarFav"));
 
     // The buttons scroll with the arrows when they do not fit; there is no overflow menu.
-    m_buttonLayout->setContentsMargins(0, 0, 0, 0);
-    m_buttonLayout->setSpacing(0);
-    m_buttonLayout->addStretch();
-    m_scroll->setWidget(m_buttonLayout->parentWidget());
+    m_scroll->setWidget(NewButtonRow());
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -138,14 +138,25 @@ void TFavoritesBar::StopDragging()
     m_dragging = false;
 }
 
+// A hidden row with its layout; buttons added to it cost no relayout until it is shown.
+QWidget *TFavoritesBar::NewButtonRow()
+{
+    auto *row = new QWidget(m_scroll->viewport());
+    row->hide();
+    m_buttonLayout = new QHBoxLayout(row);
+    m_buttonLayout->setContentsMargins(0, 0, 0, 0);
+    m_buttonLayout->setSpacing(0);
+    m_buttonLayout->addStretch();
+    return row;
+}
+
 void TFavoritesBar::Rebuild(const QJsonValue &FixedFavorites)
 {
-    setUpdatesEnabled(false);
-    for (const TBarItem &item : qAsConst(m_items))
-        delete item.button;
+    StopDragging();
     m_items.clear();
     m_images.resize(ImageMenuDefault + 1);
-    StopDragging();
+    // The new row replaces the old one whole, which goes with all its buttons.
+    QWidget *row = NewButtonRow();
 
     const QJsonArray fixed = FixedFavorites.toArray();
     for (const QJsonValue &element : fixed) {
@@ -154,17 +165,18 @@ void TFavoritesBar::Rebuild(const QJsonValue &FixedFavorites)
                 fav.value(QStringLiteral("fav_url")).toString());
     }
     m_favorites.LoadFavs();
-    for (TFavInfo &fav : m_favorites.Favs()) {
-        AddItem(fav.id, fav.fav_name, fav.fav_url);
-        fav.image_index = m_items.constLast().image;
+    QList<TFavInfo> &favs = m_favorites.Favs();
+    for (int i = 0; i < favs.size() && i < kMaxShownFavorites; ++i) {
+        AddItem(favs[i].id, favs[i].fav_name, favs[i].fav_url);
+        favs[i].image_index = m_items.constLast().image;
     }
+    m_scroll->setWidget(row);
     FillMenu();
-    setUpdatesEnabled(true);
 }
 
 void TFavoritesBar::AddItem(const QString &id, const QString &name, const QString &url)
 {
-    auto *button = new QToolButton(m_scroll->widget());
+    auto *button = new QToolButton(m_buttonLayout->parentWidget());
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setIconSize(QSize(16, 16));
@@ -259,10 +271,18 @@ void TFavoritesBar::FillMenu()
     const QList<QAction *> actions = m_menu->actions();
     for (int i = kFixedMenuItems; i < actions.size(); ++i)
         delete actions.at(i);
+    int shownStored = 0;
     for (const TBarItem &item : qAsConst(m_items)) {
         const QString url = item.url;
         m_menu->addAction(m_images.at(item.image), Caption(ShownName(item.name)), this,
                           [this, url] { emit OpenFavorite(url); });
+        shownStored += item.IsUser() ? 1 : 0;
+    }
+    const int stored = m_favorites.Favs().size();
+    if (stored > shownStored) {
+        m_menu->addSeparator();
+        m_menu->addAction(QStringLiteral("更多收藏（共 %1 个）...").arg(stored), this,
+                          &TFavoritesBar::ManageFavoritesRequested);
     }
 }
 
@@ -344,11 +364,15 @@ int TFavoritesBar::StoredIndex(const QString &id) const
 
 bool TFavoritesBar::eventFilter(QObject *watched, QEvent *event)
 {
+    // Buttons see many other events (every relayout moves them all); only the mouse matters here.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return QWidget::eventFilter(watched, event);
     const int index = IndexOf(watched);
     if (index < 0)
         return QWidget::eventFilter(watched, event);
 
-    switch (event->type()) {
+    switch (type) {
     case QEvent::MouseButtonPress: {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton) {
@@ -417,11 +441,10 @@ void TFavoritesBar::Drop(int dragged, const QPoint &globalPos)
     FillMenu();
 
     // A failed batch leaves the stored order; the bar keeps showing the new one until a rebuild.
+    // Every stored favorite, shown or not, in the list's new order.
     QStringList ids;
-    for (const TBarItem &item : qAsConst(m_items)) {
-        if (item.IsUser())
-            ids.append(item.id);
-    }
+    for (const TFavInfo &fav : qAsConst(m_favorites.Favs()))
+        ids.append(fav.id);
     m_favorites.RankFavs(ids);
 }
 

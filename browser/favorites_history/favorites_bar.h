@@ -62,6 +62,7 @@ private:
         bool IsUser() const { return !id.isEmpty(); }
     };
 
+    QWidget *NewButtonRow();
     void AddItem(const QString &id, const QString &name, const QString &url);
     int LoadIcon(const QString &url);
     void ShowItem(const TBarItem &item);

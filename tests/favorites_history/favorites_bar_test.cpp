@@ -428,23 +428,33 @@ void FavoritesBarTest::namesShowAsWritten()
     QVERIFY(m_store->favorites.Favs().constFirst().fav_name.size() <= TFavorites::kMaxNameLength);
 }
 
-// With thousands of favorites the submenu is one scrolling column no taller than the screen.
+// With thousands of favorites the submenu is one scrolling column no taller than the screen; beyond
+// 2,000 the bar and menu end and the menu's last item opens the organize window.
 void FavoritesBarTest::thousandsOfFavoritesMenuScrolls()
 {
     QList<TFavInfo> favs;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 2500; ++i) {
         TFavInfo fav;
         fav.fav_name = QStringLiteral("favorite %1").arg(i);
         fav.fav_url = QStringLiteral("http://%1.example/").arg(i);
-        fav.ranking = QString::number(i);
+        fav.ranking = "0"; // as an imported file can give: the order is the ids'
         favs.append(fav);
     }
     QVERIFY(m_store->favorites.AddFavs(favs));
     m_bar = std::make_unique<TFavoritesBar>(m_store->favorites, QIcon());
     QMenu menu;
     m_bar->BuildFavoritesMenu(&menu);
+    m_bar->resize(900, 30);
+    m_bar->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_bar.get()));
     m_bar->Rebuild(QJsonValue());
-    QCOMPARE(menu.actions().size(), 7 + 3000);
+    QCOMPARE(m_bar->Buttons().size(), 2000);
+    QCOMPARE(menu.actions().size(), 7 + 2000 + 2);
+    QAction *more = menu.actions().constLast();
+    QCOMPARE(more->text(), QStringLiteral("更多收藏（共 2500 个）..."));
+    QSignalSpy manage(m_bar.get(), &TFavoritesBar::ManageFavoritesRequested);
+    more->trigger();
+    QCOMPARE(manage.size(), 1);
 
     menu.popup(QPoint(0, 0));
     QVERIFY(QTest::qWaitForWindowExposed(&menu));
@@ -452,8 +462,17 @@ void FavoritesBarTest::thousandsOfFavoritesMenuScrolls()
     QVERIFY(menu.height() <= screen.height());
     QVERIFY(menu.width() < screen.width() / 2);
     const int left = menu.actionGeometry(menu.actions().at(7)).left();
-    QCOMPARE(menu.actionGeometry(menu.actions().constLast()).left(), left);
+    QCOMPARE(menu.actionGeometry(more).left(), left);
     menu.hide();
+
+    // A drop re-ranks every stored favorite, so those not shown stay behind the shown ones.
+    QApplication::processEvents();
+    QToolButton *onto = m_bar->Buttons().at(2);
+    DragTo(m_bar->Buttons().at(0), onto->mapToGlobal(QPoint(onto->width() - 3, onto->height() / 2)));
+    const QStringList urls = StoredUrls(m_store->db);
+    QCOMPARE(urls.mid(0, 4), (QStringList{"http://1.example/", "http://2.example/", "http://0.example/",
+                                          "http://3.example/"}));
+    QCOMPARE(urls.constLast(), QStringLiteral("http://2499.example/"));
 }
 
 QTEST_MAIN(FavoritesBarTest)
