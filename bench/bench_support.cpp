@@ -95,8 +95,8 @@ int SharedObjectCount(qint64 pid)
 
 } // namespace
 
-TChildRun RunChild(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment,
-                   int settleMs, int timeoutMs)
+TChildRun RunChild(const QString &program, const QStringList &arguments,
+                   const QProcessEnvironment &environment, int settleMs, int timeoutMs)
 {
     TChildRun run;
     QProcess child;

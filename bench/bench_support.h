@@ -15,17 +15,17 @@ class TestEnv;
 
 struct TChildRun {
     bool ok = false;
-    double shownMs = 0;   // process start to the window first exposed
-    double loadedMs = 0;  // process start to every page loaded
-    double pssMiB = 0;    // proportional memory of the process tree once loaded and settled
+    double shownMs = 0;    // process start to the window first exposed
+    double loadedMs = 0;   // process start to every page loaded
+    double pssMiB = 0;     // proportional memory of the process tree once loaded and settled
     int sharedObjects = 0; // libraries mapped into the main process once loaded
     double switchMs = -1;  // a child's own "switched <ms>" line: one kernel switch until loaded
 };
 
 // Starts `program`, times its "shown" and "loaded" lines, waits `settleMs` after "loaded",
 // measures, and ends the whole process tree.
-TChildRun RunChild(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment,
-                   int settleMs, int timeoutMs = 120000);
+TChildRun RunChild(const QString &program, const QStringList &arguments,
+                   const QProcessEnvironment &environment, int settleMs, int timeoutMs = 120000);
 
 // A private HOME (and XDG folders) under `root` for one run, so no run sees another's caches.
 QProcessEnvironment FreshHome(const QString &root);

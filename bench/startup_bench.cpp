@@ -16,8 +16,8 @@
 int main(int argc, char **argv)
 {
     if (argc >= 4 && QByteArray(argv[1]) == "--browser")
-        return RunBrowserChild(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), 0,
-                               false);
+        return RunBrowserChild(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                               0, false);
 
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
@@ -36,8 +36,9 @@ int main(int argc, char **argv)
         TChildRun browser, bare;
         for (int turn = 0; turn < 2; ++turn) {
             if ((turn + round) % 2 == 0)
-                browser = RunChild(self, {QStringLiteral("--browser"), PrepareProgramFolder(env, url, false), url},
-                                   FreshHome(env.root()), 0);
+                browser =
+                    RunChild(self, {QStringLiteral("--browser"), PrepareProgramFolder(env, url, false), url},
+                             FreshHome(env.root()), 0);
             else
                 bare = RunChild(floor, {url}, FreshHome(env.root()), 0);
         }
@@ -53,7 +54,8 @@ int main(int argc, char **argv)
         floorLibraries.add(bare.sharedObjects);
     }
 
-    std::printf("rounds: %zu (browser and bare QWebEngineView program interleaved)\n", browserShown.values.size());
+    std::printf("rounds: %zu (browser and bare QWebEngineView program interleaved)\n",
+                browserShown.values.size());
     std::printf("median (min-max)       %-24s %-24s %s\n", "browser", "floor", "ratio browser/floor");
     const auto row = [](const char *name, const TSeries &a, const TSeries &b) {
         std::printf("%-22s %-24s %-24s %s\n", name, qPrintable(a.text()), qPrintable(b.text()),

@@ -60,21 +60,23 @@ int main(int argc, char **argv)
     for (int round = 0; round < rounds; ++round) {
         for (TCase &c : cases) {
             TChildRun browser, bare;
-            const QString floor = folder + (c.compatibility || c.switchKernel ? QStringLiteral("/bench_floor_webkit")
-                                                                              : QStringLiteral("/bench_floor_webengine"));
+            const QString floor =
+                folder + (c.compatibility || c.switchKernel ? QStringLiteral("/bench_floor_webkit")
+                                                            : QStringLiteral("/bench_floor_webengine"));
             for (int turn = 0; turn < 2; ++turn) {
                 if ((turn + round) % 2 == 0)
                     browser = RunChild(self,
-                                       {QStringLiteral("--browser"), PrepareProgramFolder(env, url, c.compatibility),
-                                        url, QString::number(c.tabs - 1),
+                                       {QStringLiteral("--browser"),
+                                        PrepareProgramFolder(env, url, c.compatibility), url,
+                                        QString::number(c.tabs - 1),
                                         c.switchKernel ? QStringLiteral("switch") : QStringLiteral("stay")},
                                        FreshHome(env.root()), kSettleMs);
                 else
                     bare = RunChild(floor, {url, QString::number(c.tabs)}, FreshHome(env.root()), kSettleMs);
             }
             if (!browser.ok || !bare.ok) {
-                std::fprintf(stderr, "%s %d tabs, round %d failed (browser %d, floor %d)\n", c.name, c.tabs, round,
-                             browser.ok, bare.ok);
+                std::fprintf(stderr, "%s %d tabs, round %d failed (browser %d, floor %d)\n", c.name, c.tabs,
+                             round, browser.ok, bare.ok);
                 continue;
             }
             c.browserMiB.add(browser.pssMiB);
@@ -86,14 +88,16 @@ int main(int argc, char **argv)
         }
     }
 
-    std::printf("PSS of the process tree in MiB and time from process start to all pages loaded in ms;\n"
-                "median (min-max) over interleaved rounds; floors: bare QWebEngineView / QWebView programs\n");
+    std::printf(
+        "PSS of the process tree in MiB and time from process start to all pages loaded in ms;\n"
+        "median (min-max) over interleaved rounds; floors: bare QWebEngineView / QWebView programs\n");
     std::printf("%-13s %4s %-20s %-20s %-18s %-20s %-20s %s\n", "case", "tabs", "browser MiB", "floor MiB",
                 "ratio MiB", "browser ms", "floor ms", "switch ms");
     for (const TCase &c : cases) {
-        std::printf("%-13s %4d %-20s %-20s %-18s %-20s %-20s %s\n", c.name, c.tabs, qPrintable(c.browserMiB.text()),
-                    qPrintable(c.floorMiB.text()), qPrintable(Ratios(c.browserMiB, c.floorMiB).text(2)),
-                    qPrintable(c.browserMs.text()), qPrintable(c.floorMs.text()), qPrintable(c.switchMs.text()));
+        std::printf("%-13s %4d %-20s %-20s %-18s %-20s %-20s %s\n", c.name, c.tabs,
+                    qPrintable(c.browserMiB.text()), qPrintable(c.floorMiB.text()),
+                    qPrintable(Ratios(c.browserMiB, c.floorMiB).text(2)), qPrintable(c.browserMs.text()),
+                    qPrintable(c.floorMs.text()), qPrintable(c.switchMs.text()));
     }
     return 0;
 }

@@ -23,6 +23,9 @@ TChromiumEngine::TChromiumEngine(QWebEngineProfile *profile, QWidget *parent)
     connect(this, &QWebEngineView::loadFinished, this, [this] {
         m_loading = false;
         emit LoadingStateChanged(false);
+        // Not from inside the engine's own report: discarding replaces the page's contents.
+        if (m_parked)
+            QMetaObject::invokeMethod(this, &TChromiumEngine::DiscardIfParked, Qt::QueuedConnection);
     });
     connect(page, &QWebEnginePage::linkHovered, this, &TChromiumEngine::StatusText);
     connect(page, &TChromiumPage::NavigationStarting, this, &TChromiumEngine::NavigationStarting);
@@ -42,6 +45,25 @@ TChromiumEngine::~TChromiumEngine()
 TChromiumPage *TChromiumEngine::ChromiumPage() const
 {
     return static_cast<TChromiumPage *>(page());
+}
+
+void TChromiumEngine::Park()
+{
+    m_parked = true;
+    hide();
+    Load(QStringLiteral("about:blank"));
+}
+
+void TChromiumEngine::DiscardIfParked()
+{
+    if (m_parked && !isVisible() && !m_loading && page()->url() == QUrl(QStringLiteral("about:blank")))
+        page()->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+}
+
+void TChromiumEngine::showEvent(QShowEvent *event)
+{
+    m_parked = false;
+    TEngineView<QWebEngineView>::showEvent(event);
 }
 
 QString TChromiumEngine::Address() const

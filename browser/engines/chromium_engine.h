@@ -40,6 +40,9 @@ public:
     QString PageTitle() const override;
 
     TChromiumPage *ChromiumPage() const;
+    // Hides the engine on "about:blank" and, once that has loaded, discards the page so its
+    // renderer process ends; showing the engine again brings the page back.
+    void Park();
     // The right-click menu for what lies under the pointer (image address empty when none).
     QMenu *CreateContextMenu(const QUrl &imageUrl);
     // Commands the main window cannot carry out yet are shown disabled.
@@ -61,6 +64,10 @@ signals:
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void DiscardIfParked();
+
+    bool m_parked = false;
 };

@@ -17,7 +17,6 @@
 #include "browser/shell/browser_frame.h"
 #include "browser/shell/browser_menu.h"
 #include "browser/shell/message_hook.h"
-#include "common/messages.h"
 #include "browser/shell/page_control.h"
 #include "browser/shell/skins.h"
 #include "browser/store/config.h"
@@ -27,6 +26,7 @@
 #include "common/common_thread.h"
 #include "common/global.h"
 #include "common/message_box.h"
+#include "common/messages.h"
 #include "common/platform_integration.h"
 
 #include <QAction>
@@ -135,13 +135,22 @@ TFormMain::~TFormMain()
 // Both engines share one Chromium profile and one compatibility network for the window.
 void TFormMain::ConfigureEngines()
 {
+    m_requestHeaders = std::make_unique<TRequestHeaders>();
+    m_ieNetwork = new TIeNetwork(this);
+}
+
+// The Chromium runtime starts with its profile, so only once a Chromium engine is needed: a
+// window whose tabs all use the compatibility engine never starts it.
+QWebEngineProfile *TFormMain::ChromiumProfile()
+{
+    if (m_profile)
+        return m_profile;
     m_profile = QWebEngineProfile::defaultProfile();
     m_profile->setCachePath(ProgramFolder + QStringLiteral("cache/"));
     m_profile->setHttpAcceptLanguage(QStringLiteral("zh-CN"));
-    m_requestHeaders = std::make_unique<TRequestHeaders>();
     m_profile->setUrlRequestInterceptor(m_requestHeaders.get());
     connect(m_profile, &QWebEngineProfile::downloadRequested, this, &TFormMain::crmBeforeDownload);
-    m_ieNetwork = new TIeNetwork(this);
+    return m_profile;
 }
 
 void TFormMain::BuildAddressBar()
@@ -410,6 +419,10 @@ void TFormMain::ApplySkin(int index)
     if (index < 0 || index >= kSkinCount)
         index = 0;
     m_config->Skin = index;
+    // Restyling the whole window is the costly part of start-up's second stage.
+    if (index == m_appliedSkin)
+        return;
+    m_appliedSkin = index;
     setStyleSheet(SkinStyleSheet(index));
 }
 
@@ -495,19 +508,15 @@ void TFormMain::CompleteStartup()
     Favorites = std::make_unique<TFavorites>(m_db);
     DownloadQueue = std::make_unique<TDownloadQueue>(m_db, this);
     ShowKernelIcon(KernelChromium);
-    OpenInNewTab(QStringLiteral("about:blank"), KernelChromium);
+    // The start page opens directly, in the engine its host is stored for (about:blank when
+    // there is none); the first tab is never opened in the background.
+    OpenTab(CommandLineUrl.isEmpty() ? m_config->HomePage : CommandLineUrl, KernelChromium, false);
     PlaceNewTabButton();
     BuildFavorites();
-    if (TBrowserTab *first = FindTab(TabIdCounter); first && first->Browser) {
-        if (!CommandLineUrl.isEmpty()) {
-            first->Browser->Load(CommandLineUrl);
-        } else {
-            if (!m_config->HomePage.isEmpty())
-                first->Browser->Load(m_config->HomePage);
-            OfferRestore();
-        }
-    }
-    // The first show ran before the settings were loaded; the stored skin applies now.
+    if (CommandLineUrl.isEmpty())
+        OfferRestore();
+    // The first show may have run before the settings were loaded; the stored skin applies now
+    // (and costs nothing when it is the one already shown).
     ApplySkin(m_config->Skin);
     RegisterBossKey();
     SetBrowserEmulation(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
@@ -594,8 +603,10 @@ void TFormMain::ReleaseResources()
     Favorites.reset();
     DownloadQueue.reset();
     PageLog.reset();
-    m_profile->setUrlRequestInterceptor(nullptr);
-    disconnect(m_profile, nullptr, this, nullptr);
+    if (m_profile) {
+        m_profile->setUrlRequestInterceptor(nullptr);
+        disconnect(m_profile, nullptr, this, nullptr);
+    }
     m_bossKey->Unregister();
     setAcceptDrops(false);
     m_db.Close();

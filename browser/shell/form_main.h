@@ -235,7 +235,8 @@ private:
     std::unique_ptr<TBossKey> m_bossKey;
     std::unique_ptr<class TApplicationMessageHook> m_messageHook;
     QPointer<TCommonThread> m_serviceWorker;
-    QWebEngineProfile *m_profile;
+    QWebEngineProfile *ChromiumProfile();
+    QWebEngineProfile *m_profile = nullptr; // made by ChromiumProfile() on first use
     TIeNetwork *m_ieNetwork;
     std::unique_ptr<TRequestHeaders> m_requestHeaders;
     QPointer<QWidget> m_fullScreenView;
@@ -244,5 +245,6 @@ private:
     QPointer<TFormManageHistory> m_historyWindow;
     QPointer<TFormManageFav> m_manageFavWindow;
     bool m_fullScreenMaximized = false;
+    int m_appliedSkin = -1;
     bool m_sessionEnding = false;
 };

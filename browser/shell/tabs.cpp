@@ -59,7 +59,7 @@ void TFormMain::CreateTemplatePage()
 
 TChromiumEngine *TFormMain::CreateChromiumEngine(TTabSheet *sheet)
 {
-    auto *engine = new TChromiumEngine(m_profile, sheet);
+    auto *engine = new TChromiumEngine(ChromiumProfile(), sheet);
     engine->setObjectName(QStringLiteral("crm"));
     engine->setGeometry(sheet->EngineArea());
     ConnectChromiumEvents(engine);
@@ -157,7 +157,8 @@ void TFormMain::ImageKernelClick()
 }
 
 // Moves a tab to its other engine, carrying the address over and parking the old engine on
-// "about:blank". The address bar's picture follows only for the active tab.
+// "about:blank" (a parked Chromium engine also gives its renderer back). The address bar's
+// picture follows only for the active tab.
 void TFormMain::SwitchKernel(TBrowserTab *tab)
 {
     if (!tab || tab->Kernel == KernelOptions || !tab->Sheet)
@@ -194,10 +195,8 @@ void TFormMain::SwitchKernel(TBrowserTab *tab)
         const QString address = tab->Browser ? tab->Browser->Address() : QStringLiteral("about:blank");
         if (DomainKernel)
             DomainKernel->StoreKernel(address, KernelIe);
-        if (tab->Browser) {
-            tab->Browser->Load(QStringLiteral("about:blank"));
-            tab->Browser->hide();
-        }
+        if (tab->Browser)
+            tab->Browser->Park();
         if (tab->OtherEngineMissing || !tab->WebBrowser) {
             tab->WebBrowser = CreateIeEngine(sheet);
             tab->OtherEngineMissing = false;
