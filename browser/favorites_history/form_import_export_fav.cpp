@@ -37,6 +37,7 @@ TFormImportExportFav *TFormImportExportFav::Open(QObject *mainWindow, TFavorites
         g_openWindow = new TFormImportExportFav(mainWindow, favorites, parent);
         g_openWindow->setAttribute(Qt::WA_DeleteOnClose);
     }
+    g_openWindow->m_closeWhenDone = false;
     g_openWindow->show();
     g_openWindow->raise();
     g_openWindow->activateWindow();
@@ -94,11 +95,30 @@ TFormImportExportFav::TFormImportExportFav(QObject *mainWindow, TFavorites &favo
     connect(&m_import, &TFavoritesImport::Finished, this, &TFormImportExportFav::ImportFinished);
 }
 
+// Closing while importing stops the reading, and nothing is written; a write already begun
+// completes and the favorites bar is rebuilt before the hidden window goes.
+bool TFormImportExportFav::CloseWhenImportEnds()
+{
+    if (!m_import.IsRunning())
+        return false;
+    m_import.Cancel();
+    m_closeWhenDone = true;
+    hide();
+    return true;
+}
+
 void TFormImportExportFav::closeEvent(QCloseEvent *event)
 {
-    // Closing stops the reading; nothing is written unless the write has begun.
-    m_import.Cancel();
-    QDialog::closeEvent(event);
+    if (CloseWhenImportEnds())
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+void TFormImportExportFav::reject()
+{
+    if (!CloseWhenImportEnds())
+        QDialog::reject();
 }
 
 void TFormImportExportFav::ButtonExportClick()
@@ -182,6 +202,12 @@ void TFormImportExportFav::SetImporting(bool importing)
 void TFormImportExportFav::ImportFinished(const TImportResult &result)
 {
     SetImporting(false);
+    if (m_closeWhenDone) {
+        if (result.imported > 0 && m_mainWindow)
+            PostMessage(m_mainWindow, WM_REBUILD_FAVORITES);
+        close();
+        return;
+    }
     if (result.cancelled) {
         LabelStatus->setText(QStringLiteral("已取消导入，收藏夹没有改变。"));
         return;

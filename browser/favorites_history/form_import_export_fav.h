@@ -30,6 +30,8 @@ public:
     void ImportFrom(const QString &fileName);
     void ImportFromProfile(const TBrowserProfile &profile);
 
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -41,6 +43,7 @@ private:
     void StartImport(TFavoritesImport::TReader reader);
     void ImportFinished(const TImportResult &result);
     void SetImporting(bool importing);
+    bool CloseWhenImportEnds();
 
     QPointer<QObject> m_mainWindow;
     TFavorites &m_favorites;
@@ -51,4 +54,6 @@ private:
     QProgressBar *ProgressImport;
     QPushButton *ButtonCancel;
     QLabel *LabelStatus;
+    // Closed while importing: hidden until the worker ends, then really closed.
+    bool m_closeWhenDone = false;
 };

@@ -54,6 +54,8 @@ private slots:
     void importOutcome();
     void fileDialogsStartInUserFolders();
     void importFromInstalledBrowser();
+    void closingWhileImportingStopsIt_data();
+    void closingWhileImportingStopsIt();
     void exportOutcome_data();
     void exportOutcome();
     void organizeLinkAsksForManager();
@@ -354,6 +356,37 @@ void FavoritesWindowsTest::importFromInstalledBrowser()
     QCOMPARE(StoredUrls(m_store->db), (QStringList{"https://one.example/", "https://two.example/"}));
     QTRY_VERIFY(form.isNull());
     QDir(QDir::homePath() + "/.config/chromium").removeRecursively();
+}
+
+void FavoritesWindowsTest::closingWhileImportingStopsIt_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("close button") << false;
+    QTest::newRow("Escape") << true;
+}
+
+// The window goes once the worker has ended, and a cancelled reading stores nothing.
+void FavoritesWindowsTest::closingWhileImportingStopsIt()
+{
+    QFETCH(bool, escape);
+    const QString file = m_env.root() + "large.html";
+    QFile large(file);
+    QVERIFY(large.open(QIODevice::WriteOnly));
+    large.write("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n");
+    for (int i = 0; i < 200000; ++i)
+        large.write("<DT><A HREF=\"http://" + QByteArray::number(i) + ".example/\">n</A>\n");
+    large.close();
+
+    QPointer<TFormImportExportFav> form = TFormImportExportFav::Open(&m_mainWindow, m_store->favorites);
+    auto *cancel = form->findChild<QPushButton *>(QStringLiteral("ButtonCancel"));
+    form->ImportFrom(file);
+    QVERIFY(cancel->isVisible());
+    escape ? form->reject() : (void)form->close();
+    QVERIFY(form && !form->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), 20000);
+    QApplication::processEvents();
+    QCOMPARE(StoredRows(m_store->db).size(), 0);
+    QCOMPARE(m_mainWindow.messages, QList<int>());
 }
 
 void FavoritesWindowsTest::exportOutcome_data()
