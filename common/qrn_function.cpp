@@ -6,21 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QTextCodec>
 
+#include <libpsl.h>
+
 #include <algorithm>
 #include <cstring>
-
-const std::array<const char *, 47> SecondLevelSuffixes = {
-    ".com.cn", ".net.cn", ".org.cn", ".gov.cn", ".ac.cn", ".bj.cn", ".sh.cn", ".tj.cn", ".cq.cn", ".he.cn",
-    ".sx.cn",  ".nm.cn",  ".ln.cn",  ".jl.cn",  ".hl.cn", ".js.cn", ".zj.cn", ".ah.cn", ".fj.cn", ".jx.cn",
-    ".sd.cn",  ".ha.cn",  ".hb.cn",  ".hn.cn",  ".gd.cn", ".gx.cn", ".hi.cn", ".sc.cn", ".gz.cn", ".yn.cn",
-    ".xz.cn",  ".sn.cn",  ".gs.cn",  ".qh.cn",  ".nx.cn", ".xj.cn", ".tw.cn", ".hk.cn", ".mo.cn", ".com",
-    ".net",    ".org",    ".biz",    ".info",   ".cc",    ".tv",    ".cn",
-};
 
 namespace
 {
@@ -90,23 +85,34 @@ QString UrlDirectory(const QString &url)
 
 QString DomainKey(const QString &url)
 {
-    QString text = url.toLower();
+    QString host = url.trimmed().toLower();
     // Only a leading scheme is removed, and the host ends at a query or fragment too: an
     // address must never borrow the key of another site from text in its path or query.
-    text.remove(0, SchemeLength(text));
-    const int hostEnd = IndexOfAny(text, QLatin1String("/?#"));
+    host.remove(0, SchemeLength(host));
+    const int hostEnd = IndexOfAny(host, QLatin1String("/?#"));
     if (hostEnd >= 0)
-        text.truncate(hostEnd);
+        host.truncate(hostEnd);
+    host = host.mid(host.lastIndexOf(QLatin1Char('@')) + 1);
+    if (host.startsWith(QLatin1Char('[')))
+        return host.left(host.indexOf(QLatin1Char(']')) + 1);
+    const int port = host.lastIndexOf(QLatin1Char(':'));
+    if (port >= 0)
+        host.truncate(port);
+    while (host.endsWith(QLatin1Char('.')))
+        host.chop(1);
+    if (host.isEmpty() || !QHostAddress(host).isNull())
+        return host;
 
-    QString suffix;
-    for (const char *candidate : SecondLevelSuffixes) {
-        if (text.endsWith(QLatin1String(candidate))) {
-            suffix = QLatin1String(candidate);
-            text.chop(suffix.size());
-            break;
-        }
-    }
-    return text.mid(text.lastIndexOf(QLatin1Char('.')) + 1) + suffix;
+    // The Public Suffix List knows every shared ending (github.io as well as com.cn), so two
+    // sites under one hosting suffix never share a key. Read once, then only read.
+    static const psl_ctx_t *const suffixes = [] {
+        const psl_ctx_t *latest = psl_latest(nullptr);
+        return latest ? latest : psl_builtin();
+    }();
+    const QByteArray utf8 = host.toUtf8();
+    const char *registrable = suffixes ? psl_registrable_domain(suffixes, utf8.constData()) : nullptr;
+    // A public suffix itself (or an unknown single label) is its own key.
+    return registrable ? QString::fromUtf8(registrable) : host;
 }
 
 QString FindFaviconLink(const QString &pageUrl, const QString &html)

@@ -9,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <array>
 #include <optional>
 
 // --- Addresses (schemes compared without regard to case; percent escapes left alone) ---
@@ -22,10 +21,9 @@ QString UrlRoot(const QString &url);
 // The address without query and fragment, cut after its last "/" (or ":").
 QString UrlDirectory(const QString &url);
 
-// Second-level endings kept whole by DomainKey, searched in this order.
-extern const std::array<const char *, 47> SecondLevelSuffixes;
-// The registrable domain of an address or host, lower case: "www.example.com.cn" gives
-// "example.com.cn", "a.b.example.com" gives "example.com".
+// The registrable domain of an address or host by the Public Suffix List, lower case, without
+// port: "www.example.com.cn" gives "example.com.cn", "a.b.example.com" gives "example.com",
+// "a.github.io" gives "a.github.io". An IP address or a public suffix is its own key.
 QString DomainKey(const QString &url);
 
 // The absolute address of the icon a page declares with rel="shortcut icon", or empty.

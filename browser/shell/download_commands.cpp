@@ -41,5 +41,6 @@ void TFormMain::OnDownloadFinished()
 void TFormMain::OpenDownloadManager()
 {
     if (DownloadQueue)
-        TFormDownload::Open(*DownloadQueue, TSafetyLookup(), *m_config, this);
+        TFormDownload::Open(*DownloadQueue, [this](const QString &url) { return SafetyOf(url); }, *m_config,
+                            this);
 }

@@ -116,6 +116,7 @@ void TFormMain::RecordTitle(TEngine *engine, const QString &title)
         tab->Sheet->Caption = title;
     if (IsActiveSheet(tab))
         ShowAddress(address);
+    UpdateSafetyIndicator(tab);
     tab->PageFolderUrl = UrlDirectory(address);
     tab->IconFile = ProductDataFolder + FaviconFileName(address);
     // While a page loads its engine reports a stand-in title (the address, or nothing); the
@@ -271,6 +272,7 @@ void TFormMain::webDocumentComplete(TIeEngine *engine, const QString &address)
     if (IsActiveSheet(tab))
         ShowAddress(address);
     tab->Sheet->Strip.Address = address;
+    UpdateSafetyIndicator(tab);
 }
 
 TIeEngine *TFormMain::webNewWindow2(bool fromLink)

@@ -11,6 +11,7 @@
 #include "browser/engines/tab_sheet.h"
 #include "browser/favorites_history/favorites.h"
 #include "browser/favorites_history/page_log.h"
+#include "browser/services/domain_auth.h"
 #include "browser/services/service_endpoints.h"
 #include "browser/shell/address_bar.h"
 #include "browser/shell/boss_key.h"
@@ -90,6 +91,7 @@ TFormMain::TFormMain(TDb &db, const QString &commandLineUrl)
     ConfigureEngines();
     bsSkinPopupMenuBrowser1 = new TBrowserMenu(this);
     ConnectToolbar();
+    ConnectServiceCommands();
     BuildAddressBar();
     CreateTemplatePage();
     AddSparePage();
@@ -497,6 +499,7 @@ void TFormMain::LoadServiceData()
     DownloadFolder = PrepareDownloadFolder();
     m_config->LoadSettings();
     PostMessage(this, WM_COMPLETE_STARTUP);
+    RunServiceSequence();
 }
 
 void TFormMain::CompleteStartup()

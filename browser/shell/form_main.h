@@ -46,6 +46,9 @@ class TConfig;
 class TDb;
 class TFrameBrowser;
 class TSkinChooser;
+class TDomainAuth;
+class TSafetyIndicator;
+class TToken;
 
 // The browser's main window: a frameless window that owns every long-lived object of the
 // browser, starts in two stages (creation, then CompleteStartup on message 2030) and runs
@@ -192,6 +195,19 @@ public:
     void OpenImportExport();
     void ToggleFavoritesBar();
 
+    // Online service (service_commands.cpp). The start-up worker sets ServiceToken; it is read
+    // and written with std::atomic_load/atomic_store only.
+    QString GameUrl;
+    QJsonValue KernelDomains;
+    std::shared_ptr<TToken> ServiceToken;
+    std::unique_ptr<TDomainAuth> DomainAuth;
+    TSafetyIndicator *SafetyIndicator;
+    void RunServiceSequence();
+    void ApplyServiceConfig(const QString &configText);
+    void UpdateSafetyIndicator(TBrowserTab *tab);
+    void LabelSafeClick();
+    int SafetyOf(const QString &url) const;
+
     // Downloads (download_commands.cpp).
     void OnNewDownload(const TDownloadInfo &request);
     void OnDownloadFinished();
@@ -212,6 +228,7 @@ private:
     void BuildFloatingPanels();
     void ConnectWindowButtons();
     void ConnectToolbar();
+    void ConnectServiceCommands();
     void ConfigureEngines();
     void BuildAddressBar();
     void SetMaximizedButtons(bool maximized);

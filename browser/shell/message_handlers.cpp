@@ -58,6 +58,10 @@ void TFormMain::customEvent(QEvent *event)
             FavoritesBar->Rebuild(FixedFavorites);
         break;
     case WM_MANAGE_FAVORITES: OpenFavoritesManager(); break;
+    case WM_SERVICE_CONFIG:
+        if (const QString *config = static_cast<TMessageEvent<QString> *>(event)->payload())
+            ApplyServiceConfig(*config);
+        break;
     case WM_FAVICON_READY:
         if (plain->param() == 1)
             FrameBrowser1->PageControl1->update();

@@ -126,6 +126,7 @@ void TFormMain::OpenTab(const QString &url, int kernel, bool inBackground)
     PlaceNewTabButton();
     ShowKernelIcon(record->Kernel);
     UpdateIeOnlyCaptions(record->Kernel);
+    UpdateSafetyIndicator(record);
 }
 
 void TFormMain::NavigateCurrentTab(const QString &url)
@@ -314,6 +315,7 @@ void TFormMain::PageControl1Change()
     UpdateTabWidth();
     PlaceNewTabButton();
     TBrowserTab *tab = CurrentTab();
+    UpdateSafetyIndicator(tab);
     if (!tab)
         return;
     FrameBrowser1->bsSkinSpeedButtonRefresh->setVisible(tab->Loaded);
@@ -353,6 +355,7 @@ void TFormMain::CloseTab(int index)
     PlaceNewTabButton();
 
     TBrowserTab *current = CurrentTab();
+    UpdateSafetyIndicator(current);
     if (!current)
         return;
     ShowKernelIcon(current->Kernel);

@@ -129,10 +129,27 @@ void TestUrlHelpers::domainKey_data()
                                      << "example.gd.cn";
     QTest::newRow("plain .cn") << "http://www.example.cn"
                                << "example.cn";
-    QTest::newRow("unlisted ending keeps last label") << "www.example.de"
-                                                      << "de";
-    QTest::newRow("port stays") << "example.com:8080"
-                                << "com:8080";
+    QTest::newRow("any country ending") << "www.example.de"
+                                        << "example.de";
+    QTest::newRow("two-level country ending") << "https://shop.example.co.uk/x"
+                                              << "example.co.uk";
+    QTest::newRow("port and user dropped") << "http://user@WWW.example.com:8080/a"
+                                           << "example.com";
+    // Sites under a shared hosting suffix are separate sites.
+    QTest::newRow("hosted site a") << "https://a.github.io/x"
+                                   << "a.github.io";
+    QTest::newRow("hosted site b") << "b.github.io"
+                                   << "b.github.io";
+    QTest::newRow("a public suffix is its own key") << "github.io"
+                                                    << "github.io";
+    QTest::newRow("single label") << "http://localhost:8080/"
+                                  << "localhost";
+    QTest::newRow("IPv4 address") << "http://127.0.0.1:8088/a"
+                                  << "127.0.0.1";
+    QTest::newRow("IPv6 address") << "http://[::1]:8088/a"
+                                  << "[::1]";
+    QTest::newRow("trailing dot") << "www.example.com."
+                                  << "example.com";
     QTest::newRow("empty") << ""
                            << "";
     // Text after the host never lends another site's key to an address.

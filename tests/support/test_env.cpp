@@ -34,6 +34,11 @@ TestEnv::TestEnv()
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(base + QStringLiteral("/home")));
     QFile::setPermissions(base + QStringLiteral("/home"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // No online service unless a test starts one and points the settings at it.
+    QDir().mkpath(base + QStringLiteral("/home/.config/Quorinza"));
+    QFile settings(base + QStringLiteral("/home/.config/Quorinza/Pelvane1.ini"));
+    if (settings.open(QIODevice::WriteOnly))
+        settings.write("[Service]\nBaseUrl=\n");
 }
 
 QString TestEnv::root() const
