@@ -10,9 +10,10 @@
 
 namespace
 {
+// JSON written with single quotes.
 QJsonValue lists(const char *json)
 {
-    return QJsonDocument::fromJson(json).object();
+    return QJsonDocument::fromJson(QByteArray(json).replace('\'', '"')).object();
 }
 } // namespace
 
@@ -43,11 +44,11 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, name);
         TDomainAuth auth;
-        QVERIFY(auth.Load(lists(R"({"Safe":[{"domain":"www.example.com","name":"Example"},
-                                             {"domain":"http://www.example.com.cn/news","name":"Example CN"},
-                                             {"domain":"both.org","name":"Both"},
-                                             {"domain":"good.github.io","name":"Good pages"}],
-                                    "UnSafe":["bad.net","both.org","UPPER.COM","bad.net"]})")));
+        QVERIFY(auth.Load(lists("{'Safe':[{'domain':'www.example.com','name':'Example'},"
+                                "{'domain':'http://www.example.com.cn/news','name':'Example CN'},"
+                                "{'domain':'both.org','name':'Both'},"
+                                "{'domain':'good.github.io','name':'Good pages'}],"
+                                "'UnSafe':['bad.net','both.org','UPPER.COM','bad.net']}")));
         QString found = QStringLiteral("unchanged");
         QCOMPARE(auth.Lookup(url, &found), code);
         QCOMPARE(found, code == 0 ? name : QStringLiteral("unchanged"));
@@ -63,10 +64,10 @@ private slots:
     void duplicateSafeKey()
     {
         TDomainAuth auth;
-        QVERIFY(!auth.Load(lists(R"({"Safe":[{"domain":"a.example.com","name":"First"},
-                                              {"domain":"https://b.example.com","name":"Second"},
-                                              {"domain":"later.com","name":"Later"}],
-                                     "UnSafe":["bad.net"]})")));
+        QVERIFY(!auth.Load(lists("{'Safe':[{'domain':'a.example.com','name':'First'},"
+                                 "{'domain':'https://b.example.com','name':'Second'},"
+                                 "{'domain':'later.com','name':'Later'}],"
+                                 "'UnSafe':['bad.net']}")));
         QString name;
         QCOMPARE(auth.Lookup(QStringLiteral("example.com"), &name), int(TDomainAuth::Safe));
         QCOMPARE(name, QStringLiteral("First"));
