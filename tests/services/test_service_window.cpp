@@ -10,6 +10,7 @@
 #include "browser/services/safety_indicator.h"
 #include "browser/shell/address_bar.h"
 #include "browser/shell/browser_frame.h"
+#include "browser/shell/page_control.h"
 #include "tests/services/service_fixture.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/engine_test_main.h"
@@ -48,7 +49,8 @@ void pointBrowserAt(const QString &baseUrl)
     settings.sync();
 }
 
-const QList<QPair<int, QString>> kQuietStart = {{13, QStringLiteral("0")}, {2, QStringLiteral("1")}};
+const QList<QPair<int, QString>> kQuietStart = {
+    {13, QStringLiteral("0")}, {2, QStringLiteral("1")}, {3, QString()}};
 } // namespace
 
 class TestServiceWindow : public QObject
