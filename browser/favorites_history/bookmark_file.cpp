@@ -324,20 +324,28 @@ bool ExportFavs(TFavorites &favorites, const QString &fileName)
     return written && file.error() == QFileDevice::NoError;
 }
 
+std::optional<QByteArray> ReadBookmarkBytes(const QString &fileName, QString &error)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.exists() ? QStringLiteral("无法读取文件：没有读取权限或读取出错。")
+                              : QStringLiteral("无法读取文件：文件不存在。");
+        return std::nullopt;
+    }
+    if (file.size() > kMaxBookmarkFileBytes) {
+        error = QStringLiteral("文件大于 %1 MB，无法导入。").arg(kMaxBookmarkFileBytes / (1024 * 1024));
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
 TBookmarkSource ReadBookmarkFile(const QString &fileName, const TImportProgress &progress)
 {
     TBookmarkSource source;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        source.error = QStringLiteral("无法读取文件：%1").arg(file.errorString());
+    const auto bytes = ReadBookmarkBytes(fileName, source.error);
+    if (!bytes)
         return source;
-    }
-    if (file.size() > kMaxBookmarkFileBytes) {
-        source.error =
-            QStringLiteral("文件大于 %1 MB，无法导入。").arg(kMaxBookmarkFileBytes / (1024 * 1024));
-        return source;
-    }
-    const QString text = DecodeBookmarkBytes(file.readAll());
+    const QString text = DecodeBookmarkBytes(*bytes);
     if (text.contains(QChar(0))) {
         source.error = QStringLiteral("这不是收藏夹文件：文件不是文本。");
         return source;

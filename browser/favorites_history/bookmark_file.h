@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class TFavorites;
 
@@ -33,6 +35,9 @@ constexpr int kMaxBookmarkDepth = 100;
 // Reloads the favorites and writes them as a bookmark file in GB18030 with CR LF line ends.
 // & < > " in names and addresses are written as entities. False when the file cannot be written.
 bool ExportFavs(TFavorites &favorites, const QString &fileName);
+
+// The bytes of a bookmark source file within the size limit, or nothing with the reason in error.
+std::optional<QByteArray> ReadBookmarkBytes(const QString &fileName, QString &error);
 
 // Reads the links of a bookmark file, ours or the common format other browsers export, in the
 // character set the file declares (GB18030 when it declares none). Plain text scanning: nothing in

@@ -40,20 +40,6 @@ QString ConfigFolder()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
 }
 
-QString ReadWholeFile(const QString &path, qint64 limit, QString *error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("无法读取文件：%1").arg(file.errorString());
-        return QString();
-    }
-    if (file.size() > limit) {
-        *error = QStringLiteral("文件大于 %1 MB，无法导入。").arg(limit / (1024 * 1024));
-        return QString();
-    }
-    return QString::fromUtf8(file.readAll());
-}
-
 // Profile names as the browser shows them, from its "Local State" file.
 QHash<QString, QString> ChromiumProfileNames(const QString &browserFolder)
 {
@@ -187,18 +173,16 @@ TBookmarkSource ReadProfileBookmarks(const TBrowserProfile &profile, const TImpo
 TBookmarkSource ReadChromiumBookmarks(const QString &file, const TImportProgress &progress)
 {
     TBookmarkSource source;
-    const QString text = ReadWholeFile(file, kMaxBookmarkFileBytes, &source.error);
-    if (!source.error.isEmpty())
+    const auto bytes = ReadBookmarkBytes(file, source.error);
+    if (!bytes)
         return source;
     if (progress && !progress(0)) {
         source.cancelled = true;
         return source;
     }
     QJsonParseError parseError{};
-    const QJsonObject roots = QJsonDocument::fromJson(text.toUtf8(), &parseError)
-                                  .object()
-                                  .value(QStringLiteral("roots"))
-                                  .toObject();
+    const QJsonObject roots =
+        QJsonDocument::fromJson(*bytes, &parseError).object().value(QStringLiteral("roots")).toObject();
     if (parseError.error != QJsonParseError::NoError || roots.isEmpty()) {
         source.error = QStringLiteral("这不是 Chromium 的收藏夹文件。");
         return source;

@@ -244,8 +244,7 @@ void FavoritesWindowsTest::importOutcome_data()
     QTest::newRow("other browser's file")
         << QStringLiteral(LUMETTA_FIXTURES_DIR "/bookmarks_firefox.html") << true
         << success + "导入 2 个，跳过 1 个。" << QList<int>{WM_REBUILD_FAVORITES} << 2;
-    QTest::newRow("missing file") << "missing.html" << true
-                                  << "收藏夹导入失败！\n无法读取文件：No such file or directory"
+    QTest::newRow("missing file") << "missing.html" << true << "收藏夹导入失败！\n无法读取文件：文件不存在。"
                                   << QList<int>() << 0;
     QTest::newRow("a picture named .html")
         << "picture.html" << true << "收藏夹导入失败！\n这不是收藏夹文件：文件不是文本。" << QList<int>()
