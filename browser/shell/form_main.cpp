@@ -12,7 +12,6 @@
 #include "browser/favorites_history/favorites.h"
 #include "browser/favorites_history/page_log.h"
 #include "browser/services/domain_auth.h"
-#include "browser/services/service_endpoints.h"
 #include "browser/shell/address_bar.h"
 #include "browser/shell/boss_key.h"
 #include "browser/shell/browser_frame.h"
@@ -319,15 +318,6 @@ void TFormMain::ConnectToolbar()
     connect(menu->NPopFullScreen, &QAction::triggered, this, &TFormMain::ToggleFullScreen);
     connect(menu->NPopSkin, &QAction::triggered, this, &TFormMain::ToggleSkinChooser);
     connect(menu->NPopInternetOption, &QAction::triggered, this, &TFormMain::NInternetOptionClick);
-    connect(menu->NPopOfficialWebsite, &QAction::triggered, this, [this] {
-        OpenInNewTab(ServiceBaseUrl() + QStringLiteral("home/index.php?s=/Index/down1"), KernelChromium);
-    });
-    connect(menu->NPopTieba, &QAction::triggered, this, [this] {
-        OpenInNewTab(QStringLiteral("https://tieba.baidu.com/home/main?un=") +
-                         QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("Lumetta"))) +
-                         QStringLiteral("&fr=index"),
-                     KernelChromium);
-    });
     connect(menu->NPopFavoriteAdd, &QAction::triggered, this, &TFormMain::AddCurrentPageToFavorites);
     connect(menu->NPopFavoriteManage, &QAction::triggered, this, &TFormMain::OpenFavoritesManager);
     connect(menu->NPopImportExport, &QAction::triggered, this, &TFormMain::OpenImportExport);
@@ -344,7 +334,7 @@ void TFormMain::ConnectToolbar()
     for (QAction *pending :
          {menu->NPopSave, menu->NPopSaveImage, menu->NPopPrint, menu->NPopPrintPreview, menu->NPopPageSetup,
           menu->NPopZoomIn, menu->NPopZoomOut, menu->NPopZoomRestore, menu->NPopFind, menu->NPopDeleteCache,
-          menu->NPopDevTool, menu->NPopOption, menu->NPopAbout})
+          menu->NPopDevTool, menu->NPopOption})
         pending->setEnabled(false);
     UpdateIeOnlyCaptions(KernelChromium);
 }

@@ -207,6 +207,12 @@ public:
     void UpdateSafetyIndicator(TBrowserTab *tab);
     void LabelSafeClick();
     int SafetyOf(const QString &url) const;
+    // Service panels and pages.
+    void SpeedButtonCourierClick();
+    void SpeedButtonNetBankClick();
+    void bsSkinSpeedButtonManageSoftwareClick();
+    void SpeedButtonWriteClick();
+    void AboutClick();
 
     // Downloads (download_commands.cpp).
     void OnNewDownload(const TDownloadInfo &request);

@@ -1,0 +1,100 @@
+#include "browser/services/form_manage_software.h"
+
+#include "browser/downloads/download_queue.h"
+#include "browser/services/panel_page.h"
+#include "common/message_box.h"
+#include "common/messages.h"
+#include "common/qrn_const.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWebEngineDownloadItem>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+#include <QWindow>
+
+TFormManageSoftware::TFormManageSoftware(QObject *mainWindow, TDownloadQueue &queue, const QString &baseUrl,
+                                         QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_mainWindow(mainWindow), m_queue(queue),
+      m_profile(new QWebEngineProfile(this))
+{
+    setWindowTitle(QStringLiteral("软件市场"));
+    setFixedSize(1052, 753);
+
+    PanelTitle = new QWidget(this);
+    PanelTitle->setObjectName(QStringLiteral("PanelTitle"));
+    PanelTitle->setAttribute(Qt::WA_StyledBackground);
+    PanelTitle->setFixedHeight(34);
+    LabelTitle = new QLabel(QStringLiteral("软件市场"), PanelTitle);
+    bsSkinButtonSubmit = new QPushButton(QStringLiteral("提供软件"), PanelTitle);
+    bsSkinSpeedButtonClose = new QToolButton(PanelTitle);
+    bsSkinSpeedButtonClose->setText(QStringLiteral("×"));
+    bsSkinSpeedButtonClose->setAutoRaise(true);
+    auto *title = new QHBoxLayout(PanelTitle);
+    title->setContentsMargins(10, 0, 4, 0);
+    title->addWidget(LabelTitle);
+    title->addStretch();
+    title->addWidget(bsSkinButtonSubmit);
+    title->addWidget(bsSkinSpeedButtonClose);
+    for (QWidget *handle : {PanelTitle, static_cast<QWidget *>(LabelTitle)})
+        handle->installEventFilter(this);
+
+    connect(bsSkinButtonSubmit, &QPushButton::clicked, this, [this, baseUrl] {
+        PostMessage(m_mainWindow, WM_OPEN_URL,
+                    std::make_unique<QString>(baseUrl + QStringLiteral("home/index.php?s=/Software/Submit")),
+                    0);
+        reject();
+    });
+    connect(bsSkinSpeedButtonClose, &QToolButton::clicked, this, &QDialog::reject);
+
+    crm = NewPanelView(this, mainWindow, baseUrl, QStringLiteral("home/index.php?s=/Software/index"),
+                       m_profile);
+    connect(m_profile, &QWebEngineProfile::downloadRequested, this, &TFormManageSoftware::crmBeforeDownload);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(PanelTitle);
+    layout->addWidget(crm, 1);
+}
+
+TFormManageSoftware::~TFormManageSoftware()
+{
+    // The page goes before its profile.
+    delete crm;
+}
+
+void TFormManageSoftware::crmBeforeDownload(QWebEngineDownloadItem *item)
+{
+    const QString url = item->url().toString();
+    const QString name = item->downloadFileName();
+    const qint64 size = item->totalBytes();
+    item->cancel(); // the browser's own download manager takes it over
+    if (m_queue.TaskExists(url)) {
+        ShowMessageBox(QStringLiteral("文件已经在下载任务中！"), MB_OK);
+        return;
+    }
+    if (!TDownloadInfo::FitsUrl(url))
+        return;
+    auto info = std::make_unique<TDownloadInfo>();
+    info->SetFileName(name);
+    info->SetUrl(url);
+    info->position = 0;
+    info->total_size = qMax<qint64>(size, 0);
+    info->finished = 0;
+    PostMessage(m_mainWindow, WM_NEW_DOWNLOAD, std::move(info));
+}
+
+bool TFormManageSoftware::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && windowHandle()) {
+        windowHandle()->startSystemMove();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
