@@ -17,6 +17,7 @@
 #include "tests/support/test_site.h"
 
 #include <QJsonArray>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -67,7 +68,8 @@ void runScript(QWebEngineView *view, const QString &script)
 {
     bool done = false;
     view->page()->runJavaScript(script, [&done](const QVariant &) { done = true; });
-    QTest::qWaitFor([&done] { return done; }, 20000);
+    if (!QTest::qWaitFor([&done] { return done; }, 20000))
+        qWarning("script did not answer");
 }
 } // namespace
 
