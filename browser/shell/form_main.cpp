@@ -318,6 +318,7 @@ void TFormMain::ConnectToolbar()
     connect(menu->NPopFullScreen, &QAction::triggered, this, &TFormMain::ToggleFullScreen);
     connect(menu->NPopSkin, &QAction::triggered, this, &TFormMain::ToggleSkinChooser);
     connect(menu->NPopInternetOption, &QAction::triggered, this, &TFormMain::NInternetOptionClick);
+    connect(menu->NPopOption, &QAction::triggered, this, &TFormMain::OpenOptionsTab);
     connect(menu->NPopFavoriteAdd, &QAction::triggered, this, &TFormMain::AddCurrentPageToFavorites);
     connect(menu->NPopFavoriteManage, &QAction::triggered, this, &TFormMain::OpenFavoritesManager);
     connect(menu->NPopImportExport, &QAction::triggered, this, &TFormMain::OpenImportExport);
@@ -334,7 +335,7 @@ void TFormMain::ConnectToolbar()
     for (QAction *pending :
          {menu->NPopSave, menu->NPopSaveImage, menu->NPopPrint, menu->NPopPrintPreview, menu->NPopPageSetup,
           menu->NPopZoomIn, menu->NPopZoomOut, menu->NPopZoomRestore, menu->NPopFind, menu->NPopDeleteCache,
-          menu->NPopDevTool, menu->NPopOption})
+          menu->NPopDevTool})
         pending->setEnabled(false);
     UpdateIeOnlyCaptions(KernelChromium);
 }

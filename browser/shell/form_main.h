@@ -124,6 +124,8 @@ public:
     void PlaceNewTabButton();
     void PageControl1Change();
     void OpenNewWindow();
+    // The settings page in a tab of its own, at most one (option_commands.cpp).
+    void OpenOptionsTab();
 
     // Shortcuts and navigation buttons (shortcuts.cpp). KeyDown answers whether the key is used up.
     bool ShortcutKeyDown(const QKeyEvent &key);

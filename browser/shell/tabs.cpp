@@ -135,7 +135,7 @@ void TFormMain::NavigateCurrentTab(const QString &url)
     if (!tab)
         return;
     if (url.toLower() == QLatin1String("about:config")) {
-        // The options page arrives with the options window; until then the address is ignored.
+        OpenOptionsTab();
         return;
     }
     if (DomainKernel) {
