@@ -87,8 +87,11 @@ void TFavoritesImport::Start(TReader reader)
         TImportResult result;
         result.error = source.error;
         result.cancelled = source.cancelled;
-        if (!source.cancelled && source.error.isEmpty())
+        if (!source.cancelled && source.error.isEmpty()) {
+            QMetaObject::invokeMethod(
+                this, [this] { emit Writing(); }, Qt::QueuedConnection);
             result = ImportLinks(m_favorites, source.links);
+        }
         QMetaObject::invokeMethod(
             this,
             [this, result] {

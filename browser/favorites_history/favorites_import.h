@@ -44,6 +44,8 @@ public:
 
 signals:
     void Progress(int percent);
+    // The links are being written; from here on the import can no longer be cancelled.
+    void Writing();
     void Finished(const TImportResult &result);
 
 private:

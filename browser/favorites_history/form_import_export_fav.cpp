@@ -92,6 +92,10 @@ TFormImportExportFav::TFormImportExportFav(QObject *mainWindow, TFavorites &favo
     connect(ButtonCancel, &QPushButton::clicked, &m_import, &TFavoritesImport::Cancel);
     connect(labelManage, &QLabel::linkActivated, this, &TFormImportExportFav::LabelManageClick);
     connect(&m_import, &TFavoritesImport::Progress, ProgressImport, &QProgressBar::setValue);
+    connect(&m_import, &TFavoritesImport::Writing, this, [this] {
+        ButtonCancel->setEnabled(false);
+        LabelStatus->setText(QStringLiteral("正在写入收藏夹..."));
+    });
     connect(&m_import, &TFavoritesImport::Finished, this, &TFormImportExportFav::ImportFinished);
 }
 
@@ -196,6 +200,7 @@ void TFormImportExportFav::SetImporting(bool importing)
     ProgressImport->setVisible(importing);
     ProgressImport->setValue(0);
     ButtonCancel->setVisible(importing);
+    ButtonCancel->setEnabled(true);
     LabelStatus->setText(importing ? QStringLiteral("正在导入收藏夹...") : QString());
 }
 

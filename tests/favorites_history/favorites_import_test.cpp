@@ -10,8 +10,20 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <atomic>
+
 namespace
 {
+
+TBookmarkLink Link(const QString &name, const QString &url, const QString &ranking = QString())
+{
+    TBookmarkLink link;
+    link.name = name;
+    link.url = url;
+    link.ranking = ranking;
+    link.ranked = !ranking.isEmpty();
+    return link;
+}
 
 bool WriteFile(const QString &path, const QByteArray &bytes)
 {
@@ -119,64 +131,68 @@ void FavoritesImportTest::init()
 void FavoritesImportTest::workerReportsProgressAndResult()
 {
     QVERIFY(m_store->favorites.AddFav("kept", "https://kept.example/", "1"));
-    TFavoritesImport import(m_store->favorites);
-    QSignalSpy progress(&import, &TFavoritesImport::Progress);
-    QSignalSpy finished(&import, &TFavoritesImport::Finished);
+    TFavoritesImport importer(m_store->favorites);
+    QSignalSpy progress(&importer, &TFavoritesImport::Progress);
+    QSignalSpy writing(&importer, &TFavoritesImport::Writing);
+    QSignalSpy finished(&importer, &TFavoritesImport::Finished);
     const QThread *uiThread = QThread::currentThread();
-    const QThread *readerThread = nullptr;
-    import.Start([&readerThread](const TImportProgress &report) {
+    std::atomic<const QThread *> readerThread{nullptr};
+    importer.Start([&readerThread](const TImportProgress &report) {
         readerThread = QThread::currentThread();
-    TBookmarkSource source;
-    for (int i = 0; i < 3000; ++i) {
-        if (i % 30 == 0)
-            report(i / 30);
-        source.links.append({"n", QStringLiteral("https://%1.example/").arg(i % 2000), QString(), false});
-    }
-    source.links.append({"kept again", "https://kept.example/", "5", true});
-    return source;
-});
-QVERIFY(import.IsRunning());
-QVERIFY(finished.wait(20000));
-QVERIFY(!import.IsRunning());
-QVERIFY(readerThread &&readerThread != uiThread);
-QVERIFY(progress.size() >= 50);
-QCOMPARE(progress.constLast().constFirst().toInt(), 89); // the write follows the reading
-const auto result = finished.constFirst().constFirst().value<TImportResult>();
-QCOMPARE(result.imported, 2000);
-QCOMPARE(result.skipped, 1001);
-QCOMPARE(StoredRows(m_store->db).size(), 2001);
+        TBookmarkSource source;
+        for (int i = 0; i < 3000; ++i) {
+            if (i % 30 == 0)
+                report(i / 30);
+            source.links.append(Link("n", QStringLiteral("https://%1.example/").arg(i % 2000)));
+        }
+        source.links.append(Link("kept again", "https://kept.example/", "5"));
+        return source;
+    });
+    QVERIFY(importer.IsRunning());
+    QVERIFY(finished.wait(20000));
+    QVERIFY(!importer.IsRunning());
+    QVERIFY(readerThread.load() && readerThread.load() != uiThread);
+    QVERIFY(progress.size() >= 50);
+    QCOMPARE(progress.constLast().constFirst().toInt(), 89); // the write follows the reading
+    QCOMPARE(writing.size(), 1);
+    const auto result = finished.constFirst().constFirst().value<TImportResult>();
+    QCOMPARE(result.imported, 2000);
+    QCOMPARE(result.skipped, 1001);
+    QCOMPARE(StoredRows(m_store->db).size(), 2001);
 }
 
 void FavoritesImportTest::cancelledImportWritesNothing()
 {
-    TFavoritesImport import(m_store->favorites);
-    QSignalSpy finished(&import, &TFavoritesImport::Finished);
-    import.Start([](const TImportProgress &report) {
+    TFavoritesImport importer(m_store->favorites);
+    QSignalSpy writing(&importer, &TFavoritesImport::Writing);
+    QSignalSpy finished(&importer, &TFavoritesImport::Finished);
+    importer.Start([](const TImportProgress &report) {
         TBookmarkSource source;
-    source.links.append({"n", "https://n.example/", QString(), false});
-    for (int i = 0; !source.cancelled; i = (i + 1) % 100) {
-        source.cancelled = !report(i);
-        QThread::msleep(1);
-    }
-    return source;
-});
-QTest::qWait(50);
-import.Cancel();
-QVERIFY(finished.wait(5000));
-QVERIFY(finished.constFirst().constFirst().value<TImportResult>().cancelled);
-QCOMPARE(StoredRows(m_store->db).size(), 0);
+        source.links.append(Link("n", "https://n.example/"));
+        for (int i = 0; !source.cancelled; i = (i + 1) % 100) {
+            source.cancelled = !report(i);
+            QThread::msleep(1);
+        }
+        return source;
+    });
+    QTest::qWait(50);
+    importer.Cancel();
+    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.constFirst().constFirst().value<TImportResult>().cancelled);
+    QCOMPARE(writing.size(), 0);
+    QCOMPARE(StoredRows(m_store->db).size(), 0);
 
-// Destroying a running import stops it and waits for the worker.
-auto running = std::make_unique<TFavoritesImport>(m_store->favorites);
-running->Start([](const TImportProgress &report) {
-    while (report(0))
-        QThread::msleep(1);
-    TBookmarkSource source;
-    source.cancelled = true;
-    return source;
-});
-running.reset();
-QCOMPARE(StoredRows(m_store->db).size(), 0);
+    // Destroying a running import stops it and waits for the worker.
+    auto running = std::make_unique<TFavoritesImport>(m_store->favorites);
+    running->Start([](const TImportProgress &report) {
+        while (report(0))
+            QThread::msleep(1);
+        TBookmarkSource source;
+        source.cancelled = true;
+        return source;
+    });
+    running.reset();
+    QCOMPARE(StoredRows(m_store->db).size(), 0);
 }
 
 void FavoritesImportTest::profilesFoundUnderUserFolders()
