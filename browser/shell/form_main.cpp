@@ -16,6 +16,7 @@
 #include "browser/shell/boss_key.h"
 #include "browser/shell/browser_frame.h"
 #include "browser/shell/browser_menu.h"
+#include "browser/shell/form_option.h"
 #include "browser/shell/message_hook.h"
 #include "browser/shell/page_control.h"
 #include "browser/shell/skins.h"
@@ -332,10 +333,9 @@ void TFormMain::ConnectToolbar()
     connect(f->SpeedButtonScreenshot, &QToolButton::clicked, this, [this] { OpenFormScreenCapture(this); });
     f->ImageFavAdd->installEventFilter(this);
     // Commands that arrive with their own features stay disabled until then.
-    for (QAction *pending :
-         {menu->NPopSave, menu->NPopSaveImage, menu->NPopPrint, menu->NPopPrintPreview, menu->NPopPageSetup,
-          menu->NPopZoomIn, menu->NPopZoomOut, menu->NPopZoomRestore, menu->NPopFind, menu->NPopDeleteCache,
-          menu->NPopDevTool})
+    for (QAction *pending : {menu->NPopSave, menu->NPopSaveImage, menu->NPopPrint, menu->NPopPrintPreview,
+                             menu->NPopPageSetup, menu->NPopZoomIn, menu->NPopZoomOut, menu->NPopZoomRestore,
+                             menu->NPopFind, menu->NPopDeleteCache, menu->NPopDevTool})
         pending->setEnabled(false);
     UpdateIeOnlyCaptions(KernelChromium);
 }
@@ -572,6 +572,9 @@ void TFormMain::closeEvent(QCloseEvent *event)
         return;
     }
     Closing = true;
+    // The options page writes a setting when its control is left: the one still focused counts too.
+    if (auto *options = findChild<TFormOption *>())
+        options->LeaveFocusedControl();
     SavePageLog();
     ReleaseResources();
     event->accept();

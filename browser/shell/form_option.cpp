@@ -5,7 +5,7 @@
 #include "common/message_box.h"
 #include "common/messages.h"
 
-#include <QButtonGroup>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -270,6 +270,13 @@ void TFormOption::OnLeave(QWidget *control, std::function<void()> write)
 {
     control->installEventFilter(this);
     m_leave[control] = std::move(write);
+}
+
+void TFormOption::LeaveFocusedControl()
+{
+    const auto leave = m_leave.find(QApplication::focusWidget());
+    if (leave != m_leave.end())
+        leave->second();
 }
 
 void TFormOption::ShowSection(int tag)

@@ -41,6 +41,8 @@ public:
     // Fills every control from the settings.
     void FormShow();
     void ShowSection(int tag);
+    // Writes the setting of the control that has the focus, as leaving it would.
+    void LeaveFocusedControl();
 
     // The classic 16-bit shortcut (virtual key, 0x2000 Shift, 0x4000 Ctrl, 0x8000 Alt) of a Qt
     // key combination, and back; 0 / empty when the key has no virtual-key code.

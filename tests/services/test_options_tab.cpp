@@ -129,6 +129,22 @@ private slots:
         QCOMPARE(options()->bsSkinEditHome->text(), QStringLiteral("http://home.example/"));
         QVERIFY(options()->bsSkinCheckRadioBoxOpenHome->isChecked());
     }
+
+    // A change still in its control when the browser closes is written too.
+    void lastChangeCountsAtExit()
+    {
+        TFormOption *page = options();
+        QVERIFY(page);
+        form().activateWindow();
+        page->bsSkinEditHome->setFocus();
+        QVERIFY(
+            QTest::qWaitFor([page] { return QApplication::focusWidget() == page->bsSkinEditHome; }, 5000));
+        page->bsSkinEditHome->setText(QStringLiteral("http://last.example/"));
+        form().close();
+        TDb db;
+        QVERIFY(db.Open(ProgramFolder + QStringLiteral("dat/data.dat")));
+        QCOMPARE(TConfig(db).ReadSetting(3), QStringLiteral("http://last.example/"));
+    }
 };
 
 LUMETTA_ENGINE_TEST_MAIN(TestOptionsTab)
