@@ -7,7 +7,8 @@ PACKAGES=(
     build-essential cmake pkg-config ninja-build
     qtbase5-dev qttools5-dev qtwebengine5-dev libqt5webkit5-dev
     qtmultimedia5-dev libqt5x11extras5-dev libx11-dev
-    libsqlite3-dev sqlite3 libcurl4-openssl-dev libarchive-dev patchelf libpsl-dev publicsuffix
+    libsqlite3-dev sqlite3 libcurl4-openssl-dev libarchive-dev libacl1-dev liblzma-dev patchelf
+    libpsl-dev publicsuffix
     xvfb xauth xdotool python3 openssl
     fonts-wqy-microhei qttranslations5-l10n ccache
 )

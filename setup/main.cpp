@@ -12,8 +12,9 @@ int main(int argc, char *argv[])
     QTranslator qtTexts;
     if (qtTexts.load(QStringLiteral("qt_zh_CN"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtTexts);
-    // The installation tree travels at the end of this program's own file.
-    TFormInstall form(QStringLiteral("/proc/self/exe"));
+    // The installation tree travels at the end of the setup program's file, which the launcher
+    // names; started on its own, the program looks at the end of its own file.
+    TFormInstall form(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/proc/self/exe"));
     form.show();
     return app.exec();
 }

@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
-# Makes the setup program: the Kestava executable with the installation tree appended as one
-# tar.xz payload and a trailer that names the payload's size and SHA-256.
+# Makes the setup program build/Kestava, one file:
+#   the launcher (needs only the C library, liblzma and libacl);
+#   a 64-byte header "KESTAVA-SETUP <size>" and the setup part: the setup window with the Qt
+#   libraries it needs (tar.xz), unpacked and run by the launcher;
+#   the installation payload (tar.xz) and a 128-byte trailer "KESTAVA-PAYLOAD <size> <sha256>",
+#   checked and extracted by the setup window.
 #
-#   make_kestava.sh KESTAVA_PROGRAM PELVANE1 RODIMEL SCHEMA_SQL FINISHED_WAV WORK_DIR OUTPUT
+#   make_kestava.sh LAUNCHER SETUP_WINDOW PELVANE1 RODIMEL SCHEMA_SQL FINISHED_WAV WORK_DIR OUTPUT
 #
-# The payload is two xz streams of two tar archives, one after the other (a valid tar.xz):
-# the engine runtime, which changes only with the system's packages and is kept in WORK_DIR
-# between builds, and the programs and data, made fresh every time.
+# Each tar.xz is two xz streams of two tar archives, one after the other: the libraries and
+# runtime files, which change only with the system's packages and are kept in WORK_DIR between
+# builds, then the programs and data, made fresh every time.
 set -euo pipefail
 
-kestava=$1 pelvane=$2 rodimel=$3 schema=$4 sound=$5 work=$6 output=$7
-qt_libexec=$(qmake -query QT_INSTALL_LIBEXECS 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt5/libexec)
-qt_plugins=$(qmake -query QT_INSTALL_PLUGINS 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt5/plugins)
-qt_data=$(qmake -query QT_INSTALL_DATA 2>/dev/null || echo /usr/share/qt5)
-qt_translations=$(qmake -query QT_INSTALL_TRANSLATIONS 2>/dev/null || echo /usr/share/qt5/translations)
+launcher=$1 window=$2 pelvane=$3 rodimel=$4 schema=$5 sound=$6 work=$7 output=$8
+qt_libexec=$(qmake -query QT_INSTALL_LIBEXECS)
+qt_plugins=$(qmake -query QT_INSTALL_PLUGINS)
+qt_data=$(qmake -query QT_INSTALL_DATA)
+qt_translations=$(qmake -query QT_INSTALL_TRANSLATIONS)
+multiarch_libs=/usr/lib/$(gcc -print-multiarch)
 xz_options=(-T0 -1)
 
 # Libraries every Debian 12 desktop has and that must come from the machine itself:
@@ -22,94 +27,134 @@ xz_options=(-T0 -1)
 # - the X11 core client libraries and the ALSA, D-Bus and GLib/GIO libraries, which talk to
 #   the desktop's own servers and load the system's own modules and configuration;
 # - fontconfig and FreeType, which read the system's font configuration;
-# - the compression, crypto and util-linux libraries that systemd, dpkg and apt need.
+# - the compression, crypto, ACL and util-linux libraries that systemd, dpkg and apt need.
 base_system='^(linux-vdso|ld-linux-x86-64|libc|libm|libdl|libpthread|librt|libresolv|libutil|libmvec|libanl'
 base_system+='|libstdc\+\+|libgcc_s'
 base_system+='|libGL|libGLX|libGLdispatch|libEGL|libOpenGL|libgbm|libdrm|libglapi'
 base_system+='|libX11|libX11-xcb|libxcb|libXau|libXdmcp|libXext|libXrender|libasound|libdbus-1'
 base_system+='|libglib-2\.0|libgobject-2\.0|libgio-2\.0|libgmodule-2\.0|libffi|libpcre2-8'
 base_system+='|libfontconfig|libfreetype|libexpat|libz'
-base_system+='|liblzma|libzstd|liblz4|libbz2|libgcrypt|libgpg-error|libcap|libselinux|libblkid|libmount'
-base_system+='|libuuid|libsystemd|libudev)\.so'
+base_system+='|liblzma|libzstd|liblz4|libbz2|libgcrypt|libgpg-error|libcap|libacl|libattr|libselinux'
+base_system+='|libblkid|libmount|libuuid|libsystemd|libudev)\.so'
 
-runtime_files() {
-    echo "$qt_libexec/QtWebEngineProcess"
-    for group in platforms/libqxcb.so platforms/libqoffscreen.so 'xcbglintegrations/*.so' \
-                 'imageformats/*.so' 'platforminputcontexts/*.so' 'printsupport/*.so'; do
-        ls $qt_plugins/$group 2>/dev/null || true
-    done
+# Qt plug-ins of a window on an X desktop, and those the browser adds.
+window_plugins() {
+    ls "$qt_plugins"/platforms/libqxcb.so "$qt_plugins"/xcbglintegrations/*.so
+}
+browser_plugins() {
+    window_plugins
+    ls "$qt_plugins"/platforms/libqoffscreen.so "$qt_plugins"/imageformats/*.so \
+       "$qt_plugins"/platforminputcontexts/*.so "$qt_plugins"/printsupport/*.so 2>/dev/null || true
 }
 
-# Every library the programs and the runtime load that is not part of the base system.
+# "soname path" of every library the given files load that is not part of the base system.
 bundled_libraries() {
-    { ldd "$pelvane" "$rodimel" $(runtime_files) | awk '$2 == "=>" && $3 ~ /^\// {print $1 " " $3}'
+    { ldd "$@" | awk '$2 == "=>" && $3 ~ /^\// {print $1 " " $3}'
       # NSS loads its crypto modules by name from its own folder.
-      ldd "$pelvane" | grep -q 'libnss3\.so' &&
+      if ldd "$@" | grep -q 'libnss3\.so'; then
           for m in libfreebl3 libfreeblpriv3 libnssckbi libnssdbm3 libsoftokn3; do
-              [ -e "/usr/lib/x86_64-linux-gnu/$m.so" ] && echo "$m.so /usr/lib/x86_64-linux-gnu/$m.so"
+              [ -e "$multiarch_libs/$m.so" ] && echo "$m.so $multiarch_libs/$m.so"
           done
+      fi
     } | sort -u | grep -Ev "^($base_system)" || true
 }
 
-build_runtime() {
-    local stage=$work/runtime
-    rm -rf "$stage" && mkdir -p "$stage"/{lib,libexec,plugins,resources,translations}
+pack() { # folder archive
+    tar -C "$1" --sort=name --owner=0 --group=0 --numeric-owner --mtime=@0 -cf - . | xz "${xz_options[@]}" > "$2.new"
+    mv "$2.new" "$2"
+    rm -rf "$1"
+}
+
+# Copies the libraries and plug-ins into $1, with a qt.conf that points Qt at them.
+stage_runtime() { # folder plugin-lister binaries...
+    local stage=$1 lister=$2
+    shift 2
+    rm -rf "$stage" && mkdir -p "$stage"/{lib,plugins,translations}
     while read -r soname path; do
         cp -L "$path" "$stage/lib/$soname"
-    done < <(bundled_libraries)
-    cp -L "$qt_libexec/QtWebEngineProcess" "$stage/libexec/"
-    patchelf --force-rpath --set-rpath '$ORIGIN/../lib' "$stage/libexec/QtWebEngineProcess"
+    done < <(bundled_libraries "$@" $($lister))
     while read -r plugin; do
         local group
         group=$(basename "$(dirname "$plugin")")
         mkdir -p "$stage/plugins/$group"
         cp -L "$plugin" "$stage/plugins/$group/"
-    done < <(runtime_files | grep -v QtWebEngineProcess)
-    cp -L "$qt_data"/resources/* "$stage/resources/"
-    cp -rL "$qt_translations/qtwebengine_locales" "$stage/translations/"
+    done < <($lister)
     cp -L "$qt_translations"/qt_zh_CN.qm "$qt_translations"/qtbase_zh_CN.qm "$stage/translations/"
-    # Qt finds its plug-ins, data and helper process beside the program, not under /usr.
     printf '[Paths]\nPrefix = .\nLibraries = lib\nLibraryExecutables = libexec\nPlugins = plugins\nData = .\nTranslations = translations\n' \
         > "$stage/qt.conf"
-    printf '[Paths]\nPrefix = ..\nLibraries = lib\nLibraryExecutables = libexec\nPlugins = plugins\nData = .\nTranslations = translations\n' \
-        > "$stage/libexec/qt.conf"
-    tar -C "$stage" --sort=name --owner=0 --group=0 --numeric-owner --mtime=@0 -cf - . |
-        xz "${xz_options[@]}" > "$work/runtime.tar.xz.new"
-    mv "$work/runtime.tar.xz.new" "$work/runtime.tar.xz"
-    rm -rf "$stage"
+}
+
+build_browser_runtime() {
+    local stage=$work/runtime
+    stage_runtime "$stage" browser_plugins "$pelvane" "$rodimel" "$qt_libexec/QtWebEngineProcess"
+    mkdir -p "$stage"/{libexec,resources}
+    cp -L "$qt_libexec/QtWebEngineProcess" "$stage/libexec/"
+    patchelf --force-rpath --set-rpath '$ORIGIN/../lib' "$stage/libexec/QtWebEngineProcess"
+    sed 's/^Prefix = \./Prefix = ../' "$stage/qt.conf" > "$stage/libexec/qt.conf"
+    cp -L "$qt_data"/resources/* "$stage/resources/"
+    cp -rL "$qt_translations/qtwebengine_locales" "$stage/translations/"
+    pack "$stage" "$work/runtime.tar.xz"
+}
+
+build_window_runtime() {
+    stage_runtime "$work/window-runtime" window_plugins "$window"
+    pack "$work/window-runtime" "$work/window-runtime.tar.xz"
+}
+
+# Copies a program, without its debugging data, to run on the libraries beside it.
+stage_program() { # program folder
+    strip --strip-all -o "$2/$(basename "$1")" "$1"
+    patchelf --force-rpath --set-rpath '$ORIGIN/lib' "$2/$(basename "$1")"
 }
 
 build_programs() {
     local stage=$work/programs
     rm -rf "$stage" && mkdir -p "$stage"/{dat,res,tools}
-    for program in "$pelvane" "$rodimel"; do
-        strip --strip-all -o "$stage/$(basename "$program")" "$program"
-        patchelf --force-rpath --set-rpath '$ORIGIN/lib' "$stage/$(basename "$program")"
-    done
+    stage_program "$pelvane" "$stage"
+    stage_program "$rodimel" "$stage"
     # Always a fresh data file from the template, never one a browser has used.
     sqlite3 -bail "$stage/dat/data.dat" < "$schema"
     cp "$sound" "$stage/res/finished.wav"
-    tar -C "$stage" --sort=name --owner=0 --group=0 --numeric-owner --mtime=@0 -cf - . |
-        xz "${xz_options[@]}" > "$work/programs.tar.xz"
-    rm -rf "$stage"
+    pack "$stage" "$work/programs.tar.xz"
+}
+
+build_window() {
+    rm -rf "$work/window" && mkdir -p "$work/window"
+    stage_program "$window" "$work/window"
+    pack "$work/window" "$work/window.tar.xz"
+}
+
+# Makes $2 again only when the files it is made from (named by $3...) change.
+cached() { # builder archive inputs...
+    local builder=$1 archive=$2
+    shift 2
+    local manifest
+    manifest=$( { bundled_libraries "$@"; printf '%s\n' "$@"; cat "$0"
+                  ls -l --time-style=+%s "$qt_data/resources" "$qt_translations/qtwebengine_locales"
+                } | sha256sum | cut -d' ' -f1)
+    if [ ! -f "$archive" ] || [ "$(cat "$archive.manifest" 2>/dev/null)" != "$manifest" ]; then
+        "$builder"
+        echo "$manifest" > "$archive.manifest"
+    fi
 }
 
 mkdir -p "$work"
-# The runtime is made again only when the set of files it is made from changes.
-manifest=$( { bundled_libraries; runtime_files; ls -l --time-style=+%s "$qt_data/resources" \
-              "$qt_translations/qtwebengine_locales"; cat "$0"; } | sha256sum | cut -d' ' -f1)
-if [ ! -f "$work/runtime.tar.xz" ] || [ "$(cat "$work/runtime.manifest" 2>/dev/null)" != "$manifest" ]; then
-    build_runtime
-    echo "$manifest" > "$work/runtime.manifest"
-fi
+cached build_browser_runtime "$work/runtime.tar.xz" "$pelvane" "$rodimel" \
+    "$qt_libexec/QtWebEngineProcess" $(browser_plugins)
+cached build_window_runtime "$work/window-runtime.tar.xz" "$window" $(window_plugins)
 build_programs
+build_window
 
+cat "$work/window-runtime.tar.xz" "$work/window.tar.xz" > "$work/setup.tar.xz"
 cat "$work/runtime.tar.xz" "$work/programs.tar.xz" > "$work/payload.tar.xz"
 size=$(stat -c %s "$work/payload.tar.xz")
 digest=$(sha256sum "$work/payload.tar.xz" | cut -d' ' -f1)
-{ cat "$kestava" "$work/payload.tar.xz"
+strip --strip-all -o "$work/launcher" "$launcher"
+{ cat "$work/launcher"
+  printf '%-63s\n' "KESTAVA-SETUP $(stat -c %s "$work/setup.tar.xz")"
+  cat "$work/setup.tar.xz" "$work/payload.tar.xz"
   printf '%-127s\n' "KESTAVA-PAYLOAD $size $digest"
 } > "$output.new"
 chmod 755 "$output.new"
 mv "$output.new" "$output"
-rm -f "$work/payload.tar.xz" "$work/programs.tar.xz"
+rm -f "$work"/{setup,payload,programs,window}.tar.xz "$work/launcher"

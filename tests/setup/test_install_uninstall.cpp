@@ -79,6 +79,7 @@ class TestInstallUninstall : public QObject
 
 private slots:
     void initTestCase();
+    void setupFileRunsOnTheLibrariesItCarriesAndCleansUp();
     void installsTreeEntriesAndStartsTheInstalledBrowser();
     void installingAgainOverwritesCleanlyAndKeepsTheDataFile();
     void damagedPayloadIsRefusedAndInstallsNothing_data();
@@ -116,6 +117,44 @@ void TestInstallUninstall::initTestCase()
     QVERIFY(QDir().mkpath(GetLocalAppDataFolder() + QStringLiteral("Quorinza")));
     QFile userData(GetLocalAppDataFolder() + QStringLiteral("Quorinza/favicon.ico"));
     QVERIFY(userData.open(QIODevice::WriteOnly));
+}
+
+void TestInstallUninstall::setupFileRunsOnTheLibrariesItCarriesAndCleansUp()
+{
+    const QString temp = m_env.root() + QStringLiteral("tmp");
+    QVERIFY(QDir().mkpath(temp));
+    QProcess setup;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temp);
+    setup.setProcessEnvironment(environment);
+    setup.start(QStringLiteral(LUMETTA_KESTAVA), QStringList());
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
+                                             QStringLiteral("--name"), QStringLiteral("Lumetta安装")});
+    QVERIFY(search.waitForFinished(90000));
+    const QByteArray window = search.readAllStandardOutput().trimmed().split('\n').first();
+    QVERIFY(!window.isEmpty());
+    QProcess owner;
+    owner.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), QString::fromLatin1(window)});
+    QVERIFY(owner.waitForFinished(10000));
+    const qint64 pid = owner.readAllStandardOutput().trimmed().toLongLong();
+    // The window runs from the launcher's private folder, on the Qt it carries.
+    const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+    QVERIFY2(exe.startsWith(QFileInfo(temp).canonicalFilePath() + QStringLiteral("/kestava-")),
+             qPrintable(exe));
+    const QString runtime = QFileInfo(exe).path() + QStringLiteral("/lib/");
+    QVERIFY(Mappings(pid).contains(runtime + QStringLiteral("libQt5Core.so.5")));
+    QVERIFY(Mappings(pid).contains(runtime + QStringLiteral("libQt5Widgets.so.5")));
+    QVERIFY(!Mappings(pid).contains(QStringLiteral("/usr/lib/x86_64-linux-gnu/libQt5")));
+
+    QProcess close; // the window's own close button
+    close.start(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::fromLatin1(window),
+                 QStringLiteral("481"), QStringLiteral("19"), QStringLiteral("click"), QStringLiteral("1")});
+    QVERIFY(close.waitForFinished(10000));
+    QVERIFY(setup.waitForFinished(30000));
+    QCOMPARE(setup.exitCode(), 0);
+    QVERIFY(QDir(temp).isEmpty());
 }
 
 bool TestInstallUninstall::Install(const QString &carrier, const QString &folder)
