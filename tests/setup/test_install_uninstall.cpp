@@ -242,6 +242,7 @@ void TestInstallUninstall::installingAgainOverwritesCleanlyAndKeepsTheDataFile()
     QVERIFY(!m_browserDigest.isEmpty());
     // An older installation: a changed program, a library this one no longer has, user data.
     QFile browser(m_folder + QStringLiteral("Pelvane1"));
+    QVERIFY(browser.remove()); // a new file: the ended browser's threads may still hold the old one
     QVERIFY(browser.open(QIODevice::WriteOnly));
     browser.write("old program");
     browser.close();
