@@ -63,7 +63,7 @@ void TFormMain::OpenFavorite(const QString &url)
         return;
     TEngine *engine = VisibleEngine(tab);
     if (engine && engine->Address() == QLatin1String("about:blank") && !engine->IsLoading())
-        engine->Load(url);
+        NavigateCurrentTab(url);
     else
         OpenInNewTab(url, KernelChromium);
 }

@@ -93,7 +93,7 @@ void TFormMain::RestoreLastPages()
         // An IE tab may keep a parked, hidden Chromium engine: the page would load unseen there.
         TBrowserTab *tab = CurrentTab();
         if (i == 0 && tab && tab->Kernel == KernelChromium && tab->Browser)
-            tab->Browser->Load(pages.at(i).url);
+            NavigateCurrentTab(pages.at(i).url);
         else
             OpenInNewTab(pages.at(i).url, KernelChromium);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -5,9 +5,9 @@
 #include "browser/engines/tab_sheet.h"
 #include "browser/shell/browser_frame.h"
 #include "browser/shell/form_main.h"
-#include "common/messages.h"
 #include "browser/shell/page_control.h"
 #include "browser/store/config.h"
+#include "common/messages.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -152,7 +152,7 @@ void TFormMain::bsSkinSpeedButtonHomeClick()
         return;
     TEngine *engine = VisibleEngine(tab);
     if (engine && engine->Address() == QLatin1String("about:blank"))
-        engine->Load(ServiceHomeUrl.isEmpty() ? QStringLiteral("about:blank") : ServiceHomeUrl);
+        NavigateCurrentTab(ServiceHomeUrl.isEmpty() ? QStringLiteral("about:blank") : ServiceHomeUrl);
     else
         OpenInNewTab(ServiceHomeUrl, KernelChromium);
 }

@@ -49,6 +49,9 @@ void TestKernelFromStart::compatibilityHostNeverReachesChromium_data()
     QTest::newRow("first page from the command line") << QStringLiteral("command line");
     QTest::newRow("first page is the home page") << QStringLiteral("home page");
     QTest::newRow("new tab") << QStringLiteral("new tab");
+    // On the blank start tab these load in place: the tab changes engine before the fetch.
+    QTest::newRow("favorite on the start tab") << QStringLiteral("favorite");
+    QTest::newRow("home button on the start tab") << QStringLiteral("home button");
 }
 
 void TestKernelFromStart::compatibilityHostNeverReachesChromium()
@@ -68,6 +71,12 @@ void TestKernelFromStart::compatibilityHostNeverReachesChromium()
     TFormMain &form = *m_fixture->form;
     if (how == QLatin1String("new tab"))
         form.OpenInNewTab(url, KernelChromium);
+    if (how == QLatin1String("favorite"))
+        form.OpenFavorite(url);
+    if (how == QLatin1String("home button")) {
+        form.ServiceHomeUrl = url;
+        form.bsSkinSpeedButtonHomeClick();
+    }
 
     TBrowserTab *tab = form.CurrentTab();
     QVERIFY(tab);
@@ -86,7 +95,8 @@ void TestKernelFromStart::compatibilityHostNeverReachesChromium()
     }
     QVERIFY(pageRequests >= 1);
     QCOMPARE(int(tab->Kernel), int(KernelIe));
-    QVERIFY(!tab->Browser);
+    // A start tab that changed engine keeps its Chromium engine parked.
+    QVERIFY(!tab->Browser || tab->Browser->Address() == QLatin1String("about:blank"));
 }
 
 void TestKernelFromStart::parkedChromiumGivesItsRendererBack()
