@@ -160,6 +160,11 @@ QProcessEnvironment FreshHome(const QString &root)
         environment.insert(folder.first, home + folder.second);
     }
     QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // No online service: the figures are the browser's own.
+    QDir().mkpath(home + QStringLiteral("/.config/Quorinza"));
+    QFile settings(home + QStringLiteral("/.config/Quorinza/Pelvane1.ini"));
+    if (settings.open(QIODevice::WriteOnly))
+        settings.write("[Service]\nBaseUrl=\n");
     return environment;
 }
 
