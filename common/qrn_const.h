@@ -18,6 +18,7 @@ struct TDownloadInfo {
     static constexpr quint8 Stopped = 0;
     static constexpr quint8 Finished = 1;
     static constexpr quint8 Downloading = 2;
+    static constexpr quint8 Failed = 3; // stopped by an error that retrying cannot mend
 
     char16_t file_name[FileNameSize];
     char16_t url[UrlSize];

@@ -11,6 +11,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QTextCodec>
+#include <QUrl>
 
 #include <libpsl.h>
 
@@ -162,7 +163,7 @@ QString Md5Hex(const QString &text)
     return QString::fromLatin1(QCryptographicHash::hash(ascii, QCryptographicHash::Md5).toHex());
 }
 
-QString FormatSize(qint32 bytes)
+QString FormatSize(qint64 bytes)
 {
     if (bytes < 1024)
         return QString::number(bytes) + QLatin1Char('B');
@@ -200,10 +201,10 @@ QByteArray ToGb18030(const QString &text)
     return codec->fromUnicode(text);
 }
 
-bool HasMultiByteChars(const QString &text)
+QString DisplayAddress(const QString &encoded)
 {
-    QTextCodec *codec = QTextCodec::codecForName("GBK"); // the system ANSI code page of the data
-    return codec && codec->fromUnicode(text).size() != text.size();
+    const QUrl url(encoded);
+    return url.isValid() ? url.toString(QUrl::PrettyDecoded) : encoded;
 }
 
 QString FormUrlEncode(const QByteArray &bytes)

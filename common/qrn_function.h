@@ -35,15 +35,16 @@ QString FaviconFileName(const QString &url);
 
 // MD5 of the text as 7-bit ASCII (every other character counts as "?"), 32 lower-case hex digits.
 QString Md5Hex(const QString &text);
-// "1023B", "1.5K", "2.0M".
-QString FormatSize(qint32 bytes);
+// "1023B", "1.5K", "2.0M"; megabytes above that ("5120.0M").
+QString FormatSize(qint64 bytes);
+// An address as the user reads it: the fully encoded form that is kept and transferred,
+// with its percent-encoded characters decoded where that is unambiguous.
+QString DisplayAddress(const QString &encoded);
 // Text of the data and bookmark files. GB18030 writes every character code page 936 has with the
 // same bytes and every other character too; a lone byte 0x80, code page 936's euro sign, reads as
 // the euro sign.
 QString FromGb18030(const QByteArray &bytes);
 QByteArray ToGb18030(const QString &text);
-// True when the text needs more bytes than characters in the GBK code page.
-bool HasMultiByteChars(const QString &text);
 // Form encoding of query values: letters, digits and *@._-$!'() stay, a space becomes "+",
 // every other byte becomes "%xx" (lower-case hex).
 QString FormUrlEncode(const QByteArray &bytes);

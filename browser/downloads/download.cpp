@@ -1,14 +1,16 @@
 #include "browser/downloads/download.h"
 
 #include "browser/downloads/download_queue.h"
-#include "common/messages.h"
 #include "common/curl_easy.h"
+#include "common/messages.h"
 #include "common/qrn_const.h"
 #include "common/qrn_function.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -24,14 +26,61 @@ const char UserAgent[] = "Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/537.36
 constexpr long StallSeconds = 60;
 constexpr long ReceiveBufferSize = 256 * 1024;
 
-// An address with characters outside the single-byte range gets its last segment sent as
-// form-encoded UTF-8; everything up to the last "/" stays as it is.
+// Rows stored before addresses were kept encoded may still hold blanks or Chinese characters;
+// an encoded address passes unchanged.
 QByteArray RequestAddress(const QString &url)
 {
-    if (!HasMultiByteChars(url))
-        return url.toUtf8();
-    const int slash = url.lastIndexOf(QLatin1Char('/'));
-    return (url.left(slash + 1) + FormUrlEncode(url.mid(slash + 1).toUtf8())).toUtf8();
+    return QUrl(url, QUrl::TolerantMode).toEncoded();
+}
+
+// "bytes first-last/total" of a 206 response; total is -1 when the server writes "*".
+struct TContentRange {
+    bool valid = false;
+    qint64 first = -1;
+    qint64 total = -1;
+};
+
+TContentRange ParseContentRange(const QByteArray &value)
+{
+    TContentRange range;
+    const QByteArray text = value.trimmed();
+    if (!text.startsWith("bytes "))
+        return range;
+    const int dash = text.indexOf('-');
+    const int slash = text.indexOf('/');
+    if (dash < 0 || slash < dash)
+        return range;
+    bool firstOk = false;
+    range.first = text.mid(6, dash - 6).trimmed().toLongLong(&firstOk);
+    const QByteArray total = text.mid(slash + 1).trimmed();
+    bool totalOk = total == "*";
+    if (!totalOk)
+        range.total = total.toLongLong(&totalOk);
+    range.valid = firstOk && totalOk;
+    return range;
+}
+
+// Failures that another attempt may get past: the network, the server's load, time-outs.
+bool IsTransient(CURLcode result, long status)
+{
+    switch (result) {
+    case CURLE_HTTP_RETURNED_ERROR: return status == 408 || status == 429 || status >= 500;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+    case CURLE_TOO_MANY_REDIRECTS:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE: return false;
+    default: return true;
+    }
+}
+
+QString WriteFailure(const QFile &file)
+{
+    // Qt reports a full disk (ENOSPC) as a resource error.
+    if (file.error() == QFileDevice::ResourceError)
+        return QStringLiteral("磁盘空间不足");
+    return QStringLiteral("无法写入文件：") + file.errorString();
 }
 
 } // namespace
@@ -40,47 +89,97 @@ QByteArray RequestAddress(const QString &url)
 class TDownloadAttempt
 {
 public:
+    enum TOutcome { Done, RetryLater, RetryNow, Failed };
+
     explicit TDownloadAttempt(TDownload &owner) : m_owner(owner) {}
 
-    bool Run();
+    TOutcome Run();
+    // Why the attempt failed for good (with Failed).
+    QString Reason() const { return m_reason; }
 
 private:
     static size_t WriteBody(char *data, size_t size, size_t count, void *self);
+    static size_t Header(char *data, size_t size, size_t count, void *self);
     static int Progress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
-    bool OpenFile();
+    qint64 ResumePosition();
+    bool OpenFile(qint64 resumeAt);
     size_t Write(const char *data, size_t size);
-    void StartBody();
+    bool StartBody();
+    void Restart();
     void ReportProgress();
     std::unique_ptr<TDownloadInfo> Record(quint8 state) const;
-    bool Fail(const QString &message);
+    TOutcome Transfer();
+    TOutcome Finish();
+    TOutcome Fail(TOutcome outcome, const QString &message);
 
     TDownload &m_owner;
     TCurlEasy m_curl;
     QFile m_file;
-    qint64 m_start = 0; // first byte requested
+    qint64 m_start = 0; // file offset of the first byte requested
     qint64 m_received = 0;
     bool m_bodyStarted = false;
+    bool m_mismatch = false; // the server's bytes do not continue the file
+    bool m_writeFailed = false;
+    QByteArray m_etag;
+    QByteArray m_lastModified;
+    QByteArray m_contentRange;
+    QString m_reason;
     QElapsedTimer m_bodyTime;
     QElapsedTimer m_lastReport;
 };
 
-bool TDownloadAttempt::Run()
+TDownloadAttempt::TOutcome TDownloadAttempt::Run()
 {
-    m_start = m_owner.m_startPosition > 0 ? m_owner.m_startPosition - 1 : 0;
-    if (!OpenFile())
-        return Fail(QStringLiteral("cannot open %1: %2").arg(m_file.fileName(), m_file.errorString()));
+    if (!OpenFile(ResumePosition()))
+        return Fail(Failed, QStringLiteral("无法创建文件：") + m_file.errorString());
+    m_owner.m_fileIsOurs = true;
+    const TOutcome outcome = Transfer();
+    m_file.close();
+    return outcome;
+}
 
+// Where the file continues: from its own end when it holds an earlier part of this task;
+// the last byte held is fetched again.
+qint64 TDownloadAttempt::ResumePosition()
+{
+    const qint64 held = QFileInfo(m_owner.m_fileName).size();
+    if (!QFile::exists(m_owner.m_fileName) || (m_owner.m_storedPosition <= 0 && !m_owner.m_fileIsOurs))
+        return 0;
+    if (m_owner.m_totalSize > 0 && held > m_owner.m_totalSize)
+        return 0;
+    return held;
+}
+
+bool TDownloadAttempt::OpenFile(qint64 resumeAt)
+{
+    m_file.setFileName(m_owner.m_fileName);
+    if (resumeAt <= 0) {
+        m_start = 0;
+        m_owner.m_validator.clear();
+        return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+    }
+    m_start = resumeAt - 1;
+    return m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered) && m_file.resize(m_start) &&
+           m_file.seek(m_start);
+}
+
+TDownloadAttempt::TOutcome TDownloadAttempt::Transfer()
+{
+    // A server that does not continue a file properly is asked again at once, from 0; one
+    // that fails even so waits like any other failure.
+    const TOutcome mismatch = m_start > 0 ? RetryNow : RetryLater;
     m_curl = NewCurlEasy();
     if (!m_curl)
-        return Fail(QStringLiteral("cannot create the HTTP client"));
-    const QByteArray rangeHeader = "Range: bytes=" + QByteArray::number(m_start) + '-';
-    const TCurlHeaders headers(curl_slist_append(nullptr, rangeHeader));
-    const QByteArray address = RequestAddress(m_owner.m_url);
+        return Fail(RetryLater, QStringLiteral("cannot create the HTTP client"));
+    TCurlHeaders headers(curl_slist_append(nullptr, "Range: bytes=" + QByteArray::number(m_start) + '-'));
+    // The rest of the file is only what the server still has of the same version.
+    if (m_start > 0 && !m_owner.m_validator.isEmpty())
+        curl_slist_append(headers.get(), "If-Range: " + m_owner.m_validator);
     char errorText[CURL_ERROR_SIZE] = {};
 
     CURL *handle = m_curl.get();
-    ConfigureSecureGet(handle, address, UserAgent);
+    ConfigureSecureGet(handle, RequestAddress(m_owner.m_url), UserAgent);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 15L);
@@ -90,6 +189,8 @@ bool TDownloadAttempt::Run()
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, StallSeconds);
     curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, ReceiveBufferSize);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &TDownloadAttempt::Header);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &TDownloadAttempt::WriteBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
     // Called at least once a second even while no data flows, so a stop always ends the transfer.
@@ -98,36 +199,78 @@ bool TDownloadAttempt::Run()
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
 
     const CURLcode result = curl_easy_perform(handle);
-    if (result != CURLE_OK)
-        return Fail(QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(result)));
-    if (!m_bodyStarted)
-        StartBody();
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    if (m_mismatch) {
+        Restart();
+        return Fail(mismatch, QStringLiteral("the file changed on the server: starting again from 0"));
+    }
+    if (m_writeFailed)
+        return Fail(Failed, WriteFailure(m_file));
+    if (result == CURLE_HTTP_RETURNED_ERROR && status == 416 && m_start > 0) {
+        Restart(); // the server has less than the file: another version
+        return Fail(RetryNow, QStringLiteral("range not satisfiable: starting again from 0"));
+    }
+    if (result != CURLE_OK) {
+        const QString text = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(result));
+        if (IsTransient(result, status))
+            return Fail(RetryLater, text);
+        return Fail(Failed, result == CURLE_HTTP_RETURNED_ERROR
+                                ? QStringLiteral("服务器拒绝了请求（HTTP %1）").arg(status)
+                                : QStringLiteral("无法下载：") + text);
+    }
+    if (!m_bodyStarted && !StartBody()) {
+        Restart();
+        return Fail(mismatch, QStringLiteral("the file changed on the server: starting again from 0"));
+    }
+    return Finish();
+}
+
+// A body counts as complete only when the file holds every byte of the known total.
+TDownloadAttempt::TOutcome TDownloadAttempt::Finish()
+{
+    if (!m_file.flush())
+        return Fail(Failed, WriteFailure(m_file));
+    const qint64 held = m_file.size();
+    if (m_owner.m_totalSize > 0 && held != m_owner.m_totalSize) {
+        if (held > m_owner.m_totalSize)
+            Restart();
+        return Fail(RetryLater,
+                    QStringLiteral("the body ended at %1 of %2 bytes").arg(held).arg(m_owner.m_totalSize));
+    }
+    if (m_owner.m_totalSize <= 0)
+        m_owner.m_totalSize = held;
     m_file.close();
     if (m_file.error() != QFileDevice::NoError)
-        return Fail(QStringLiteral("cannot write %1: %2").arg(m_file.fileName(), m_file.errorString()));
+        return Fail(Failed, WriteFailure(m_file));
     // Only a complete body ends the task; the file is closed before anyone is told.
     if (m_owner.m_running)
         PostMessage(m_owner.Window, WM_DOWNLOAD_END, Record(TDownloadInfo::Finished), m_owner.Id);
-    return true;
+    return Done;
 }
 
-bool TDownloadAttempt::OpenFile()
+size_t TDownloadAttempt::Header(char *data, size_t size, size_t count, void *self)
 {
-    m_file.setFileName(m_owner.m_fileName);
-    if (m_owner.m_startPosition == 0 || !m_file.exists()) {
-        m_start = 0;
-        m_owner.m_startPosition = 0;
-        return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+    auto *attempt = static_cast<TDownloadAttempt *>(self);
+    const QByteArray line = QByteArray(data, int(size * count)).trimmed();
+    // Each response of a redirect chain starts with its status line.
+    if (line.startsWith("HTTP/")) {
+        attempt->m_etag.clear();
+        attempt->m_lastModified.clear();
+        attempt->m_contentRange.clear();
     }
-    if (!m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
-        return false;
-    // A file shorter than the stored position (it was cut, or its end never reached the disk)
-    // resumes from its own end instead of leaving a hole.
-    if (m_file.size() < m_start) {
-        m_start = m_file.size();
-        m_owner.m_startPosition = m_start > 0 ? m_start + 1 : 0;
+    const int colon = line.indexOf(':');
+    if (colon > 0) {
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "etag")
+            attempt->m_etag = value;
+        else if (name == "last-modified")
+            attempt->m_lastModified = value;
+        else if (name == "content-range")
+            attempt->m_contentRange = value;
     }
-    return m_file.resize(m_start) && m_file.seek(m_start);
+    return size * count;
 }
 
 size_t TDownloadAttempt::WriteBody(char *data, size_t size, size_t count, void *self)
@@ -144,31 +287,68 @@ size_t TDownloadAttempt::Write(const char *data, size_t size)
 {
     if (!m_owner.m_running)
         return 0; // aborts the transfer
-    if (!m_bodyStarted)
-        StartBody();
-    if (m_file.write(data, qint64(size)) != qint64(size))
+    if (!m_bodyStarted && !StartBody()) {
+        m_mismatch = true;
         return 0;
+    }
+    if (m_file.write(data, qint64(size)) != qint64(size)) {
+        m_writeFailed = true;
+        return 0;
+    }
     m_received += qint64(size);
     ReportProgress();
     return size;
 }
 
-void TDownloadAttempt::StartBody()
+// Checks that the response continues the file and takes the whole size from it. False when
+// the server sends another version or another part than the one asked for.
+bool TDownloadAttempt::StartBody()
 {
     m_bodyStarted = true;
     m_bodyTime.start();
     long status = 0;
     curl_easy_getinfo(m_curl.get(), CURLINFO_RESPONSE_CODE, &status);
-    // A server that ignores the range sends the whole file: it is written from the beginning.
-    if (m_start > 0 && status == 200) {
-        m_start = 0;
-        m_owner.m_startPosition = 0;
-        m_file.resize(0);
-        m_file.seek(0);
-    }
     curl_off_t count = -1;
     curl_easy_getinfo(m_curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &count);
-    m_owner.m_totalSize = std::max<qint64>(count, 0) + m_owner.m_startPosition;
+    // A weak ETag must not be used for a range; the date then stands in.
+    const QByteArray validator = !m_etag.isEmpty() && !m_etag.startsWith("W/") ? m_etag : m_lastModified;
+    if (status == 206) {
+        const TContentRange range = ParseContentRange(m_contentRange);
+        if (!range.valid || range.first != m_start)
+            return false;
+        if (range.total >= 0) {
+            if (m_owner.m_totalSize > 0 && m_start > 0 && range.total != m_owner.m_totalSize)
+                return false;
+            m_owner.m_totalSize = range.total;
+        } else if (count >= 0 && m_owner.m_totalSize <= 0) {
+            m_owner.m_totalSize = m_start + count;
+        }
+        if (m_start > 0 && !validator.isEmpty() && !m_owner.m_validator.isEmpty() &&
+            validator != m_owner.m_validator)
+            return false;
+    } else {
+        // The whole file: it replaces whatever the file held.
+        m_start = 0;
+        m_file.resize(0);
+        m_file.seek(0);
+        m_owner.m_totalSize = count >= 0 ? qint64(count) : 0;
+    }
+    if (validator != m_owner.m_validator) {
+        m_owner.m_validator = validator;
+        m_owner.m_queue.SetValidator(m_owner.m_url, validator);
+    }
+    return true;
+}
+
+// The bytes held belong to another version: the next attempt starts from an empty file.
+void TDownloadAttempt::Restart()
+{
+    m_file.resize(0);
+    m_received = 0;
+    m_start = 0;
+    m_owner.m_totalSize = 0;
+    m_owner.m_validator.clear();
+    m_owner.m_queue.SetValidator(m_owner.m_url, QByteArray());
 }
 
 void TDownloadAttempt::ReportProgress()
@@ -179,28 +359,29 @@ void TDownloadAttempt::ReportProgress()
     const qint64 seconds = qRound64(m_bodyTime.elapsed() / 1000.0);
     const qint64 speed = qRound64(double(m_received) / double(seconds > 0 ? seconds : 1));
     auto record = Record(TDownloadInfo::Downloading);
-    // The sizes are shown as 32-bit numbers, as everywhere in the list.
-    record->SetSpeedText(QStringLiteral("%1/S %2/%3")
-                             .arg(FormatSize(qint32(speed)), FormatSize(qint32(record->position)),
-                                  FormatSize(qint32(record->total_size))));
+    record->SetSpeedText(
+        QStringLiteral("%1/S %2/%3")
+            .arg(FormatSize(speed), FormatSize(record->position), FormatSize(record->total_size)));
     PostMessage(m_owner.Window, WM_DOWNLOAD_PROGRESS, std::move(record), m_owner.Id);
 }
 
+// The position is what the file holds, never more.
 std::unique_ptr<TDownloadInfo> TDownloadAttempt::Record(quint8 state) const
 {
     auto record = std::make_unique<TDownloadInfo>();
     record->SetUrl(m_owner.m_url);
-    record->position = m_owner.m_startPosition + m_received;
+    record->position = m_start + m_received;
     record->total_size = m_owner.m_totalSize;
     record->finished = state;
     return record;
 }
 
-bool TDownloadAttempt::Fail(const QString &message)
+TDownloadAttempt::TOutcome TDownloadAttempt::Fail(TOutcome outcome, const QString &message)
 {
+    m_reason = message;
     if (m_owner.m_running)
         qWarning().noquote() << "DownloadThread Error: " + message;
-    return false;
+    return outcome;
 }
 
 TDownload::TDownload(TDownloadQueue &queue, const QString &fileName, const QString &url)
@@ -237,9 +418,26 @@ void TDownload::Run()
     setpriority(PRIO_PROCESS, id_t(gettid()), 19); // downloads yield to the rest of the desktop
     while (m_running) {
         const TDownloadInfo stored = m_queue.GetTask(m_url);
-        m_startPosition = stored.position;
-        m_totalSize = stored.total_size;
-        if (TDownloadAttempt(*this).Run() || !WaitForRetry())
+        m_storedPosition = stored.position;
+        m_totalSize = std::max<qint64>(stored.total_size, 0);
+        m_validator = m_queue.Validator(m_url);
+        TDownloadAttempt attempt(*this);
+        const TDownloadAttempt::TOutcome outcome = attempt.Run();
+        if (outcome == TDownloadAttempt::Done)
+            break;
+        if (outcome == TDownloadAttempt::Failed) {
+            if (m_running) {
+                auto record = std::make_unique<TDownloadInfo>();
+                record->SetUrl(m_url);
+                record->position = std::min(m_storedPosition, QFileInfo(m_fileName).size());
+                record->total_size = m_totalSize;
+                record->finished = TDownloadInfo::Failed;
+                record->SetSpeedText(attempt.Reason());
+                PostMessage(Window, WM_DOWNLOAD_END, std::move(record), Id);
+            }
+            break;
+        }
+        if (outcome == TDownloadAttempt::RetryLater && !WaitForRetry())
             break;
     }
     m_ended = true;

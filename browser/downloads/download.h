@@ -12,12 +12,15 @@ class QObject;
 class TDownloadQueue;
 
 // One download: a background thread that fetches one address into one file, resuming from
-// the position stored by the queue and retrying after every failure until it succeeds or is
-// stopped. It reports by posting progress (2033) and end (2034) messages to Window; the
-// message's parameter is Id, so the receiver can tell a replaced thread's late messages apart.
+// the bytes already in the file and retrying transient failures until it succeeds, meets a
+// permanent error or is stopped. It reports by posting progress (2033) and end (2034)
+// messages to Window; an end message carries state Finished, or Failed with the reason as its
+// text. The message's parameter is Id, so the receiver can tell a replaced thread's late
+// messages apart.
 class TDownload
 {
 public:
+    // url is the fully percent-encoded address.
     TDownload(TDownloadQueue &queue, const QString &fileName, const QString &url);
     // Stops the thread and waits for it; a stop ends a transfer within about a second.
     ~TDownload();
@@ -52,8 +55,10 @@ private:
     const QString m_fileName;
     std::atomic<bool> m_running{true};
     std::atomic<bool> m_ended{true};
-    qint64 m_startPosition = 0; // stored position read before each attempt
-    qint64 m_totalSize = 0;
+    qint64 m_storedPosition = 0; // position read from the store before each attempt
+    qint64 m_totalSize = 0;      // whole size; 0 while unknown
+    QByteArray m_validator;      // ETag or Last-Modified of the bytes in the file
+    bool m_fileIsOurs = false;   // an earlier attempt of this thread wrote the file
     std::mutex m_waitLock;
     std::condition_variable m_wake;
     std::thread m_thread;

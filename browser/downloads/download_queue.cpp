@@ -1,8 +1,8 @@
 #include "browser/downloads/download_queue.h"
 
 #include "browser/downloads/download.h"
-#include "common/messages.h"
 #include "browser/store/db.h"
+#include "common/messages.h"
 #include "common/qrn_function.h"
 
 #include <QDateTime>
@@ -67,6 +67,9 @@ private:
 TDownloadQueue::TDownloadQueue(TDb &db, QObject *owner)
     : m_db(db), m_owner(owner), m_window(std::make_unique<TWindow>(*this))
 {
+    // What a resumed transfer must match; kept beside the tasks so a pause or a restart keeps it.
+    m_db.Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS sb_download_check (url TEXT PRIMARY KEY, "
+                                "validator TEXT NOT NULL)"));
 }
 
 TDownloadQueue::~TDownloadQueue()
@@ -91,13 +94,18 @@ void TDownloadQueue::AddRecord(const TDownloadInfo &info)
 
 void TDownloadQueue::ClearRecords()
 {
+    const std::lock_guard<std::mutex> guard(m_lock);
     m_db.Execute(QStringLiteral("DELETE FROM sb_download WHERE finished <> 2"));
+    m_db.Execute(
+        QStringLiteral("DELETE FROM sb_download_check WHERE url NOT IN (SELECT url FROM sb_download)"));
 }
 
 void TDownloadQueue::DeleteTask(const QString &url)
 {
     StopTask(url);
+    const std::lock_guard<std::mutex> guard(m_lock);
     m_db.Execute(QStringLiteral("DELETE FROM sb_download WHERE url = ?"), {url});
+    m_db.Execute(QStringLiteral("DELETE FROM sb_download_check WHERE url = ?"), {url});
 }
 
 bool TDownloadQueue::StartTask(const QString &url, const QString &fileName, qint64 totalSize)
@@ -105,10 +113,13 @@ bool TDownloadQueue::StartTask(const QString &url, const QString &fileName, qint
     if (!TDownloadInfo::FitsUrl(url) || !TDownloadInfo::FitsFileName(fileName))
         return false;
     if (!TaskExists(url)) {
+        // Two tasks writing one file would destroy each other's bytes.
+        if (TargetInUse(fileName, url))
+            return false;
         TDownloadInfo info{};
         info.SetFileName(fileName);
         info.SetUrl(url);
-        info.total_size = totalSize;
+        info.total_size = std::max<qint64>(totalSize, 0);
         info.finished = TDownloadInfo::Downloading;
         AddRecord(info);
     }
@@ -128,6 +139,35 @@ bool TDownloadQueue::TaskExists(const QString &url)
 {
     const auto table = m_db.Query(QStringLiteral("SELECT COUNT(id) c FROM sb_download WHERE url = ?"), {url});
     return table && table->FieldAsInteger(QStringLiteral("c")) > 0;
+}
+
+bool TDownloadQueue::TargetInUse(const QString &fileName, const QString &url)
+{
+    const auto table =
+        m_db.Query(QStringLiteral("SELECT COUNT(id) c FROM sb_download WHERE file_name = ? AND url <> ?"),
+                   {fileName, url});
+    return table && table->FieldAsInteger(QStringLiteral("c")) > 0;
+}
+
+QByteArray TDownloadQueue::Validator(const QString &url)
+{
+    const std::lock_guard<std::mutex> guard(m_lock);
+    const auto table =
+        m_db.Query(QStringLiteral("SELECT validator FROM sb_download_check WHERE url = ?"), {url});
+    if (!table || table->Count() == 0)
+        return QByteArray();
+    return table->FieldAsString(QStringLiteral("validator")).toLatin1();
+}
+
+void TDownloadQueue::SetValidator(const QString &url, const QByteArray &validator)
+{
+    const std::lock_guard<std::mutex> guard(m_lock);
+    if (validator.isEmpty())
+        m_db.Execute(QStringLiteral("DELETE FROM sb_download_check WHERE url = ?"), {url});
+    else
+        m_db.Execute(
+            QStringLiteral("INSERT OR REPLACE INTO sb_download_check (url, validator) VALUES (?, ?)"),
+            {url, QString::fromLatin1(validator)});
 }
 
 TDownloadInfo TDownloadQueue::GetTask(const QString &url)
@@ -212,9 +252,10 @@ void TDownloadQueue::ReceiveMessage(QEvent *event)
         UpdateTask(*record);
         return;
     }
+    // The end of a task: finished, or failed for good.
     if (OnFinish)
         OnFinish(*record);
-    if (m_owner)
+    if (m_owner && record->finished == TDownloadInfo::Finished)
         PostMessage(m_owner, WM_DOWNLOAD_END);
     Retire(key);
     UpdateTask(*record);

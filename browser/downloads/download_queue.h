@@ -46,9 +46,16 @@ public:
     void DeleteTask(const QString &url);
     // Stores the task when new (an existing row is left as it is) and starts its thread,
     // replacing a running one. False, doing nothing, when the address or the path is too long
-    // for a TDownloadInfo.
+    // for a TDownloadInfo, or when a new task's file is the target of another task.
+    // totalSize is 0 when unknown (a negative size counts as unknown).
     bool StartTask(const QString &url, const QString &fileName, qint64 totalSize);
     bool TaskExists(const QString &url);
+    // True when a task other than url's downloads into fileName.
+    bool TargetInUse(const QString &fileName, const QString &url = QString());
+    // The ETag or Last-Modified of the bytes a task holds (empty when none). Called by the
+    // download threads.
+    QByteArray Validator(const QString &url);
+    void SetValidator(const QString &url, const QByteArray &validator);
     // The stored row, or a zeroed record. Called by the download threads.
     TDownloadInfo GetTask(const QString &url);
     // Every row, oldest first.

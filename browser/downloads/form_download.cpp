@@ -48,12 +48,22 @@ QString ExtensionOf(const QString &name)
     return dot < 0 ? QString() : name.mid(dot);
 }
 
-// Characters are dropped from the end until the text fits; no ellipsis.
-QString CutToWidth(QString text, int width, const QFontMetrics &metrics)
+// One measurement, however long the text: a page may name a file with 100,000 characters.
+QString FitToWidth(const QString &text, int width, const QFontMetrics &metrics)
 {
-    while (!text.isEmpty() && metrics.horizontalAdvance(text) > width)
-        text.chop(1);
-    return text;
+    return metrics.elidedText(text, Qt::ElideRight, width);
+}
+
+// What a row that is not finished says at its right: the speed while downloading.
+QString StatusText(const TDownloadInfo &info)
+{
+    switch (info.finished) {
+    case TDownloadInfo::Downloading: return info.SpeedText();
+    case TDownloadInfo::Failed:
+        return info.SpeedText().isEmpty() ? QStringLiteral("下载失败")
+                                          : QStringLiteral("下载失败：") + info.SpeedText();
+    default: return FormatSize(info.total_size) + QStringLiteral(" - 0K/S");
+    }
 }
 
 // Text whose top edge is at y.
@@ -234,8 +244,8 @@ void TFormDownload::StringGrid1DrawCell(QPainter &painter, int row, const QRect 
     painter.drawPixmap(left + 2, top + 3, bsPngImageStorage.Image(FileTypeIconIndex(ExtensionOf(name))));
     painter.setPen(ink);
     if (info.finished == TDownloadInfo::Finished) {
-        TextOut(painter, left + 40, top + 5, CutToWidth(name, 420, metrics));
-        const QString size = FormatSize(qint32(info.total_size));
+        TextOut(painter, left + 40, top + 5, FitToWidth(name, 420, metrics));
+        const QString size = FormatSize(info.total_size);
         const int sizeTop = top + metrics.height() + 9;
         painter.setPen(grey);
         TextOut(painter, left + 40, sizeTop, size);
@@ -253,7 +263,7 @@ void TFormDownload::StringGrid1DrawCell(QPainter &painter, int row, const QRect 
         DrawLink(painter, m_openFolderAreas[row], bsPngImageStorage.Image(TDownloadImages::Path),
                  QStringLiteral("文件夹"));
     } else {
-        TextOut(painter, left + 40, top + 5, CutToWidth(name, 380, metrics));
+        TextOut(painter, left + 40, top + 5, FitToWidth(name, 380, metrics));
         const int barLeft = left + 40;
         const int barWidth = gridWidth - 90 - barLeft;
         const int barTop = top + 5 + metrics.height() + 8;
@@ -266,18 +276,17 @@ void TFormDownload::StringGrid1DrawCell(QPainter &painter, int row, const QRect 
                 painter.drawRect(barLeft, barTop, int(filled) - 1, 2);
             }
         }
-        const QString status = info.finished == TDownloadInfo::Stopped
-                                   ? FormatSize(qint32(info.total_size)) + QStringLiteral(" - 0K/S")
-                                   : info.SpeedText();
-        painter.setPen(grey);
+        // The status may not run into the name, which takes up to 380 pixels.
+        const QString status = FitToWidth(StatusText(info), gridWidth - 90 - (left + 40 + 380 + 8), metrics);
+        painter.setPen(info.finished == TDownloadInfo::Failed ? QColor(Qt::red) : grey);
         TextOut(painter, gridWidth - 90 - metrics.horizontalAdvance(status), top + 5, status);
         m_startAreas[row] = QRect(gridWidth - 75, buttonTop, ButtonSize, ButtonSize);
         m_openFileAreas[row] = QRect();
         m_openFolderAreas[row] = QRect();
         painter.drawPixmap(m_startAreas[row].topLeft(),
-                           bsPngImageStorage.Image(info.finished == TDownloadInfo::Stopped
-                                                       ? TDownloadImages::Continue
-                                                       : TDownloadImages::Pause));
+                           bsPngImageStorage.Image(info.finished == TDownloadInfo::Downloading
+                                                       ? TDownloadImages::Pause
+                                                       : TDownloadImages::Continue));
     }
     m_deleteAreas[row] = QRect(gridWidth - 50, buttonTop, ButtonSize, ButtonSize);
     painter.drawPixmap(m_deleteAreas[row].topLeft(), bsPngImageStorage.Image(TDownloadImages::Delete));
@@ -361,36 +370,51 @@ void TFormDownload::PopupMenu1Popup()
 
 void TFormDownload::DownloadProgress(const TDownloadInfo &info)
 {
-    // One update a second for the whole window, whichever task it comes from.
-    if (m_lastUpdate.isValid() && m_lastUpdate.elapsed() < 1000)
+    // At most one update a second for each row, so every running task keeps moving.
+    const QString key = DownloadKey(info.Url());
+    QElapsedTimer &lastUpdate = m_lastUpdates[key];
+    if (lastUpdate.isValid() && lastUpdate.elapsed() < 1000)
         return;
     const int row = RowOf(info.Url());
     if (!HasRecord(row))
         return;
     TDownloadInfo &listed = m_tasks[size_t(row)];
     listed.position = info.position;
+    // A size unknown when the task was listed is known once the transfer has begun.
+    if (info.total_size > 0)
+        listed.total_size = info.total_size;
     listed.SetSpeedText(info.SpeedText());
-    SetRowState(row, TDownloadInfo::Downloading);
-    m_lastUpdate.start();
+    listed.finished = TDownloadInfo::Downloading;
+    RedrawRow(row);
+    lastUpdate.start();
 }
 
+// The end of a task: finished, or failed with its reason as the text.
 void TFormDownload::DownloadFinish(const TDownloadInfo &info)
 {
     const int row = RowOf(info.Url());
-    if (HasRecord(row))
-        SetRowState(row, TDownloadInfo::Finished);
+    if (!HasRecord(row))
+        return;
+    TDownloadInfo &listed = m_tasks[size_t(row)];
+    listed.position = info.position;
+    if (info.total_size > 0)
+        listed.total_size = info.total_size;
+    listed.SetSpeedText(info.SpeedText());
+    m_lastUpdates.remove(DownloadKey(info.Url()));
+    SetRowState(row, info.finished);
 }
 
 void TFormDownload::StartPauseRow(int row)
 {
     if (!HasRecord(row))
         return;
-    const TDownloadInfo &info = m_tasks[size_t(row)];
-    if (info.finished != TDownloadInfo::Stopped) {
+    TDownloadInfo &info = m_tasks[size_t(row)];
+    if (info.finished == TDownloadInfo::Downloading || info.finished == TDownloadInfo::Finished) {
         m_queue.StopTask(info.Url());
         NStartDownload->setText(QStringLiteral("开始下载"));
         SetRowState(row, TDownloadInfo::Stopped);
     } else {
+        info.SetSpeedText(QString());
         m_queue.StartTask(info.Url(), info.FileName(), 0);
         NStartDownload->setText(QStringLiteral("暂停下载"));
         SetRowState(row, TDownloadInfo::Downloading);
@@ -469,4 +493,9 @@ void TFormDownload::SetRowState(int row, quint8 state)
 void TFormDownload::Redraw()
 {
     StringGrid1->viewport()->update();
+}
+
+void TFormDownload::RedrawRow(int row)
+{
+    StringGrid1->viewport()->update(StringGrid1->visualRect(StringGrid1->model()->index(row, 0)));
 }

@@ -79,6 +79,7 @@ private:
     void RemoveRow(int row);
     void SetRowState(int row, quint8 state);
     void Redraw();
+    void RedrawRow(int row);
 
     TDownloadQueue &m_queue;
     TSafetyLookup m_safety;
@@ -90,6 +91,6 @@ private:
     QVector<QRect> m_openFolderAreas;
     QVector<QRect> m_startAreas;
     QVector<QRect> m_deleteAreas;
-    QElapsedTimer m_lastUpdate;
+    QHash<QString, QElapsedTimer> m_lastUpdates; // DownloadKey(url) -> last accepted progress
     bool m_loaded = false;
 };

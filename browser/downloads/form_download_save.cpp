@@ -1,11 +1,13 @@
 #include "browser/downloads/form_download_save.h"
 
+#include "browser/downloads/new_download_task.h"
 #include "common/global.h"
 #include "common/message_box.h"
 #include "common/qrn_const.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -110,10 +112,28 @@ void TFormDownloadSave::bsSkinButtonDownloadClick()
         bsSkinEditPath->setFocus();
         return;
     }
+    if (!FolderWritable(folder)) {
+        ShowMessageBox(QStringLiteral("无法写入该文件夹，请选择其他下载地址！"));
+        bsSkinEditPath->setFocus();
+        return;
+    }
     // A typed folder may lack its separator.
     const QString fullPath = WithTrailingSlash(folder) + fileName;
     if (!TDownloadInfo::FitsFileName(fullPath)) {
         ShowMessageBox(QStringLiteral("文件路径太长！"));
+        bsSkinEditFileName->setFocus();
+        return;
+    }
+    if (TargetInUse && TargetInUse(fullPath)) {
+        ShowMessageBox(QStringLiteral("该文件正被其他下载任务使用，已改为新的文件名。"));
+        bsSkinEditFileName->setText(FreeFileName(WithTrailingSlash(folder), fileName, TargetInUse));
+        bsSkinEditFileName->setFocus();
+        return;
+    }
+    if (QFileInfo::exists(fullPath) &&
+        ShowMessageBox(QStringLiteral("文件“%1”已存在，要覆盖它吗？").arg(fileName),
+                       MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        bsSkinEditFileName->setText(FreeFileName(WithTrailingSlash(folder), fileName, TargetInUse));
         bsSkinEditFileName->setFocus();
         return;
     }

@@ -2,12 +2,16 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 // "新建下载任务": where a requested file is saved. The caller fills the boxes and the size
-// label; after OK, FullPath() is the chosen folder followed by the file name.
+// label; after OK, FullPath() is the chosen folder followed by the file name. A folder that
+// cannot be written to is refused; an existing file is overwritten only when the user says so,
+// and a file another task downloads into never: a free name is proposed instead.
 class TFormDownloadSave : public QDialog
 {
     Q_OBJECT
@@ -23,6 +27,8 @@ public:
     QPushButton *bsSkinButtonCancel;
 
     QString FullPath() const { return m_fullPath; }
+    // Whether another task downloads into the path; set by the caller.
+    std::function<bool(const QString &path)> TargetInUse;
 
     void bsSkinButtonBrowseClick();
     void bsSkinButtonDownloadClick();
@@ -32,5 +38,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool Taken(const QString &path) const;
+
     QString m_fullPath;
 };

@@ -12,6 +12,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryFile>
+
+#include <algorithm>
 
 QString ProposedDownloadFolder(const TConfig &config)
 {
@@ -23,6 +26,34 @@ QString ProposedDownloadFolder(const TConfig &config)
     return folder;
 }
 
+bool FolderWritable(const QString &folder)
+{
+    if (!QFileInfo(folder).isDir())
+        return false;
+    // Permissions alone do not tell (a read-only mount, another user's folder): try it.
+    QTemporaryFile probe(WithTrailingSlash(folder) + QStringLiteral(".lumetta-XXXXXX"));
+    return probe.open();
+}
+
+QString FreeFileName(const QString &folder, const QString &name,
+                     const std::function<bool(const QString &path)> &inUse)
+{
+    const auto taken = [&](const QString &candidate) {
+        return QFileInfo::exists(folder + candidate) || (inUse && inUse(folder + candidate));
+    };
+    if (!taken(name))
+        return name;
+    // A leading dot starts a hidden name, not an extension.
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    for (int number = 1;; ++number) {
+        const QString candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(number).arg(extension);
+        if (!taken(candidate))
+            return candidate;
+    }
+}
+
 bool NewDownloadTask(const TDownloadInfo &request, TConfig &config, TDownloadQueue &queue,
                      TFormDownload *openWindow, QWidget *parent)
 {
@@ -32,25 +63,31 @@ bool NewDownloadTask(const TDownloadInfo &request, TConfig &config, TDownloadQue
         ShowMessageBox(QStringLiteral("文件已经在下载任务中！"));
         return false;
     }
+    // The engines give -1 for a size they do not know yet; the transfer fills it in.
+    const qint64 totalSize = std::max<qint64>(request.total_size, 0);
+    const QString folder = ProposedDownloadFolder(config);
     TFormDownloadSave dialog(parent);
-    dialog.bsSkinEditUrl->setText(url);
-    dialog.bsSkinEditFileName->setText(request.FileName());
-    dialog.LabelSize->setText(FormatSize(qint32(request.total_size)));
-    dialog.bsSkinEditPath->setText(ProposedDownloadFolder(config));
+    dialog.TargetInUse = [&queue](const QString &path) { return queue.TargetInUse(path); };
+    dialog.bsSkinEditUrl->setText(DisplayAddress(url));
+    dialog.bsSkinEditUrl->setCursorPosition(0);
+    dialog.bsSkinEditFileName->setText(
+        FreeFileName(WithTrailingSlash(folder), request.FileName(), dialog.TargetInUse));
+    dialog.LabelSize->setText(totalSize > 0 ? FormatSize(totalSize) : QString());
+    dialog.bsSkinEditPath->setText(folder);
     if (dialog.exec() != QDialog::Accepted)
         return false;
 
     const QString fullPath = dialog.FullPath();
-    const QString folder = fullPath.left(fullPath.lastIndexOf(QLatin1Char('/')) + 1);
-    config.LastDownloadFolder = folder;
-    config.WriteSetting(12, folder);
-    if (!queue.StartTask(url, fullPath, request.total_size))
+    const QString chosenFolder = fullPath.left(fullPath.lastIndexOf(QLatin1Char('/')) + 1);
+    config.LastDownloadFolder = chosenFolder;
+    config.WriteSetting(12, chosenFolder);
+    if (!queue.StartTask(url, fullPath, totalSize))
         return false;
     if (openWindow) {
         TDownloadInfo row{};
         row.SetFileName(fullPath);
         row.SetUrl(url);
-        row.total_size = request.total_size;
+        row.total_size = totalSize;
         row.finished = TDownloadInfo::Downloading;
         openWindow->AddRow(row);
     }

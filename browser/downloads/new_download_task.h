@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 class TConfig;
 class TDownloadQueue;
@@ -12,6 +14,14 @@ struct TDownloadInfo;
 // mode (key 7) is 1, else the last-used folder (key 12); DownloadFolder when that folder
 // does not exist.
 QString ProposedDownloadFolder(const TConfig &config);
+
+// True when a new file can be created in the folder.
+bool FolderWritable(const QString &folder);
+
+// name, or the first of "name (1).ext", "name (2).ext" ... that neither exists in folder
+// (which ends in "/") nor is the target of a task (inUse may be empty).
+QString FreeFileName(const QString &folder, const QString &name,
+                     const std::function<bool(const QString &path)> &inUse);
 
 // Message 2038: asks where the requested file goes ("新建下载任务"), remembers the folder as
 // key 12, starts the task and lists it in the open download window (may be null). An address

@@ -69,7 +69,7 @@ void TChromiumEngine::showEvent(QShowEvent *event)
 QString TChromiumEngine::Address() const
 {
     const QUrl current = page()->url();
-    return current.isEmpty() ? QStringLiteral("about:blank") : current.toString();
+    return current.isEmpty() ? QStringLiteral("about:blank") : current.toString(QUrl::FullyEncoded);
 }
 
 QString TChromiumEngine::PageTitle() const
@@ -81,7 +81,7 @@ QMenu *TChromiumEngine::CreateContextMenu(const QUrl &imageUrl)
 {
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const QString image = imageUrl.toString();
+    const QString image = imageUrl.toString(QUrl::FullyEncoded);
     const auto add = [this, menu, image](int command, const QString &caption,
                                          const std::function<void()> &own) {
         QAction *action = menu->addAction(caption);

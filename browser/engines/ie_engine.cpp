@@ -1,5 +1,6 @@
 #include "browser/engines/ie_engine.h"
 
+#include "browser/downloads/content_disposition.h"
 #include "common/message_box.h"
 
 #include <QContextMenuEvent>
@@ -16,15 +17,8 @@ namespace
 {
 QString SuggestedFileName(const QNetworkReply *reply)
 {
-    const QString disposition = QString::fromUtf8(reply->rawHeader("Content-Disposition"));
-    const int at = disposition.indexOf(QLatin1String("filename="), 0, Qt::CaseInsensitive);
-    if (at >= 0) {
-        QString name = disposition.mid(at + 9).section(QLatin1Char(';'), 0, 0).trimmed();
-        name.remove(QLatin1Char('"'));
-        if (!name.isEmpty())
-            return QFileInfo(name).fileName();
-    }
-    return QFileInfo(reply->url().path()).fileName();
+    const QString name = FileNameFromContentDisposition(reply->rawHeader("Content-Disposition"));
+    return name.isEmpty() ? QFileInfo(reply->url().path(QUrl::FullyDecoded)).fileName() : name;
 }
 } // namespace
 
@@ -39,7 +33,7 @@ TIePage::TIePage(TIeEngine *engine) : QWebPage(engine), m_engine(engine)
 
 void TIePage::OnUnsupportedContent(QNetworkReply *reply)
 {
-    const QString url = reply->url().toString();
+    const QString url = reply->url().toString(QUrl::FullyEncoded);
     const QString name = SuggestedFileName(reply);
     const qint64 size = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
     reply->abort();
@@ -127,7 +121,7 @@ TIeEngine::~TIeEngine()
 QString TIeEngine::Address() const
 {
     const QUrl current = page()->mainFrame()->url();
-    return current.isEmpty() ? QStringLiteral("about:blank") : current.toString();
+    return current.isEmpty() ? QStringLiteral("about:blank") : current.toString(QUrl::FullyEncoded);
 }
 
 QString TIeEngine::PageTitle() const

@@ -1,6 +1,7 @@
 #include "browser/shell/address_bar.h"
 
 #include "browser/shell/browser_frame.h"
+#include "common/qrn_function.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -373,7 +374,7 @@ void TAddressBar::EditUrlKeyUp(const QKeyEvent *event)
     case VkEscape:
         m_dropDown->hide();
         if (m_callbacks.HasCurrentTab()) {
-            edit->setText(m_callbacks.CurrentAddress());
+            edit->setText(DisplayAddress(m_callbacks.CurrentAddress()));
             edit->selectAll();
         }
         break;

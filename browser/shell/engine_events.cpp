@@ -43,7 +43,7 @@ void TFormMain::ConnectChromiumEvents(TChromiumEngine *engine)
     connect(engine, &QWebEngineView::urlChanged, this,
             [this, engine] { crmAddressChange(engine, engine->Address()); });
     connect(engine, &TChromiumEngine::FrameAddressChange, this,
-            [this, engine](const QUrl &address) { crmAddressChange(engine, address.toString()); });
+            [this, engine](const QUrl &address) { crmAddressChange(engine, address.toString(QUrl::FullyEncoded)); });
     connect(engine, &QWebEngineView::titleChanged, this,
             [this, engine](const QString &title) { crmTitleChange(engine, title); });
     connect(engine, &TChromiumEngine::LoadingStateChanged, this, [this, engine](bool loading) {
@@ -234,7 +234,7 @@ void TFormMain::SaveImageFromUrl(const QString &address)
 void TFormMain::crmBeforeDownload(QWebEngineDownloadItem *item)
 {
     // The browser's own download manager takes every download over; the engine's is refused.
-    const QString url = item->url().toString();
+    const QString url = item->url().toString(QUrl::FullyEncoded);
     const QString name = item->downloadFileName();
     const qint64 size = item->totalBytes();
     item->cancel();

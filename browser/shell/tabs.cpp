@@ -11,6 +11,7 @@
 #include "browser/shell/icons.h"
 #include "browser/shell/page_control.h"
 #include "common/global.h"
+#include "common/qrn_function.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -222,7 +223,7 @@ void TFormMain::ShowKernelIcon(int kernel)
 
 void TFormMain::ShowAddress(const QString &url)
 {
-    FrameBrowser1->EditUrl->setText(url);
+    FrameBrowser1->EditUrl->setText(DisplayAddress(url));
     const bool secure = url.left(8).toLower() == QLatin1String("https://");
     FrameBrowser1->ImageUrl->setPixmap(IconPixmap(secure ? TIcon::Lock : TIcon::Globe));
 }

@@ -17,8 +17,8 @@ private slots:
     void formUrlEncode();
     void gb18030_data();
     void gb18030();
-    void hasMultiByteChars_data();
-    void hasMultiByteChars();
+    void displayAddress_data();
+    void displayAddress();
     void hotKeyModifiersOfStoredShortcut_data();
     void hotKeyModifiersOfStoredShortcut();
     void hotKeyModifiersOfKeyboardModifiers_data();
@@ -71,22 +71,24 @@ void TestTextHelpers::md5HexTreatsEveryNonAsciiCharacterAlike()
 
 void TestTextHelpers::formatSize_data()
 {
-    QTest::addColumn<qint32>("bytes");
+    QTest::addColumn<qint64>("bytes");
     QTest::addColumn<QString>("text");
-    QTest::newRow("zero") << 0 << "0B";
-    QTest::newRow("negative") << -5 << "-5B";
-    QTest::newRow("below a kilobyte") << 1023 << "1023B";
-    QTest::newRow("one kilobyte") << 1024 << "1.0K";
-    QTest::newRow("one and a half kilobytes") << 1536 << "1.5K";
-    QTest::newRow("just below a megabyte") << 1048575 << "1024.0K";
-    QTest::newRow("one megabyte") << 1048576 << "1.0M";
-    QTest::newRow("five and a half megabytes") << 5767168 << "5.5M";
-    QTest::newRow("largest") << 2147483647 << "2048.0M";
+    QTest::newRow("zero") << qint64(0) << "0B";
+    QTest::newRow("negative") << qint64(-5) << "-5B";
+    QTest::newRow("below a kilobyte") << qint64(1023) << "1023B";
+    QTest::newRow("one kilobyte") << qint64(1024) << "1.0K";
+    QTest::newRow("one and a half kilobytes") << qint64(1536) << "1.5K";
+    QTest::newRow("just below a megabyte") << qint64(1048575) << "1024.0K";
+    QTest::newRow("one megabyte") << qint64(1048576) << "1.0M";
+    QTest::newRow("five and a half megabytes") << qint64(5767168) << "5.5M";
+    QTest::newRow("largest 32-bit") << qint64(2147483647) << "2048.0M";
+    QTest::newRow("three gibibytes") << qint64(3) * 1024 * 1024 * 1024 << "3072.0M";
+    QTest::newRow("five gibibytes") << qint64(5) * 1024 * 1024 * 1024 << "5120.0M";
 }
 
 void TestTextHelpers::formatSize()
 {
-    QFETCH(qint32, bytes);
+    QFETCH(qint64, bytes);
     QFETCH(QString, text);
     QCOMPARE(FormatSize(bytes), text);
 }
@@ -140,21 +142,27 @@ void TestTextHelpers::gb18030()
     QCOMPARE(ToGb18030(text) == bytes, writtenAlike);
 }
 
-void TestTextHelpers::hasMultiByteChars_data()
+void TestTextHelpers::displayAddress_data()
 {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("multiByte");
-    QTest::newRow("ascii address") << "http://example.com/a file.zip" << false;
-    QTest::newRow("empty") << "" << false;
-    QTest::newRow("chinese file name") << "http://example.com/文件.zip" << true;
-    QTest::newRow("full-width punctuation") << "a，b" << true;
+    QTest::addColumn<QString>("encoded");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << "http://example.com/a.zip?x=1"
+                           << "http://example.com/a.zip?x=1";
+    QTest::newRow("utf-8 path and query") << "http://example.com/%E4%B8%AD%E6%96%87.zip?q=%ED%95%9C"
+                                          << "http://example.com/中文.zip?q=한";
+    QTest::newRow("escaped delimiters stay") << "http://example.com/a%2Fb?x=a%26b%3Dc"
+                                             << "http://example.com/a%2Fb?x=a%26b%3Dc";
+    QTest::newRow("not utf-8 stays encoded") << "http://example.com/%D6%D0.txt"
+                                             << "http://example.com/%D6%D0.txt";
+    QTest::newRow("about") << "about:blank"
+                           << "about:blank";
 }
 
-void TestTextHelpers::hasMultiByteChars()
+void TestTextHelpers::displayAddress()
 {
-    QFETCH(QString, text);
-    QFETCH(bool, multiByte);
-    QCOMPARE(HasMultiByteChars(text), multiByte);
+    QFETCH(QString, encoded);
+    QFETCH(QString, shown);
+    QCOMPARE(DisplayAddress(encoded), shown);
 }
 
 void TestTextHelpers::hotKeyModifiersOfStoredShortcut_data()

@@ -1,8 +1,8 @@
 // Download threads and the queue against a real HTTP server on 127.0.0.1 and a real data file.
 #include "browser/downloads/download.h"
 #include "browser/downloads/download_queue.h"
-#include "common/messages.h"
 #include "browser/store/db.h"
+#include "common/messages.h"
 #include "common/qrn_function.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/test_env.h"
@@ -81,7 +81,17 @@ private slots:
     void resumeAfterStop();
     void cutConnectionIsRetried();
     void serverWithoutLength();
-    void chineseLastSegmentIsEncoded();
+    void addressIsSentEncoded_data();
+    void addressIsSentEncoded();
+    void koreanNameResumesIntoSameFile();
+    void permanentErrorStops_data();
+    void permanentErrorStops();
+    void transientErrorIsRetried();
+    void changedFileStartsAgain_data();
+    void changedFileStartsAgain();
+    void shortBodyIsNotFinished();
+    void targetOfAnotherTaskIsRefused();
+    void resumeBeyondFourGiB();
     void progressIsThrottled();
     void stopPostsNothing();
     void clearRecordsKeepsRunningTasks();
@@ -184,7 +194,9 @@ void TestDownloadTransfer::rangeAndFile_data()
     QTest::newRow("stored 500, file deleted") << "deleted.bin"
                                               << "" << 500 << -1 << "bytes=0-";
     QTest::newRow("stored 500, file cut to 300") << "short.bin"
-                                                 << "" << 500 << 300 << "bytes=300-";
+                                                 << "" << 500 << 300 << "bytes=299-";
+    QTest::newRow("stored 500, file holds 700") << "ahead.bin"
+                                                << "" << 500 << 700 << "bytes=699-";
     QTest::newRow("server ignores the range") << "norange.bin"
                                               << "?norange" << 500 << 500 << "bytes=499-";
 }
@@ -241,6 +253,9 @@ void TestDownloadTransfer::resumeAfterStop()
     const TDownloadInfo paused = m_queue->GetTask(url);
     QCOMPARE(paused.finished, TDownloadInfo::Stopped);
     QVERIFY(paused.position < size);
+    QTest::qWait(300); // the thread has let go of the file
+    const qint64 held = QFileInfo(target).size();
+    QVERIFY(paused.position <= held);
 
     QTest::qWait(300);
     QCOMPARE(m_queue->GetTask(url).finished, TDownloadInfo::Stopped);
@@ -250,7 +265,8 @@ void TestDownloadTransfer::resumeAfterStop()
     QTRY_COMPARE_WITH_TIMEOUT(int(m_finished.size()), 1, 10000);
     const QStringList ranges = RangesOf(QStringLiteral("paused.bin") + Slow);
     QCOMPARE(ranges.size(), 2);
-    QCOMPARE(ranges.at(1), QStringLiteral("bytes=%1-").arg(paused.position - 1));
+    // The file holds more than the last stored report: it continues from its own end.
+    QCOMPARE(ranges.at(1), QStringLiteral("bytes=%1-").arg(held - 1));
     QCOMPARE(Digest(target), Digest(source));
 }
 
@@ -269,9 +285,9 @@ void TestDownloadTransfer::cutConnectionIsRetried()
     const QStringList ranges = RangesOf(path);
     QCOMPARE(ranges.size(), 2);
     QCOMPARE(ranges.at(0), QStringLiteral("bytes=0-"));
-    // The retry continues from the stored position, not from the start.
-    const qint64 resumedAt = ranges.at(1).mid(6).chopped(1).toLongLong();
-    QVERIFY2(resumedAt > 0 && resumedAt < cut, qPrintable(ranges.at(1)));
+    // The retry continues from the bytes in the file (the last one fetched again), not from the
+    // last stored report.
+    QCOMPARE(ranges.at(1), QStringLiteral("bytes=%1-").arg(cut - 1));
     QTest::qWait(300);
     QCOMPARE(int(m_finished.size()), 1);
 }
@@ -283,31 +299,238 @@ void TestDownloadTransfer::serverWithoutLength()
     const QString source = Source(name, size);
     const QString target = Target(name);
 
-    QVERIFY(m_queue->StartTask(m_server->url(name + QStringLiteral("?nolength&slow=5")), target, size));
+    // The size the engine announced is not known to be right: the body decides.
+    QVERIFY(m_queue->StartTask(m_server->url(name + QStringLiteral("?nolength&norange&slow=5")), target, -1));
     QTRY_COMPARE_WITH_TIMEOUT(int(m_finished.size()), 1, 10000);
     QCOMPARE(Digest(target), Digest(source));
     QVERIFY(!m_progress.empty());
     const QRegularExpression speed(QStringLiteral("^\\d+(\\.\\d)?[BKM]/S$"));
     for (const TDownloadInfo &info : m_progress) {
-        QCOMPARE(info.total_size, qint64(0)); // no length: the total is the start position
+        QCOMPARE(info.total_size, qint64(0)); // not known while the body runs
         QCOMPARE(info.finished, TDownloadInfo::Downloading);
         const QString text = info.SpeedText();
-        const QString tail = QStringLiteral(" %1/%2").arg(FormatSize(qint32(info.position)), FormatSize(0));
+        const QString tail = QStringLiteral(" %1/%2").arg(FormatSize(info.position), FormatSize(0));
         QVERIFY2(text.endsWith(tail) && speed.match(text.chopped(tail.size())).hasMatch(), qPrintable(text));
     }
     QCOMPARE(m_finished.front().position, qint64(size));
+    QCOMPARE(m_finished.front().total_size, qint64(size));
 }
 
-void TestDownloadTransfer::chineseLastSegmentIsEncoded()
+void TestDownloadTransfer::addressIsSentEncoded_data()
 {
-    // The server decodes %xx but keeps "+", so the space arrives as "+".
-    const QString source = Source(QStringLiteral("中文+文件.txt"), 4096);
-    const QString target = Target(QStringLiteral("chinese.txt"));
+    QTest::addColumn<QString>("address"); // after the server's root
+    QTest::addColumn<QString>("requested");
+    const QString encoded = QStringLiteral("%E4%B8%AD%E6%96%87%20%E6%96%87%E4%BB%B6.txt");
+    QTest::newRow("encoded, with an encoded query") << encoded + QStringLiteral("?q=a%2Bb%26c+d&x=%E4%B8%AD")
+                                                    << encoded + QStringLiteral("?q=a%2Bb%26c+d&x=%E4%B8%AD");
+    // Rows stored before addresses were kept encoded.
+    QTest::newRow("decoded, with a query") << QStringLiteral("中文 文件.txt?q=中 文&n=1")
+                                           << encoded + QStringLiteral("?q=%E4%B8%AD%20%E6%96%87&n=1");
+}
 
-    QVERIFY(m_queue->StartTask(m_server->url(QStringLiteral("中文 文件.txt")), target, 4096));
+void TestDownloadTransfer::addressIsSentEncoded()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, requested);
+    const QString source = Source(QStringLiteral("中文 文件.txt"), 4096);
+    const QString target = Target(QStringLiteral("chinese.txt"));
+    QFile::remove(target);
+
+    QVERIFY(m_queue->StartTask(m_server->url(address), target, 4096));
     QTRY_COMPARE_WITH_TIMEOUT(int(m_finished.size()), 1, 10000);
     QCOMPARE(Digest(target), Digest(source));
-    QCOMPARE(RangesOf(QStringLiteral("%e4%b8%ad%e6%96%87+%e6%96%87%e4%bb%b6.txt")).size(), 1);
+    QCOMPARE(RangesOf(requested).size(), 1);
+}
+
+void TestDownloadTransfer::koreanNameResumesIntoSameFile()
+{
+    const int size = 2 * 1024 * 1024;
+    const QString source = Source(QStringLiteral("한국어.bin"), size);
+    const QString url = m_server->url(QStringLiteral("%ED%95%9C%EA%B5%AD%EC%96%B4.bin") + Slow);
+    const QString target = Target(QStringLiteral("한국어.bin"));
+
+    QVERIFY(m_queue->StartTask(url, target, size));
+    QTRY_VERIFY_WITH_TIMEOUT(m_queue->GetTask(url).position > 64 * 1024, 10000);
+    m_queue->StopTask(url);
+    QTest::qWait(300);
+    const qint64 held = QFileInfo(target).size();
+
+    QVERIFY(m_queue->StartTask(url, target, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_finished.size()), 1, 10000);
+    QCOMPARE(RangesOf(QStringLiteral("%ED%95%9C%EA%B5%AD%EC%96%B4.bin") + Slow).value(1),
+             QStringLiteral("bytes=%1-").arg(held - 1));
+    QCOMPARE(Digest(target), Digest(source));
+    QCOMPARE(QDir(m_targets.path()).entryList({QStringLiteral("*.bin")}).filter(QStringLiteral("?")),
+             QStringList());
+}
+
+void TestDownloadTransfer::permanentErrorStops_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("target"); // empty: a file in the targets folder
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("404") << "?status=404"
+                         << ""
+                         << "服务器拒绝了请求（HTTP 404）";
+    QTest::newRow("403") << "?status=403"
+                         << ""
+                         << "服务器拒绝了请求（HTTP 403）";
+    QTest::newRow("missing folder") << ""
+                                    << "/nonexistent-folder/x.bin"
+                                    << "无法创建文件";
+    QTest::newRow("full disk") << ""
+                               << "/dev/full"
+                               << "磁盘空间不足";
+}
+
+void TestDownloadTransfer::permanentErrorStops()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, target);
+    QFETCH(QString, reason);
+    const QString name =
+        QStringLiteral("permanent%1.bin").arg(QTest::currentDataTag()).remove(QLatin1Char(' '));
+    Source(name, 64 * 1024);
+    const QString url = m_server->url(name + query);
+    const QString file = target.isEmpty() ? Target(name) : target;
+
+    QVERIFY(m_queue->StartTask(url, file, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_finished.size()), 1, 10000);
+    const TDownloadInfo &failed = m_finished.front();
+    QCOMPARE(failed.finished, TDownloadInfo::Failed);
+    QVERIFY2(failed.SpeedText().startsWith(reason), qPrintable(failed.SpeedText()));
+    QCOMPARE(m_queue->GetTask(url).finished, TDownloadInfo::Failed);
+    const int requests = RangesOf(name + query).size();
+    // No retry follows (the interval is 200 ms here), and no finish sound.
+    QTest::qWait(700);
+    QCOMPARE(RangesOf(name + query).size(), requests);
+    QCOMPARE(m_owner.Ends, 0);
+
+    // "开始" tries again.
+    QVERIFY(m_queue->StartTask(url, file, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_finished.size()), 2, 10000);
+    QVERIFY(RangesOf(name + query).size() > requests || target.startsWith(QLatin1String("/")));
+}
+
+void TestDownloadTransfer::transientErrorIsRetried()
+{
+    const int size = 64 * 1024;
+    const QString name = QStringLiteral("busy.bin");
+    const QString source = Source(name, size);
+    const QString path = name + QStringLiteral("?fail=2");
+
+    QVERIFY(m_queue->StartTask(m_server->url(path), Target(name), size));
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_finished.size()), 1, 10000);
+    QCOMPARE(m_finished.front().finished, TDownloadInfo::Finished);
+    QCOMPARE(RangesOf(path).size(), 3);
+    QCOMPARE(Digest(Target(name)), Digest(source));
+}
+
+void TestDownloadTransfer::changedFileStartsAgain_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("newSize");
+    QTest::newRow("server honours If-Range") << Slow << 2 * 1024 * 1024;
+    // A server that ignores If-Range still names the new size in Content-Range.
+    QTest::newRow("server ignores If-Range") << Slow + QStringLiteral("&ignoreifrange") << 3 * 1024 * 1024;
+}
+
+void TestDownloadTransfer::changedFileStartsAgain()
+{
+    QFETCH(QString, query);
+    QFETCH(int, newSize);
+    const QString name = QStringLiteral("changing%1.bin").arg(newSize);
+    Source(name, 2 * 1024 * 1024);
+    const QString url = m_server->url(name + query);
+    const QString target = Target(name);
+
+    QVERIFY(m_queue->StartTask(url, target, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(m_queue->GetTask(url).position > 64 * 1024, 10000);
+    m_queue->StopTask(url);
+    QTest::qWait(300);
+
+    // A new version, made a second later so its date differs too.
+    QTest::qWait(1000);
+    QByteArray changed(newSize, Qt::Uninitialized);
+    QRandomGenerator(99).fillRange(reinterpret_cast<quint32 *>(changed.data()), newSize / 4);
+    QFile served(m_served.filePath(name));
+    QVERIFY(served.open(QIODevice::WriteOnly) && served.write(changed) == newSize);
+    served.close();
+
+    QVERIFY(m_queue->StartTask(url, target, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_finished.size()), 1, 15000);
+    QCOMPARE(m_finished.front().finished, TDownloadInfo::Finished);
+    QCOMPARE(Digest(target), Digest(served.fileName()));
+    QCOMPARE(m_queue->GetTask(url).total_size, qint64(newSize));
+    QList<QJsonObject> requests = m_server->requests();
+    const QString path = QLatin1Char('/') + name + query;
+    requests.erase(std::remove_if(requests.begin(), requests.end(),
+                                  [&](const QJsonObject &r) {
+                                      return r.value(QStringLiteral("path")).toString() != path;
+                                  }),
+                   requests.end());
+    QVERIFY(requests.size() >= 2);
+    QVERIFY(requests.at(1).value(QStringLiteral("headers")).toObject().contains(QStringLiteral("If-Range")));
+}
+
+void TestDownloadTransfer::shortBodyIsNotFinished()
+{
+    const int size = 1024 * 1024;
+    const QString name = QStringLiteral("shortbody.bin");
+    const QString source = Source(name, size);
+    const QString path = name + QStringLiteral("?short=102400");
+
+    QVERIFY(m_queue->StartTask(m_server->url(path), Target(name), size));
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_finished.size()), 1, 10000);
+    QCOMPARE(m_finished.front().position, qint64(size));
+    QCOMPARE(Digest(Target(name)), Digest(source));
+    const QStringList ranges = RangesOf(path);
+    QCOMPARE(ranges,
+             (QStringList{QStringLiteral("bytes=0-"), QStringLiteral("bytes=%1-").arg(size - 102400 - 1)}));
+}
+
+void TestDownloadTransfer::targetOfAnotherTaskIsRefused()
+{
+    const QString target = Target(QStringLiteral("shared.bin"));
+    AddRow(QStringLiteral("http://127.0.0.1:1/first.bin"), target, 10, 100, TDownloadInfo::Stopped);
+    QVERIFY(!m_queue->StartTask(QStringLiteral("http://127.0.0.1:1/second.bin"), target, 0));
+    QVERIFY(!m_queue->TaskExists(QStringLiteral("http://127.0.0.1:1/second.bin")));
+    QVERIFY(m_queue->TargetInUse(target));
+    QVERIFY(!m_queue->TargetInUse(target, QStringLiteral("http://127.0.0.1:1/first.bin")));
+}
+
+// Sparse files on both sides: only the last mebibyte is real data.
+void TestDownloadTransfer::resumeBeyondFourGiB()
+{
+    const qint64 size = qint64(5) * 1024 * 1024 * 1024;
+    const qint64 tail = 1024 * 1024;
+    QByteArray data(int(tail), Qt::Uninitialized);
+    QRandomGenerator(5).fillRange(reinterpret_cast<quint32 *>(data.data()), int(tail / 4));
+    QFile source(m_served.filePath(QStringLiteral("huge.bin")));
+    QVERIFY(source.open(QIODevice::WriteOnly) && source.resize(size - tail) && source.seek(size - tail) &&
+            source.write(data) == tail);
+    source.close();
+    const QString target = Target(QStringLiteral("huge.bin"));
+    QFile held(target);
+    QVERIFY(held.open(QIODevice::WriteOnly) && held.resize(size - tail));
+    held.close();
+    const QString url = m_server->url(QStringLiteral("huge.bin"));
+    AddRow(url, target, size - tail - 4096, size, TDownloadInfo::Stopped);
+
+    QVERIFY(m_queue->StartTask(url, target, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_finished.size()), 1, 20000);
+    QCOMPARE(RangesOf(QStringLiteral("huge.bin")),
+             QStringList{QStringLiteral("bytes=%1-").arg(size - tail - 1)});
+    QCOMPARE(m_finished.front().position, size);
+    QCOMPARE(m_finished.front().total_size, size);
+    QCOMPARE(QFileInfo(target).size(), size);
+    QVERIFY(!m_progress.empty());
+    QVERIFY2(m_progress.back().SpeedText().endsWith(QStringLiteral("/5120.0M")),
+             qPrintable(m_progress.back().SpeedText()));
+    QVERIFY(held.open(QIODevice::ReadOnly) && held.seek(size - tail));
+    QCOMPARE(held.read(tail), data);
+    QFile::remove(target);
+    QFile::remove(source.fileName());
 }
 
 void TestDownloadTransfer::progressIsThrottled()

@@ -75,6 +75,10 @@ private slots:
     void startPauseArea();
     void deleteConfirmation_data();
     void deleteConfirmation();
+    void existingFileIsNotOverwritten();
+    void unknownSizeIsFilledFromTransfer();
+    void failedRowShowsReasonAndStartsAgain();
+    void longNameIsFitted();
 
 private:
     QString Folder(const QString &name) const;
@@ -233,6 +237,11 @@ void TestDownloadWindows::emptyFieldIsRefused_data()
     QTest::newRow("blank folder") << "a.zip"
                                   << "  "
                                   << "请选择下载地址！";
+    QTest::newRow("folder that cannot be written") << "a.zip"
+                                                   << "/proc/"
+                                                   << "无法写入该文件夹，请选择其他下载地址！";
+    QTest::newRow("missing folder") << "a.zip" << m_env.root() + QStringLiteral("missing/")
+                                    << "无法写入该文件夹，请选择其他下载地址！";
 }
 
 void TestDownloadWindows::emptyFieldIsRefused()
@@ -311,10 +320,14 @@ void TestDownloadWindows::deleteFirstOfThreeKeepsRowMap()
     QCOMPARE(m_window->Tasks().at(1).finished, TDownloadInfo::Downloading);
     QCOMPARE(m_window->Tasks().at(0).position, qint64(300));
 
-    // Within the same second a second report is ignored, whichever row it is for.
+    // Each row takes one report a second: another row's report comes through at once, a second
+    // report for the same row within the second does not.
     progress.SetUrl(QStringLiteral("http://127.0.0.1:1/two.zip"));
     m_window->DownloadProgress(progress);
-    QCOMPARE(m_window->Tasks().at(0).position, qint64(300));
+    QCOMPARE(m_window->Tasks().at(0).position, qint64(777));
+    progress.position = 888;
+    m_window->DownloadProgress(progress);
+    QCOMPARE(m_window->Tasks().at(0).position, qint64(777));
 
     m_window->DeleteRow(0);
     m_window->DeleteRow(0);
@@ -443,6 +456,115 @@ void TestDownloadWindows::deleteConfirmation()
     QCOMPARE(m_window->Tasks().empty(), rowGone);
     QCOMPARE(m_queue->GetTasks().empty(), rowGone);
     QCOMPARE(!QFile::exists(file.fileName()), fileGone);
+}
+
+void TestDownloadWindows::existingFileIsNotOverwritten()
+{
+    m_config->DownloadFolderMode = 1;
+    const QString folder = Folder(QStringLiteral("exists"));
+    m_config->DownloadSaveFolder = folder;
+    for (const char *name : {"setup.exe", "setup (1).exe"}) {
+        QFile file(folder + QLatin1String(name));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("keep") == 4);
+    }
+    // Another task's target counts as taken although no file exists yet.
+    AddTask(QStringLiteral("http://127.0.0.1:1/other.exe"), folder + QStringLiteral("setup (2).exe"),
+            TDownloadInfo::Stopped);
+
+    // The dialog proposes a free name; typing an existing one asks, and "否" proposes a free one again.
+    QString proposed, question, reproposed;
+    WhenModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<TFormDownloadSave *>(modal);
+        QVERIFY(dialog);
+        proposed = dialog->bsSkinEditFileName->text();
+        dialog->bsSkinEditFileName->setText(QStringLiteral("setup.exe"));
+        WhenModal(
+            [&, dialog](QWidget *box) {
+                question = qobject_cast<QMessageBox *>(box)->text();
+                qobject_cast<QMessageBox *>(box)->button(QMessageBox::No)->click();
+                QTimer::singleShot(50, dialog, [&, dialog] {
+                    reproposed = dialog->bsSkinEditFileName->text();
+                    dialog->bsSkinButtonDownload->click();
+                });
+            },
+            dialog);
+        dialog->bsSkinButtonDownload->click();
+    });
+    const QString url = m_server->url(QStringLiteral("setup.exe?exists"));
+    QVERIFY(NewDownloadTask(Request(url, QStringLiteral("setup.exe"), 4096), *m_config, *m_queue, nullptr));
+    QCOMPARE(proposed, QStringLiteral("setup (3).exe"));
+    QVERIFY2(question.contains(QStringLiteral("已存在")), qPrintable(question));
+    QCOMPARE(reproposed, QStringLiteral("setup (3).exe"));
+    QCOMPARE(m_queue->GetTask(url).FileName(), folder + QStringLiteral("setup (3).exe"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_queue->GetTask(url).finished, TDownloadInfo::Finished, 5000);
+    QFile kept(folder + QStringLiteral("setup.exe"));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("keep"));
+}
+
+void TestDownloadWindows::unknownSizeIsFilledFromTransfer()
+{
+    m_config->DownloadFolderMode = 1;
+    m_config->DownloadSaveFolder = Folder(QStringLiteral("unknown"));
+    m_window->show();
+    QString shownSize = QStringLiteral("unset");
+    WhenModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<TFormDownloadSave *>(modal);
+        QVERIFY(dialog);
+        shownSize = dialog->LabelSize->text();
+        dialog->bsSkinButtonDownload->click();
+    });
+    const QString url = m_server->url(QStringLiteral("setup.exe?unknown&slow=20"));
+    // QtWebEngine reports -1 for a size it does not know yet.
+    QVERIFY(NewDownloadTask(Request(url, QStringLiteral("unknown.exe"), -1), *m_config, *m_queue,
+                            m_window.get()));
+    QCOMPARE(shownSize, QString());
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->Tasks().front().finished, TDownloadInfo::Finished, 5000);
+    QCOMPARE(m_window->Tasks().front().total_size, qint64(4096));
+    QCOMPARE(m_queue->GetTask(url).total_size, qint64(4096));
+}
+
+void TestDownloadWindows::failedRowShowsReasonAndStartsAgain()
+{
+    const QString url = m_server->url(QStringLiteral("missing.exe"));
+    AddTask(url, Folder(QStringLiteral("f")) + QStringLiteral("missing.exe"), TDownloadInfo::Stopped);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+
+    m_window->StartPauseRow(0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->Tasks().front().finished, TDownloadInfo::Failed, 5000);
+    QCOMPARE(m_window->Tasks().front().SpeedText(), QStringLiteral("服务器拒绝了请求（HTTP 404）"));
+    m_window->StringGrid1->setCurrentCell(0, 0);
+    m_window->PopupMenu1Popup();
+    QCOMPARE(m_window->NStartDownload->text(), QStringLiteral("开始下载"));
+    QVERIFY(m_window->NStartDownload->isEnabled());
+
+    // The file appears on the server; "开始" tries again and succeeds.
+    QVERIFY(QFile::copy(m_served.filePath(QStringLiteral("setup.exe")),
+                        m_served.filePath(QStringLiteral("missing.exe"))));
+    m_window->NStartDownload->trigger();
+    QCOMPARE(m_window->Tasks().front().finished, TDownloadInfo::Downloading);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->Tasks().front().finished, TDownloadInfo::Finished, 5000);
+}
+
+// A page may name its file with 100,000 characters of mixed scripts; the row still draws at once
+// (fitting it character by character took minutes).
+void TestDownloadWindows::longNameIsFitted()
+{
+    QString name;
+    while (name.size() < 100000)
+        name += QStringLiteral("下载Download다운로드");
+    const QString folder = Folder(QStringLiteral("long"));
+    TDownloadInfo info{};
+    info.SetUrl(QStringLiteral("http://127.0.0.1:1/long.zip"));
+    info.SetFileName(folder + QStringLiteral("x.zip"));
+    info.total_size = 1000;
+    info.finished = TDownloadInfo::Stopped;
+    m_window->show();
+    m_window->AddRow(info);
+    m_window->StringGrid1->item(0, 0)->setText(name);
+    const QImage image = m_window->StringGrid1->viewport()->grab().toImage();
+    QVERIFY(!image.isNull());
 }
 
 QTEST_MAIN(TestDownloadWindows)

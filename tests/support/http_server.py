@@ -11,6 +11,15 @@ A file's query string can ask for unusual behaviour (combinable):
   ?nolength   no Content-Length; the end of the body is the end of the connection
   ?norange    the Range header is ignored: always 200 with the whole file
   ?auth=U:P   Basic authentication with that user and password is required (realm "Lumetta test")
+  ?status=N   every request is answered with status N and a short body
+  ?fail=N     the first N requests for this exact path are answered with 503
+  ?short=N    the first request for this exact path gets a 206 whose range stops N bytes early
+              (Content-Range still names the whole size)
+  ?ignoreifrange  If-Range is ignored (a range is always served from the current file)
+  ?disposition=V  the Content-Disposition header is V (percent-decoded to bytes first)
+
+Files carry an ETag and a Last-Modified taken from their size and modification time; a
+request whose If-Range names neither gets the whole file (200).
 
 A path ending in "openapi.do" answers like the translation service, {"translation": [q]} for
 the query's "q", but only after 2 seconds (a slow service).
@@ -28,10 +37,21 @@ import time
 import urllib.parse
 
 PIECE = 16 * 1024
-BEHAVIOURS = {"slow", "cut", "nolength", "norange", "auth"}
+BEHAVIOURS = {"slow", "cut", "nolength", "norange", "auth", "status", "fail", "short", "ignoreifrange",
+              "disposition"}
 
 _cut_lock = threading.Lock()
 _cut_done = set()
+_short_done = set()
+_fail_counts = {}
+
+
+def _first_time(done, path):
+    with _cut_lock:
+        if path in done:
+            return False
+        done.add(path)
+        return True
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -55,25 +75,51 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if "auth" in query and not self._authorised(query["auth"][0]):
             return
         options = {name: values for name, values in query.items() if name in BEHAVIOURS}
+        if "status" in options:
+            self._send_status(int(options["status"][0]))
+            return
+        if "fail" in options:
+            with _cut_lock:
+                count = _fail_counts.get(self.path, 0)
+                _fail_counts[self.path] = count + 1
+            if count < int(options["fail"][0]):
+                self._send_status(503)
+                return
         rng = self.headers.get("Range", "")
         if not os.path.isfile(path):
             super().do_GET()
             return
+        size = os.path.getsize(path)
+        stat = os.stat(path)
+        etag = '"%x-%x"' % (stat.st_mtime_ns, size)
+        modified = self.date_time_string(int(stat.st_mtime))
+        if_range = self.headers.get("If-Range")
+        if if_range and if_range not in (etag, modified) and "ignoreifrange" not in options:
+            rng = ""
         if rng.startswith("bytes=") and "norange" not in options:
             start = int(rng[6:].split("-")[0] or 0)
-            length = max(os.path.getsize(path) - start, 0)
+            length = max(size - start, 0)
+            if "short" in options and _first_time(_short_done, self.path):
+                length = max(length - int(options["short"][0]), 0)
             self.send_response(206)
             self.send_header("Content-Type", self.guess_type(path))
             self._send_length(options, length)
-            self.send_header("Content-Range", "bytes %d-%d/%d" % (start, start + length - 1, start + length))
-        elif options:
-            start, length = 0, os.path.getsize(path)
+            self.send_header("Content-Range", "bytes %d-%d/%d" % (start, start + length - 1, size))
+        elif options or if_range:
+            start, length = 0, size
             self.send_response(200)
             self.send_header("Content-Type", self.guess_type(path))
             self._send_length(options, length)
         else:
             super().do_GET()
             return
+        self.send_header("ETag", etag)
+        self.send_header("Last-Modified", modified)
+        if "disposition" in options:
+            # Taken from the raw query: the header may hold bytes that are not UTF-8.
+            raw = [p for p in urllib.parse.urlsplit(self.path).query.split("&") if p.startswith("disposition=")]
+            value = urllib.parse.unquote_to_bytes(raw[0][len("disposition="):]).decode("latin-1")
+            self.send_header("Content-Disposition", value)
         self.end_headers()
         try:
             self._send_body(path, options, start, length)
@@ -123,6 +169,14 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.wfile.write(data)
         except (BrokenPipeError, ConnectionResetError):
             self.close_connection = True
+
+    def _send_status(self, status):
+        body = b"status %d" % status
+        self.send_response(status)
+        self.send_header("Content-Type", "text/plain")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
 
     def _authorised(self, credentials):
         expected = "Basic " + base64.b64encode(credentials.encode()).decode()
