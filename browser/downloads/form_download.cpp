@@ -263,8 +263,16 @@ void TFormDownload::StringGrid1DrawCell(QPainter &painter, int row, const QRect 
         DrawLink(painter, m_openFolderAreas[row], bsPngImageStorage.Image(TDownloadImages::Path),
                  QStringLiteral("文件夹"));
     } else {
-        TextOut(painter, left + 40, top + 5, FitToWidth(name, 380, metrics));
-        const int barLeft = left + 40;
+        // The status ends where the bar ends; the name takes up to 380 pixels of what is left,
+        // and a long status (a failure's reason) leaves the name at least 120.
+        const int nameLeft = left + 40;
+        const int right = gridWidth - 90;
+        const QString status = FitToWidth(StatusText(info), right - nameLeft - 120 - 8, metrics);
+        const int statusLeft = right - metrics.horizontalAdvance(status);
+        painter.setPen(ink);
+        TextOut(painter, nameLeft, top + 5,
+                FitToWidth(name, std::min(380, statusLeft - 8 - nameLeft), metrics));
+        const int barLeft = nameLeft;
         const int barWidth = gridWidth - 90 - barLeft;
         const int barTop = top + 5 + metrics.height() + 8;
         painter.fillRect(QRect(barLeft, barTop, barWidth, 3), QColor(0xc0, 0xc0, 0xc0));
@@ -276,10 +284,8 @@ void TFormDownload::StringGrid1DrawCell(QPainter &painter, int row, const QRect 
                 painter.drawRect(barLeft, barTop, int(filled) - 1, 2);
             }
         }
-        // The status may not run into the name, which takes up to 380 pixels.
-        const QString status = FitToWidth(StatusText(info), gridWidth - 90 - (left + 40 + 380 + 8), metrics);
         painter.setPen(info.finished == TDownloadInfo::Failed ? QColor(Qt::red) : grey);
-        TextOut(painter, gridWidth - 90 - metrics.horizontalAdvance(status), top + 5, status);
+        TextOut(painter, statusLeft, top + 5, status);
         m_startAreas[row] = QRect(gridWidth - 75, buttonTop, ButtonSize, ButtonSize);
         m_openFileAreas[row] = QRect();
         m_openFolderAreas[row] = QRect();
