@@ -175,6 +175,7 @@ void TestDownloadTransfer::cleanup()
 {
     m_queue.reset();
     m_db.reset();
+    QCoreApplication::sendPostedEvents(&m_owner); // a late end message belongs to this test
 }
 
 void TestDownloadTransfer::rangeAndFile_data()
