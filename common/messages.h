@@ -69,3 +69,11 @@ struct TAuthRequest {
     int Port = 0;
     QString Url; // the address that asked, loaded again once the user has answered
 };
+
+// The payload of WM_FIND: what to look for in the current page and in which direction.
+struct TFindRequest {
+    static constexpr int MaxText = 260;
+    QString Text;
+    bool MatchCase = false;
+    bool Forward = true; // false: the previous match
+};

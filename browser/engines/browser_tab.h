@@ -5,7 +5,6 @@
 
 #include <memory>
 
-class QSplitter;
 class QWidget;
 class TChromiumEngine;
 class TIeEngine;
@@ -25,7 +24,7 @@ struct TBrowserTab {
     QString IconFile;
     bool PendingRelayout = false;
     bool DevToolsOpen = false;
-    QPointer<QSplitter> DevToolsSplitter;
+    QPointer<QWidget> DevToolsSplitter;
     QPointer<QWidget> DevTools;
 };
 

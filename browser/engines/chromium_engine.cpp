@@ -86,7 +86,6 @@ QMenu *TChromiumEngine::CreateContextMenu(const QUrl &imageUrl)
                                          const std::function<void()> &own) {
         QAction *action = menu->addAction(caption);
         action->setData(command);
-        action->setEnabled(!DisabledCommands.contains(command));
         connect(action, &QAction::triggered, this, [this, command, image, own] {
             if (own)
                 own();

@@ -3,7 +3,6 @@
 #include "browser/engines/engine.h"
 
 #include <QAuthenticator>
-#include <QSet>
 #include <QWebEngineView>
 
 class QMenu;
@@ -45,8 +44,6 @@ public:
     void Park();
     // The right-click menu for what lies under the pointer (image address empty when none).
     QMenu *CreateContextMenu(const QUrl &imageUrl);
-    // Commands the main window cannot carry out yet are shown disabled.
-    QSet<int> DisabledCommands;
     // Opened for another page's popup request.
     bool OpenedAsPopup = false;
 

@@ -39,7 +39,6 @@ bool IsUsableTitle(const QString &title)
 
 void TFormMain::ConnectChromiumEvents(TChromiumEngine *engine)
 {
-    engine->DisabledCommands = {CmdSavePage, CmdPrint, CmdInspect};
     connect(engine, &QWebEngineView::urlChanged, this,
             [this, engine] { crmAddressChange(engine, engine->Address()); });
     connect(engine, &TChromiumEngine::FrameAddressChange, this,
@@ -207,6 +206,9 @@ void TFormMain::crmContextMenuCommand(TChromiumEngine *engine, int command, cons
     case CmdOpenImageInNewTab: OpenInNewTab(argument, KernelChromium); break;
     case CmdSaveImage: SaveImageFromUrl(argument); break;
     case CmdAddFavorite: AddCurrentPageToFavorites(); break;
+    case CmdSavePage: NSaveClick(); break;
+    case CmdPrint: NPrintClick(); break;
+    case CmdInspect: NDevelopToolClick(); break;
     default: break;
     }
 }

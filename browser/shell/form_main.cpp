@@ -21,6 +21,7 @@
 #include "browser/shell/page_control.h"
 #include "browser/shell/skins.h"
 #include "browser/store/config.h"
+#include "browser/tools/form_calculator.h"
 #include "browser/store/db.h"
 #include "browser/tools/form_translate.h"
 #include "browser/tools/screen_capture.h"
@@ -32,6 +33,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPrinter>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -331,12 +333,15 @@ void TFormMain::ConnectToolbar()
     connect(f->SpeedButtonTranslate, &QToolButton::clicked, this,
             [f] { OpenFormTranslate(f->SpeedButtonTranslate); });
     connect(f->SpeedButtonScreenshot, &QToolButton::clicked, this, [this] { OpenFormScreenCapture(this); });
+    connect(f->SpeedButtonCalc, &QToolButton::clicked, this, [f] {
+        TFormCalculator calculator(f);
+        calculator.PlaceBeside(f->SpeedButtonCalc);
+        calculator.exec();
+    });
     f->ImageFavAdd->installEventFilter(this);
-    // Commands that arrive with their own features stay disabled until then.
-    for (QAction *pending : {menu->NPopSave, menu->NPopSaveImage, menu->NPopPrint, menu->NPopPrintPreview,
-                             menu->NPopPageSetup, menu->NPopZoomIn, menu->NPopZoomOut, menu->NPopZoomRestore,
-                             menu->NPopFind, menu->NPopDeleteCache, menu->NPopDevTool})
-        pending->setEnabled(false);
+    ConnectPageCommands();
+    connect(menu->NPopDeleteCache, &QAction::triggered, this, &TFormMain::NDeleteCacheClick);
+    connect(bsSkinSpeedButtonSpeed, &QToolButton::clicked, this, &TFormMain::NDeleteCacheClick);
     UpdateIeOnlyCaptions(KernelChromium);
 }
 

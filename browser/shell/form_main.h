@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/favorites_history/history.h"
+#include "common/messages.h"
 
 #include <QJsonValue>
 #include <QList>
@@ -12,6 +13,8 @@
 #include <unordered_map>
 
 class QAction;
+class QPrinter;
+class TFormFindWebPage;
 class QKeyEvent;
 class QWheelEvent;
 class QAuthenticator;
@@ -130,7 +133,7 @@ public:
     // Shortcuts and navigation buttons (shortcuts.cpp). KeyDown answers whether the key is used up.
     bool ShortcutKeyDown(const QKeyEvent &key);
     void ShortcutKeyUp(const QKeyEvent &key);
-    void ShortcutWheel(const QWheelEvent &wheel);
+    bool ShortcutWheel(const QWheelEvent &wheel);
     void SwitchToPage(int index);
     void NextTab(int step);
     void bsSkinSpeedButtonBackClick();
@@ -164,6 +167,25 @@ public:
     void RequestDownload(const QString &url, const QString &fileName, qint64 totalSize);
     void SaveImageFromUrl(const QString &address);
     void NInternetOptionClick();
+
+    // Page commands (page_commands.cpp).
+    TFindRequest LastFindRequest;
+    void UpdateZoomCaption(const TBrowserTab *tab);
+    void NZoomInClick();
+    void NZoomOutClick();
+    void NZoomRestoreClick();
+    void NFindClick();
+    void OnFind(const TFindRequest &request);
+    void OnStopFind();
+    void RepeatFind(bool forward);
+    void NSaveClick();
+    void SavePageSource(const QString &source, const QString &encoding);
+    void NSaveImageClick();
+    void NPrintClick();
+    void NPrintPreviewClick();
+    void NPageSetupClick();
+    void NDevelopToolClick();
+    void NDeleteCacheClick(); // trace_commands.cpp
 
     // Filled from the service configuration; the new-tab button and Ctrl+T open it.
     QString ServiceHomeUrl;
@@ -237,6 +259,8 @@ private:
     void ConnectWindowButtons();
     void ConnectToolbar();
     void ConnectServiceCommands();
+    void ConnectPageCommands();
+    QPrinter &Printer();
     void ConfigureEngines();
     void BuildAddressBar();
     void SetMaximizedButtons(bool maximized);
@@ -269,6 +293,9 @@ private:
     std::unique_ptr<TFinishSound> m_finishSound;
     QPointer<TFormManageHistory> m_historyWindow;
     QPointer<TFormManageFav> m_manageFavWindow;
+    QPointer<TFormFindWebPage> m_findWindow;
+    std::unique_ptr<QPrinter> m_printer; // page setup and printing share it
+    bool m_printing = false;
     bool m_fullScreenMaximized = false;
     int m_appliedSkin = -1;
     bool m_sessionEnding = false;

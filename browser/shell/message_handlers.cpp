@@ -37,6 +37,11 @@ void TFormMain::customEvent(QEvent *event)
         break;
     }
     case WM_CLOSE_TAB: CloseTab(plain->param()); break;
+    case WM_FIND:
+        if (const auto *request = static_cast<TMessageEvent<TFindRequest> *>(event)->payload())
+            OnFind(*request);
+        break;
+    case WM_STOP_FIND: OnStopFind(); break;
     case WM_IE_NEW_WINDOW:
         if (TBrowserTab *tab = FindTab(plain->param())) {
             RelayoutEngine(tab);

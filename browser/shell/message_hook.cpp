@@ -53,7 +53,7 @@ bool TApplicationMessageHook::eventFilter(QObject *watched, QEvent *event)
     switch (type) {
     case QEvent::KeyPress: return m_form.ShortcutKeyDown(*static_cast<QKeyEvent *>(event));
     case QEvent::KeyRelease: m_form.ShortcutKeyUp(*static_cast<QKeyEvent *>(event)); return false;
-    case QEvent::Wheel: m_form.ShortcutWheel(*static_cast<QWheelEvent *>(event)); return false;
+    case QEvent::Wheel: return m_form.ShortcutWheel(*static_cast<QWheelEvent *>(event));
     default: break;
     }
     const QPoint windowPos = m_form.mapFromGlobal(static_cast<QMouseEvent *>(event)->globalPos());

@@ -61,6 +61,10 @@ bool TFormMain::ShortcutKeyDown(const QKeyEvent &key)
         NextTab(shift || key.key() == Qt::Key_Backtab ? -1 : 1);
         return true;
     }
+    if (key.key() == Qt::Key_Delete && shift && !ctrl) {
+        NDeleteCacheClick();
+        return true;
+    }
     if (key.key() == Qt::Key_F5 && !ctrl) {
         bsSkinSpeedButtonRefreshClick();
         return false;
@@ -68,6 +72,12 @@ bool TFormMain::ShortcutKeyDown(const QKeyEvent &key)
     if (!ctrl)
         return false;
     switch (key.key()) {
+    case Qt::Key_0: NZoomRestoreClick(); break;
+    case Qt::Key_Equal:
+    case Qt::Key_Plus: NZoomInClick(); break;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore: NZoomOutClick(); break;
+    case Qt::Key_F: NFindClick(); break;
     case Qt::Key_B: ToggleFavoritesBar(); break;
     case Qt::Key_D: AddCurrentPageToFavorites(); break;
     case Qt::Key_H: OpenHistoryWindow(); break;
@@ -98,7 +108,9 @@ void TFormMain::ShortcutKeyUp(const QKeyEvent &key)
         bsSkinListBoxHistory->hide();
         PostMessage(this, WM_STOP_FIND);
         break;
+    case Qt::Key_F3: RepeatFind(!(key.modifiers() & Qt::ShiftModifier)); break;
     case Qt::Key_F11: ToggleFullScreen(); break;
+    case Qt::Key_F12: NDevelopToolClick(); break;
     default:
         if (ctrl && key.key() >= Qt::Key_1 && key.key() <= Qt::Key_9) {
             const int n = key.key() - Qt::Key_0;
@@ -109,12 +121,19 @@ void TFormMain::ShortcutKeyUp(const QKeyEvent &key)
     }
 }
 
-void TFormMain::ShortcutWheel(const QWheelEvent &wheel)
+// Ctrl with the wheel zooms, instead of the engine's own zoom.
+bool TFormMain::ShortcutWheel(const QWheelEvent &wheel)
 {
-    if (wheel.modifiers() & Qt::ControlModifier)
-        return;
+    if (wheel.modifiers() & Qt::ControlModifier) {
+        if (wheel.angleDelta().y() > 0)
+            NZoomInClick();
+        else if (wheel.angleDelta().y() < 0)
+            NZoomOutClick();
+        return true;
+    }
     if (TEngine *engine = VisibleEngine(CurrentTab()); engine && !engine->View()->hasFocus())
         engine->View()->setFocus();
+    return false;
 }
 
 void TFormMain::bsSkinSpeedButtonBackClick()

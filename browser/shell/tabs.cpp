@@ -1,6 +1,7 @@
 // The main window's tabs: opening, switching, closing, and the engine pair of each tab.
 #include "browser/engines/browser_tab.h"
 #include "browser/engines/chromium_engine.h"
+#include "browser/engines/dev_tools.h"
 #include "browser/engines/domain_kernel.h"
 #include "browser/engines/ie_engine.h"
 #include "browser/engines/ie_network.h"
@@ -128,6 +129,7 @@ void TFormMain::OpenTab(const QString &url, int kernel, bool inBackground)
     ShowKernelIcon(record->Kernel);
     UpdateIeOnlyCaptions(record->Kernel);
     UpdateSafetyIndicator(record);
+    UpdateZoomCaption(record);
 }
 
 void TFormMain::NavigateCurrentTab(const QString &url)
@@ -199,6 +201,7 @@ void TFormMain::SwitchKernel(TBrowserTab *tab)
             DomainKernel->StoreKernel(address, KernelIe);
         if (tab->Browser)
             tab->Browser->Park();
+        CloseDevTools(*tab);
         if (tab->OtherEngineMissing || !tab->WebBrowser) {
             tab->WebBrowser = CreateIeEngine(sheet);
             tab->OtherEngineMissing = false;
@@ -248,7 +251,7 @@ void TFormMain::RelayoutEngine(TBrowserTab *tab)
     if (!tab)
         return;
     tab->PendingRelayout = false;
-    const QRect area = EngineRect(tab);
+    const QRect area = DockDevTools(*tab, EngineRect(tab));
     for (TEngine *engine :
          {static_cast<TEngine *>(tab->Browser.data()), static_cast<TEngine *>(tab->WebBrowser.data())}) {
         if (engine && engine->View() != m_fullScreenView)
@@ -324,6 +327,7 @@ void TFormMain::PageControl1Change()
     if (tab->PendingRelayout)
         RelayoutEngine(tab);
     UpdateIeOnlyCaptions(tab->Kernel);
+    UpdateZoomCaption(tab);
     TEngine *engine = VisibleEngine(tab);
     if (!engine) {
         ShowAddress(QStringLiteral("about:config"));
@@ -360,6 +364,7 @@ void TFormMain::CloseTab(int index)
     if (!current)
         return;
     ShowKernelIcon(current->Kernel);
+    UpdateZoomCaption(current);
     TEngine *engine = VisibleEngine(current);
     ShowAddress(engine ? engine->Address() : QStringLiteral("about:config"));
     if (engine)

@@ -1,0 +1,12 @@
+#pragma once
+
+class QNetworkAccessManager;
+class QWebEngineProfile;
+
+// Clearing what the engines keep, through their own interfaces so that a running engine never
+// finds its files gone. Interface thread only.
+
+// The compatibility engine's cached pages and pictures.
+void ClearCompatibilityCache(QNetworkAccessManager &ieNetwork);
+// The cookies of both engines, and Chromium's HTTP cache and visited links.
+void ClearCookiesAndSiteData(QWebEngineProfile &profile, QNetworkAccessManager &ieNetwork);

@@ -1,0 +1,254 @@
+#include "browser/engines/page_commands.h"
+
+#include "browser/engines/browser_tab.h"
+#include "browser/engines/chromium_engine.h"
+#include "browser/engines/domain_kernel.h"
+#include "browser/engines/ie_engine.h"
+#include "common/messages.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTextCodec>
+#include <QWebFrame>
+
+#include <cmath>
+
+namespace
+{
+// Chromium's zoom level 0.5 up or down; a level is a factor of 1.2.
+constexpr double kChromiumLevelStep = 0.5;
+constexpr double kIeBodyZoomStep = 0.1;
+// Pictures taller than this would need more memory than a page picture is worth.
+constexpr int kMaxSnapshotSide = 16384;
+
+TChromiumEngine *VisibleChromium(const TBrowserTab &tab)
+{
+    return tab.Kernel == KernelChromium ? tab.Browser.data() : nullptr;
+}
+
+TIeEngine *VisibleIe(const TBrowserTab &tab)
+{
+    return tab.Kernel == KernelIe ? tab.WebBrowser.data() : nullptr;
+}
+
+void ChangeChromiumLevel(TChromiumEngine &engine, double levels)
+{
+    engine.setZoomFactor(engine.zoomFactor() * std::pow(1.2, levels));
+}
+
+// The body's style zoom moved by `delta`; false when the body has none that reads as a number.
+bool ChangeIeBodyZoom(TIeEngine &engine, double delta)
+{
+    const QVariant changed = engine.page()->mainFrame()->evaluateJavaScript(
+        QStringLiteral("(function(d){var b=document.body;if(!b)return false;"
+                       "var z=b.style.zoom===''?1:Number(b.style.zoom);if(isNaN(z))return false;"
+                       "b.style.zoom=String(z+d);return true;})(%1)")
+            .arg(delta));
+    return changed.toBool();
+}
+
+QTextCodec *Utf8()
+{
+    return QTextCodec::codecForName("UTF-8");
+}
+
+// Multi-byte Unicode forms cannot carry an ASCII declaration; such pages are written as UTF-8.
+bool IsWideUnicode(const QTextCodec *codec)
+{
+    const int mib = codec->mibEnum();
+    return mib == 1013 || mib == 1014 || mib == 1015 || (mib >= 1017 && mib <= 1019);
+}
+
+// Every meta charset declaration names `name` unless it already names `codec`; with none, one is
+// put first into the head.
+QString DeclareCharset(const QString &source, const QTextCodec *codec, const QString &name)
+{
+    static const QRegularExpression meta(QStringLiteral("<meta\\b[^>]*>"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression charset(QStringLiteral("(charset\\s*=\\s*[\"']?)([^\"'\\s;/>]+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QString result;
+    int copied = 0;
+    bool declared = false;
+    QRegularExpressionMatchIterator tags = meta.globalMatch(source);
+    while (tags.hasNext()) {
+        const QRegularExpressionMatch tag = tags.next();
+        const QRegularExpressionMatch value = charset.match(source, tag.capturedStart());
+        if (!value.hasMatch() || value.capturedEnd() > tag.capturedEnd())
+            continue;
+        declared = true;
+        if (QTextCodec::codecForName(value.captured(2).toLatin1()) == codec)
+            continue;
+        result += source.midRef(copied, value.capturedStart(2) - copied);
+        result += name;
+        copied = value.capturedEnd(2);
+    }
+    result += source.midRef(copied);
+    if (declared)
+        return result;
+    static const QRegularExpression head(QStringLiteral("<head\\b[^>]*>"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch open = head.match(result);
+    return result.insert(open.hasMatch() ? open.capturedEnd() : 0,
+                         QStringLiteral("<meta charset=\"%1\">").arg(name));
+}
+} // namespace
+
+TZoomTexts ZoomTexts(int zoomStep)
+{
+    if (zoomStep == 0)
+        return {QStringLiteral("页面缩放"), QStringLiteral("100%")};
+    const int percent = zoomStep == MinZoomStep ? 10 : 100 + 25 * zoomStep;
+    return {QStringLiteral("页面缩放(%1%)").arg(percent), QStringLiteral("%1%").arg(percent)};
+}
+
+bool ZoomIn(TBrowserTab &tab)
+{
+    ++tab.ZoomStep;
+    if (TIeEngine *ie = VisibleIe(tab))
+        return ChangeIeBodyZoom(*ie, kIeBodyZoomStep);
+    if (TChromiumEngine *chromium = VisibleChromium(tab))
+        ChangeChromiumLevel(*chromium, kChromiumLevelStep);
+    return true;
+}
+
+bool ZoomOut(TBrowserTab &tab)
+{
+    if (tab.ZoomStep <= MinZoomStep)
+        return false;
+    --tab.ZoomStep;
+    if (TIeEngine *ie = VisibleIe(tab))
+        return ChangeIeBodyZoom(*ie, -kIeBodyZoomStep);
+    if (TChromiumEngine *chromium = VisibleChromium(tab))
+        ChangeChromiumLevel(*chromium, -kChromiumLevelStep);
+    return true;
+}
+
+void ZoomRestore(TBrowserTab &tab)
+{
+    tab.ZoomStep = 0;
+    if (TIeEngine *ie = VisibleIe(tab))
+        ie->page()->mainFrame()->evaluateJavaScript(
+            QStringLiteral("if(document.body)document.body.style.zoom='1';"));
+    else if (TChromiumEngine *chromium = VisibleChromium(tab))
+        chromium->setZoomFactor(1.0);
+}
+
+void FindInPage(const TBrowserTab &tab, const TFindRequest &request)
+{
+    if (TChromiumEngine *chromium = VisibleChromium(tab)) {
+        QWebEnginePage::FindFlags flags;
+        if (!request.Forward)
+            flags |= QWebEnginePage::FindBackward;
+        if (request.MatchCase)
+            flags |= QWebEnginePage::FindCaseSensitively;
+        // Chromium goes on with a search of the same text under its first letter-case rule;
+        // a changed rule needs a new search.
+        const char *matchCaseKey = "lastFindMatchCase";
+        const QVariant lastMatchCase = chromium->property(matchCaseKey);
+        if (lastMatchCase.isValid() && lastMatchCase.toBool() != request.MatchCase)
+            chromium->findText(QString());
+        chromium->setProperty(matchCaseKey, request.MatchCase);
+        chromium->findText(request.Text, flags);
+    } else if (TIeEngine *ie = VisibleIe(tab)) {
+        QWebPage::FindFlags flags = QWebPage::FindWrapsAroundDocument;
+        if (!request.Forward)
+            flags |= QWebPage::FindBackward;
+        if (request.MatchCase)
+            flags |= QWebPage::FindCaseSensitively;
+        ie->findText(request.Text, flags);
+    }
+}
+
+void StopFindInPage(const TBrowserTab &tab)
+{
+    if (TChromiumEngine *chromium = VisibleChromium(tab)) {
+        chromium->findText(QString());
+        chromium->triggerPageAction(QWebEnginePage::Unselect);
+    } else if (TIeEngine *ie = VisibleIe(tab)) {
+        ie->findText(QString(), QWebPage::HighlightAllOccurrences);
+        ie->page()->mainFrame()->evaluateJavaScript(
+            QStringLiteral("window.getSelection().removeAllRanges();"));
+    }
+}
+
+void RequestPageSource(const TBrowserTab &tab,
+                       const std::function<void(const QString &, const QString &)> &done)
+{
+    if (TIeEngine *ie = VisibleIe(tab)) {
+        QWebFrame *frame = ie->page()->mainFrame();
+        done(frame->toHtml(), frame->evaluateJavaScript(QStringLiteral("document.characterSet")).toString());
+        return;
+    }
+    TChromiumEngine *chromium = VisibleChromium(tab);
+    if (!chromium)
+        return;
+    QPointer<TChromiumEngine> engine(chromium);
+    chromium->page()->runJavaScript(
+        QStringLiteral("document.characterSet"), [engine, done](const QVariant &set) {
+            if (engine)
+                engine->page()->toHtml(
+                    [done, encoding = set.toString()](const QString &html) { done(html, encoding); });
+        });
+}
+
+QByteArray EncodePageSource(const QString &source, const QString &encoding)
+{
+    QTextCodec *codec = encoding.isEmpty() ? nullptr : QTextCodec::codecForName(encoding.toLatin1());
+    if (!codec || IsWideUnicode(codec) || !codec->canEncode(source))
+        codec = Utf8();
+    const QString name = codec == Utf8() ? QStringLiteral("UTF-8") : encoding;
+    return codec->fromUnicode(DeclareCharset(source, codec, name) + QLatin1Char('\n'));
+}
+
+bool WritePageSource(const QString &file, const QString &source, const QString &encoding)
+{
+    QFile out(file);
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           out.write(EncodePageSource(source, encoding)) >= 0 && out.flush();
+}
+
+bool SnapshotWebBrowser(TIeEngine &engine, const QString &file)
+{
+    QWebPage *page = engine.page();
+    QWebFrame *frame = page->mainFrame();
+    QSize size = frame->contentsSize();
+    if (size.isEmpty())
+        size = engine.size() + QSize(100, 100);
+    size = size.boundedTo(QSize(kMaxSnapshotSide, kMaxSnapshotSide));
+    const QSize viewport = page->viewportSize();
+    const QPoint scrolled = frame->scrollPosition();
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    page->setViewportSize(size);
+    QPainter painter(&image);
+    frame->render(&painter);
+    painter.end();
+    page->setViewportSize(viewport);
+    frame->setScrollPosition(scrolled);
+    return image.save(file, "JPG", 90);
+}
+
+bool SnapshotWindow(TChromiumEngine &engine, const QString &file)
+{
+    return engine.grab().toImage().convertToFormat(QImage::Format_RGB888).save(file, "JPG", 90);
+}
+
+void PrintPage(const TBrowserTab &tab, QPrinter &printer, const std::function<void()> &done)
+{
+    if (TChromiumEngine *chromium = VisibleChromium(tab)) {
+        chromium->page()->print(&printer, [done](bool) { done(); });
+    } else if (TIeEngine *ie = VisibleIe(tab)) {
+        PrintIePage(*ie, printer);
+        done();
+    }
+}
+
+void PrintIePage(TIeEngine &engine, QPrinter &printer)
+{
+    engine.page()->mainFrame()->print(&printer);
+}

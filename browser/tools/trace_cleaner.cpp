@@ -1,0 +1,52 @@
+#include "browser/tools/trace_cleaner.h"
+
+#include "common/qrn_function.h"
+
+#include <QFile>
+#include <QStringList>
+
+void DeleteFilesBelow(const QString &folder, const std::atomic<bool> &stop)
+{
+    if (folder.isEmpty())
+        return;
+    QStringList files;
+    FindFiles(folder, QStringLiteral("*.*"), &files);
+    for (const QString &file : files) {
+        if (stop)
+            return;
+        QFile::remove(file);
+    }
+}
+
+bool CleanTraces(const TTraceChoice &choice, const TTraceTargets &targets, const std::atomic<bool> &stop)
+{
+    const auto run = [](const std::function<void()> &step) {
+        if (step)
+            step();
+    };
+    if (stop)
+        return false;
+    if (choice.BrowserPage) {
+        run(targets.ClearHistory);
+        run(targets.ClearPages);
+    }
+    if (stop)
+        return false;
+    if (choice.DownloadLog)
+        run(targets.ClearDownloadRecords);
+    if (stop)
+        return false;
+    if (choice.Cache) {
+        run(targets.ClearEngineCache);
+        DeleteFilesBelow(targets.DataFolder, stop);
+    }
+    if (stop)
+        return false;
+    if (choice.AddressHistory)
+        run(targets.ClearHistory);
+    if (stop)
+        return false;
+    if (choice.Cookie)
+        run(targets.ClearCookiesAndSiteData);
+    return !stop;
+}
