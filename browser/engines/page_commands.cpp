@@ -168,7 +168,8 @@ void StopFindInPage(const TBrowserTab &tab)
 {
     if (TChromiumEngine *chromium = VisibleChromium(tab)) {
         chromium->findText(QString());
-        chromium->triggerPageAction(QWebEnginePage::Unselect);
+        // Stopping leaves the last match selected; the page drops it after that.
+        chromium->page()->runJavaScript(QStringLiteral("window.getSelection().removeAllRanges();"));
     } else if (TIeEngine *ie = VisibleIe(tab)) {
         ie->findText(QString(), QWebPage::HighlightAllOccurrences);
         ie->page()->mainFrame()->evaluateJavaScript(

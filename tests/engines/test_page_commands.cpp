@@ -400,7 +400,8 @@ void TestPageCommands::saveImageFromServer()
     QStringList boxes;
     ModalWatch watch(20, [&](QWidget *modal) {
         if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
-            dialog->selectFile(target);
+            dialog->setDirectory(QFileInfo(target).path());
+            dialog->selectFile(QFileInfo(target).fileName());
             QMetaObject::invokeMethod(dialog, "accept");
         } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             boxes << box->text();
@@ -411,7 +412,8 @@ void TestPageCommands::saveImageFromServer()
     QFile original(m_site.filePath(QStringLiteral("pic.png")));
     QVERIFY(original.open(QIODevice::ReadOnly));
     const QByteArray expected = original.readAll();
-    QVERIFY(QTest::qWaitFor([&] { return QFileInfo(target).size() == expected.size(); }, 10000));
+    QVERIFY2(QTest::qWaitFor([&] { return QFileInfo(target).size() == expected.size(); }, 10000),
+             qPrintable(boxes.join(QLatin1Char(','))));
     QFile copy(target);
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), expected);
