@@ -152,6 +152,8 @@ void TestPageCommands::cleanup()
 {
     while (pages()->PageCount() > 3)
         form().CloseTab(pages()->PageCount() - 2);
+    // An IE tab stored its kernel for the test host; the next test starts on Chromium again.
+    form().DomainKernel->StoreKernel(m_server->url(), KernelChromium);
     TBrowserTab *start = startTab();
     if (start->Kernel != KernelChromium)
         form().SwitchKernel(start);
