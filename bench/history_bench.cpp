@@ -1,28 +1,31 @@
-// History at scale: GetHistoryLike and the address-bar drop-down on 100,000 and 1,000,000
-// rows (median and 99th percentile), and the cost of AddHistory per visit.
-// Usage: bench_history [rows ...]   (default 100000 1000000)
+// History at scale: opening the data file, address-bar suggestions for terms that match and
+// for terms that match nothing (p50 and p99), and the cost of recording a visit, on histories
+// of 100,000 and 1,000,000 rows spread over three years. Every figure is the median of several
+// rounds, with the range of the rounds beside it.
+// Usage: bench_history [rounds] [rows ...]   (default 3 rounds; 100000 1000000 rows)
 #include "browser/favorites_history/history.h"
-#include "browser/shell/address_bar.h"
-#include "browser/shell/browser_frame.h"
 #include "browser/store/db.h"
 #include "tests/support/test_env.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QListWidget>
-#include <QRandomGenerator>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace
 {
 
-// Fills sb_history with `rows` visits spread over a year, straight through SQLite for speed.
-bool fill(const QString &file, int rows)
+constexpr qint64 ThreeYears = 3LL * 365 * 24 * 3600;
+constexpr int Sites = 5000;
+
+// Fills sb_history with `rows` visits spread evenly over three years up to now, straight
+// through SQLite for speed, before the browser ever opened the file.
+bool Fill(const QString &file, int rows)
 {
     sqlite3 *db = nullptr;
     if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK)
@@ -35,11 +38,11 @@ bool fill(const QString &file, int rows)
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     for (int i = 0; i < rows; ++i) {
         const QByteArray url =
-            "http://site" + QByteArray::number(i % 5000) + ".example.com/page/" + QByteArray::number(i);
+            "http://site" + QByteArray::number(i % Sites) + ".example.com/page/" + QByteArray::number(i);
         const QByteArray name = "Page " + QByteArray::number(i);
         sqlite3_bind_text(insert, 1, name.constData(), name.size(), SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 2, url.constData(), url.size(), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(insert, 3, now - (rows - i) * 30);
+        sqlite3_bind_int64(insert, 3, now - ThreeYears + ThreeYears * i / rows);
         sqlite3_step(insert);
         sqlite3_reset(insert);
     }
@@ -49,73 +52,108 @@ bool fill(const QString &file, int rows)
     return ok;
 }
 
-struct Figures {
-    double median;
-    double p99;
-};
+double Percentile(std::vector<double> values, int percent)
+{
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, values.size() * percent / 100)];
+}
 
-Figures measure(int runs, const std::function<void(int)> &work)
+// p50 and p99 of one round of `runs` calls, in milliseconds. A slow round stops after 20 s
+// (with at least 20 calls), so that a full scan per call does not take hours.
+std::pair<double, double> Round(int runs, const std::function<void(int)> &work)
 {
     std::vector<double> ms;
     QElapsedTimer clock;
-    for (int i = 0; i < runs; ++i) {
+    QElapsedTimer round;
+    round.start();
+    for (int i = 0; i < runs && (i < 20 || round.elapsed() < 20000); ++i) {
         clock.start();
         work(i);
         ms.push_back(clock.nsecsElapsed() / 1e6);
     }
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 99 / 100)]};
+    return {Percentile(ms, 50), Percentile(ms, 99)};
+}
+
+// "median [min-max]" of one figure over the rounds.
+QByteArray Summary(const std::vector<double> &rounds)
+{
+    std::vector<double> sorted = rounds;
+    std::sort(sorted.begin(), sorted.end());
+    return QByteArray::number(sorted[sorted.size() / 2], 'f', 2) + " [" +
+           QByteArray::number(sorted.front(), 'f', 2) + "-" + QByteArray::number(sorted.back(), 'f', 2) + "]";
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
+    int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
+    for (int i = 2; i < argc; ++i)
         sizes.push_back(atoi(argv[i]));
     if (sizes.empty())
         sizes = {100000, 1000000};
 
     TestEnv env;
-    std::printf("%10s %22s %22s %16s\n", "rows", "GetHistoryLike ms", "drop-down ms", "AddHistory ms");
-    std::printf("%10s %22s %22s %16s\n", "", "median / p99", "median / p99", "per visit");
-    for (int rows : sizes) {
+    std::printf("all times in ms: median [min-max] over %d rounds\n", rounds);
+    for (const int rows : sizes) {
         const QString file = env.freshDataFile();
-        if (!fill(file, rows))
+        if (!Fill(file, rows))
             return 1;
         TDb db;
+        QElapsedTimer opening;
+        opening.start();
         if (!db.Open(file))
             return 1;
+        const double firstOpen = opening.nsecsElapsed() / 1e6;
+        db.Close();
+        opening.start();
+        db.Open(file);
+        const double laterOpen = opening.nsecsElapsed() / 1e6;
         THistory history(db);
-        const auto term = [](int i) { return QStringLiteral("site%1.example").arg((i * 7919) % 5000); };
 
-        const Figures like = measure(200, [&](int i) { history.GetHistoryLike(term(i)); });
-
-        QWidget window;
-        TFrameBrowser frame(&window);
-        QListWidget dropDown(&window);
-        TAddressBarCallbacks callbacks;
-        callbacks.HistoryLike = [&history](const QString &text) {
-            QStringList urls;
-            for (const THistoryInfo &row : history.GetHistoryLike(text))
-                urls << row.site_url;
-            return urls;
+        // Terms of different rarity that match, and terms that match nothing at all.
+        const auto matching = [](int i) {
+            switch (i % 3) {
+            case 0: return QStringLiteral("site%1.example").arg((i * 7919) % Sites);
+            case 1: return QStringLiteral("page/%1").arg((i * 104729) % 1000);
+            default: return QStringLiteral("example.com");
+            }
         };
-        TAddressBar bar(frame, &dropDown, callbacks);
-        const Figures dropDownShown = measure(200, [&](int i) { bar.ShowSuggestions(term(i)); });
-
-        QElapsedTimer clock;
-        clock.start();
-        constexpr int visits = 300;
-        for (int i = 0; i < visits; ++i)
-            history.AddHistory({QString(), QStringLiteral("New page"),
-                                QStringLiteral("http://new.example.com/%1").arg(i % 150), 0, false});
-        const double perVisit = clock.nsecsElapsed() / 1e6 / visits;
-
-        std::printf("%10d %10.2f / %9.2f %10.2f / %9.2f %16.2f\n", rows, like.median, like.p99,
-                    dropDownShown.median, dropDownShown.p99, perVisit);
+        const auto missing = [](int i) {
+            switch (i % 3) {
+            case 0: return QStringLiteral("nosuchsite%1").arg(i);
+            case 1: return QStringLiteral("qzx");
+            default: return QStringLiteral("site%1.example.org").arg(i);
+            }
+        };
+        std::vector<double> matchP50, matchP99, missP50, missP99, visit;
+        for (int round = 0; round < rounds; ++round) {
+            const auto match = Round(300, [&](int i) { history.GetHistoryLike(matching(i)); });
+            const auto miss = Round(300, [&](int i) { history.GetHistoryLike(missing(i)); });
+            matchP50.push_back(match.first);
+            matchP99.push_back(match.second);
+            missP50.push_back(miss.first);
+            missP99.push_back(miss.second);
+            QElapsedTimer clock;
+            clock.start();
+            constexpr int Visits = 200;
+            for (int i = 0; i < Visits; ++i)
+                history.AddHistory({QString(), QStringLiteral("New page"),
+                                    QStringLiteral("http://new%1.example.com/%2").arg(round).arg(i % 100), 0,
+                                    false});
+            visit.push_back(clock.nsecsElapsed() / 1e6 / Visits);
+        }
+        std::printf("\n%d rows (text index %s)\n", rows, db.HasHistoryTextIndex() ? "yes" : "no");
+        std::printf("  first open of the file      %10.0f\n", firstOpen);
+        std::printf("  later open                  %10.0f\n", laterOpen);
+        std::printf("  suggestions, matching   p50 %s\n", Summary(matchP50).constData());
+        std::printf("  suggestions, matching   p99 %s\n", Summary(matchP99).constData());
+        std::printf("  suggestions, no match   p50 %s\n", Summary(missP50).constData());
+        std::printf("  suggestions, no match   p99 %s\n", Summary(missP99).constData());
+        std::printf("  recording a visit (each)    %s\n", Summary(visit).constData());
+        std::fflush(stdout);
     }
     return 0;
 }

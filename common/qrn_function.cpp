@@ -151,7 +151,9 @@ QString FindFaviconLink(const QString &pageUrl, const QString &html)
 
 QString FaviconFileName(const QString &url)
 {
-    return Md5Hex(url) + QStringLiteral(".ico");
+    // One icon per site: the pages of a site share it, so a new page needs no fetch.
+    const QString site = UrlRoot(url);
+    return Md5Hex(site.isEmpty() ? url : site) + QStringLiteral(".ico");
 }
 
 QString Md5Hex(const QString &text)

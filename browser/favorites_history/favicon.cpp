@@ -1,17 +1,19 @@
 #include "browser/favorites_history/favicon.h"
 
-#include "common/messages.h"
 #include "common/curl_easy.h"
 #include "common/global.h"
-#include "common/http_get.h"
+#include "common/messages.h"
 #include "common/qrn_function.h"
 
 #include <QFileInfo>
+#include <QIcon>
+#include <QImage>
+#include <QRunnable>
 #include <QSaveFile>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -20,19 +22,26 @@ namespace
 {
 
 constexpr int MaxIconBytes = 1024 * 1024;
+// Icon fetches running at once; the others wait in the pool's queue.
+constexpr int FetchThreads = 4;
 
-// Who waits for which icon file, so that one file is fetched by one thread at a time.
-class TFaviconWaiters
+// Who waits for which icon file, which files could not be had in this run and which hold the
+// icon an engine gave, so that one file is fetched by one thread at a time and never twice.
+class TFaviconState
 {
 public:
-    enum class TAnswer { Ready, Start, Running };
+    enum class TAnswer { Ready, Failed, Start, Running };
 
     TAnswer Request(const QString &iconFile, QObject *receiver, int kind)
     {
         std::lock_guard<std::mutex> guard(m_lock);
         const auto running = m_waiting.find(iconFile);
-        if (running == m_waiting.end() && QFileInfo::exists(iconFile))
-            return TAnswer::Ready;
+        if (running == m_waiting.end()) {
+            if (QFileInfo::exists(iconFile))
+                return TAnswer::Ready;
+            if (m_failed.count(iconFile))
+                return TAnswer::Failed;
+        }
         Watch(receiver);
         std::vector<TWaiter> &waiters = m_waiting[iconFile];
         const TWaiter waiter{receiver, kind};
@@ -45,6 +54,8 @@ public:
     void Finish(const QString &iconFile, bool ready)
     {
         std::lock_guard<std::mutex> guard(m_lock);
+        if (!ready)
+            m_failed.insert(iconFile);
         const auto found = m_waiting.find(iconFile);
         if (found == m_waiting.end())
             return;
@@ -53,6 +64,20 @@ public:
                 PostMessage(waiter.receiver, WM_FAVICON_READY, waiter.kind);
         }
         m_waiting.erase(found);
+    }
+
+    // True the first time in this run that an engine's icon is stored for the file.
+    bool TakeEngineIcon(const QString &iconFile)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_failed.erase(iconFile);
+        return m_fromEngine.insert(iconFile).second;
+    }
+
+    bool HasEngineIcon(const QString &iconFile)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_fromEngine.count(iconFile) > 0;
     }
 
 private:
@@ -87,24 +112,37 @@ private:
 
     std::mutex m_lock;
     std::map<QString, std::vector<TWaiter>> m_waiting;
+    std::set<QString> m_failed;
+    std::set<QString> m_fromEngine;
     std::set<QObject *> m_watched;
 };
 
-TFaviconWaiters &Waiters()
+// Deliberately never destroyed: a fetch may still be running while the process exits.
+TFaviconState &State()
 {
-    // Deliberately never destroyed: a fetch thread may still finish while the process exits.
-    static TFaviconWaiters *const waiters = new TFaviconWaiters;
-    return *waiters;
+    static TFaviconState *const state = new TFaviconState;
+    return *state;
+}
+
+QThreadPool &FetchPool()
+{
+    static QThreadPool *const pool = [] {
+        auto *created = new QThreadPool;
+        created->setMaxThreadCount(FetchThreads);
+        return created;
+    }();
+    return *pool;
 }
 
 // The addresses to try, in order, without empty or repeated ones.
-QStringList Candidates(const QString &pageUrl, const QString &html)
+QStringList Candidates(const QString &pageUrl, const QString &iconUrl)
 {
+    if (!iconUrl.isEmpty())
+        return {iconUrl};
     const QString root = UrlRoot(pageUrl);
     const QString directory = UrlDirectory(pageUrl);
     const QString domain = DomainKey(pageUrl);
     const QString candidates[] = {
-        FindFaviconLink(pageUrl, html),
         root.isEmpty() ? QString() : root + QStringLiteral("favicon.ico"),
         directory.isEmpty() ? QString() : directory + QStringLiteral("favicon.ico"),
         domain.isEmpty() ? QString()
@@ -118,14 +156,73 @@ QStringList Candidates(const QString &pageUrl, const QString &html)
     return list;
 }
 
-size_t AppendCapped(char *data, size_t size, size_t count, void *userData)
+// libcurl's write callback: nothing may be thrown through libcurl's C frames.
+size_t AppendCapped(char *data, size_t size, size_t count, void *userData) noexcept
 {
     auto *body = static_cast<QByteArray *>(userData);
     const size_t bytes = size * count;
-    if (body->size() + bytes > size_t(MaxIconBytes))
+    if (size_t(body->size()) + bytes > size_t(MaxIconBytes))
         return 0; // ends the transfer: no icon is that large
-    body->append(data, int(bytes));
+    try {
+        body->append(data, int(bytes));
+    } catch (...) {
+        return 0;
+    }
     return bytes;
+}
+
+// The body of one candidate when it is an icon: a success status and at least one zero byte
+// (icons have them, HTML error pages do not). Empty otherwise.
+QByteArray FetchIcon(const QString &url)
+{
+    const TCurlEasy curl = NewCurlEasy();
+    if (!curl)
+        return QByteArray();
+    QByteArray body;
+    CURL *handle = curl.get();
+    ConfigureSecureGet(handle, url.toUtf8(), "Mozilla/5.0 Lumetta");
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 10L);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, 30L);
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(MaxIconBytes));
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &AppendCapped);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+    const CURLcode result = curl_easy_perform(handle);
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    if (result != CURLE_OK || status < 200 || status >= 300 || !body.contains('\0'))
+        return QByteArray();
+    return body;
+}
+
+// Replaced in one step, so the interface thread never reads a half-written icon.
+bool WriteIconFile(const QString &iconFile, const QByteArray &bytes)
+{
+    QSaveFile file(iconFile);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+void Fetch(const QString &iconFile, const QStringList &candidates)
+{
+    bool ready = false;
+    try {
+        for (const QString &url : candidates) {
+            const QByteArray icon = FetchIcon(url);
+            if (icon.isEmpty())
+                continue;
+            // The engine's own icon, stored meanwhile, stays.
+            ready = State().HasEngineIcon(iconFile) || WriteIconFile(iconFile, icon);
+            break;
+        }
+    } catch (...) {
+        // A failed fetch leaves the default icon; nothing may escape the pool's thread.
+    }
+    State().Finish(iconFile, ready);
+}
+
+bool IsBlank(const QString &pageUrl)
+{
+    return pageUrl.compare(QLatin1String("about:blank"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -135,73 +232,46 @@ QString FaviconFile(const QString &pageUrl)
     return ProductDataFolder.isEmpty() ? QString() : ProductDataFolder + FaviconFileName(pageUrl);
 }
 
-QPointer<TFavIconDownload> RequestFavicon(const QString &pageUrl, int kind, QObject *receiver)
+bool RequestFavicon(const QString &pageUrl, int kind, QObject *receiver, const QString &iconUrl)
 {
     const QString iconFile = FaviconFile(pageUrl);
-    if (!receiver || iconFile.isEmpty() ||
-        pageUrl.compare(QLatin1String("about:blank"), Qt::CaseInsensitive) == 0)
-        return nullptr;
-    switch (Waiters().Request(iconFile, receiver, kind)) {
-    case TFaviconWaiters::TAnswer::Ready: PostMessage(receiver, WM_FAVICON_READY, kind); return nullptr;
-    case TFaviconWaiters::TAnswer::Running: return nullptr;
-    case TFaviconWaiters::TAnswer::Start: break;
+    if (!receiver || iconFile.isEmpty() || IsBlank(pageUrl))
+        return false;
+    switch (State().Request(iconFile, receiver, kind)) {
+    case TFaviconState::TAnswer::Ready: PostMessage(receiver, WM_FAVICON_READY, kind); return false;
+    case TFaviconState::TAnswer::Failed: return false;
+    case TFaviconState::TAnswer::Running: return true;
+    case TFaviconState::TAnswer::Start: break;
     }
-    // Owned by itself: deleted once its run has ended.
-    auto *download = new TFavIconDownload(pageUrl, iconFile);
-    QObject::connect(download, &QThread::finished, download, &QObject::deleteLater);
-    download->start(QThread::LowestPriority);
-    return download;
+    const QStringList candidates = Candidates(pageUrl, iconUrl);
+    FetchPool().start(QRunnable::create([iconFile, candidates] {
+        QThread::currentThread()->setPriority(QThread::LowestPriority);
+        Fetch(iconFile, candidates);
+    }));
+    return true;
 }
 
-TFavIconDownload::TFavIconDownload(const QString &pageUrl, const QString &iconFile)
-    : m_pageUrl(pageUrl), m_iconFile(iconFile)
+bool StoreEngineFavicon(const QString &pageUrl, const QIcon &icon, int kind, QObject *receiver)
 {
-}
-
-void TFavIconDownload::run()
-{
-    bool ready = false;
-    try {
-        ready = Fetch();
-    } catch (...) {
-        // A failed fetch leaves the default icon; nothing may escape the thread.
+    const QString iconFile = FaviconFile(pageUrl);
+    if (icon.isNull() || iconFile.isEmpty() || IsBlank(pageUrl))
+        return false;
+    if (State().TakeEngineIcon(iconFile)) {
+        // The largest size the engine has; a tab shows it at 16 pixels.
+        QSize size(32, 32);
+        for (const QSize &available : icon.availableSizes())
+            size = size.expandedTo(available);
+        const QImage image = icon.pixmap(size).toImage();
+        QSaveFile file(iconFile);
+        if (image.isNull() || !file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
+            return false;
     }
-    Waiters().Finish(m_iconFile, ready);
+    if (receiver)
+        PostMessage(receiver, WM_FAVICON_READY, kind);
+    return true;
 }
 
-bool TFavIconDownload::Fetch() const
+bool WaitForFaviconFetches(int msecs)
 {
-    const QStringList candidates = Candidates(m_pageUrl, HttpGetText(m_pageUrl));
-    return std::any_of(candidates.begin(), candidates.end(),
-                       [this](const QString &url) { return TryCandidate(url); });
-}
-
-// Downloads url into the icon file. Whatever arrives is kept, so a refused answer stops later
-// fetches of the same address; it counts only with a success status and at least one zero byte
-// (icons have them, HTML error pages do not).
-bool TFavIconDownload::TryCandidate(const QString &url) const
-{
-    const TCurlEasy curl = NewCurlEasy();
-    if (!curl)
-        return false;
-
-    QByteArray body;
-    CURL *handle = curl.get();
-    ConfigureSecureGet(handle, url.toUtf8(), "Mozilla/5.0 Lumetta");
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 15L);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, 60L);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &AppendCapped);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
-    const CURLcode result = curl_easy_perform(handle);
-    long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-
-    if (body.isEmpty())
-        return false;
-    // Replaced in one step, so the user-interface thread never reads a half-written icon.
-    QSaveFile file(m_iconFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit())
-        return false;
-    return result == CURLE_OK && status >= 200 && status < 300 && !IsFileAllNonZero(m_iconFile);
+    return FetchPool().waitForDone(msecs);
 }

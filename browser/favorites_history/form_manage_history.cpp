@@ -1,9 +1,9 @@
 #include "browser/favorites_history/form_manage_history.h"
 
 #include "browser/favorites_history/favicon.h"
-#include "common/messages.h"
 #include "common/common_thread.h"
 #include "common/message_box.h"
+#include "common/messages.h"
 #include "common/qrn_function.h"
 
 #include <QAction>
@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -30,7 +31,11 @@ struct TLoadedWindow {
     QDateTime start;
     QDateTime end;
     QList<THistoryInfo> rows;
+    bool keepEmpty = false; // the window is kept even without rows
 };
+
+constexpr int WindowDays = 2;
+const QString TimeFormat = QStringLiteral("yyyy-MM-dd hh:mm");
 
 // A small spinning arc, turning while it is shown.
 class TLoadingIndicator : public QWidget
@@ -93,7 +98,11 @@ TFormManageHistory::TFormManageHistory(QObject *mainWindow, THistory &history, Q
     bsSkinListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     bsSkinListView1->setHeaderLabels(
         {QStringLiteral("时间"), QStringLiteral("标题"), QStringLiteral("网址"), QStringLiteral("id")});
-    bsSkinListView1->setColumnWidth(ColumnTime, 120);
+    // Wide enough for the whole date and time of day beside the icon.
+    const int timeWidth =
+        bsSkinListView1->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00")) +
+        bsSkinListView1->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, bsSkinListView1) + 24;
+    bsSkinListView1->setColumnWidth(ColumnTime, std::max(120, timeWidth));
     bsSkinListView1->setColumnWidth(ColumnTitle, 540);
     bsSkinListView1->setColumnWidth(ColumnAddress, 340);
     bsSkinListView1->setColumnHidden(ColumnId, true);
@@ -137,9 +146,11 @@ bool TFormManageHistory::event(QEvent *event)
         return QDialog::event(event);
     if (auto *loaded = dynamic_cast<TMessageEvent<TLoadedWindow> *>(event)) {
         const TLoadedWindow &window = *loaded->payload();
-        // An empty window leaves the list and the paging position as they were.
-        if (!window.rows.isEmpty()) {
+        // An empty window leaves the list and the paging position as they were; only "最后"
+        // keeps its window, so that the paging buttons can go on from there.
+        if (!window.rows.isEmpty())
             ShowRows(window.rows);
+        if (!window.rows.isEmpty() || window.keepEmpty) {
             m_start = window.start;
             m_end = window.end;
         }
@@ -176,19 +187,19 @@ void TFormManageHistory::bsSkinSpeedButtonDeleteAllClick()
 void TFormManageHistory::bsSkinSpeedButtonLastClick()
 {
     const QDateTime now = m_history.Now();
-    LoadWindow(now.addDays(-2), now);
+    LoadWindow(now.addDays(-WindowDays), now, TStep::None);
 }
 
 void TFormManageHistory::bsSkinSpeedButtonNextClick()
 {
     if (m_start.isValid())
-        LoadWindow(m_start.addDays(2), m_end.addDays(2));
+        LoadWindow(m_start.addDays(WindowDays), m_end.addDays(WindowDays), TStep::Later);
 }
 
 void TFormManageHistory::bsSkinSpeedButtonPriorClick()
 {
     if (m_start.isValid())
-        LoadWindow(m_start.addDays(-2), m_end.addDays(-2));
+        LoadWindow(m_start.addDays(-WindowDays), m_end.addDays(-WindowDays), TStep::Earlier);
 }
 
 void TFormManageHistory::bsSkinListView1DblClick(QTreeWidgetItem *item)
@@ -197,7 +208,7 @@ void TFormManageHistory::bsSkinListView1DblClick(QTreeWidgetItem *item)
         PostMessage(m_mainWindow, WM_OPEN_URL, std::make_unique<QString>(item->text(ColumnAddress)), 0);
 }
 
-void TFormManageHistory::LoadWindow(const QDateTime &start, const QDateTime &end)
+void TFormManageHistory::LoadWindow(const QDateTime &start, const QDateTime &end, TStep step)
 {
     SetLoading(true);
     // Owned by itself: it deletes itself once its single run has ended.
@@ -207,11 +218,34 @@ void TFormManageHistory::LoadWindow(const QDateTime &start, const QDateTime &end
     loader->Synchronized = false;
     THistory &history = m_history;
     QObject *window = this;
-    loader->SetMethod([&history, window, start, end] {
+    loader->SetMethod([&history, window, start, end, step] {
         auto loaded = std::make_unique<TLoadedWindow>();
         loaded->start = start;
         loaded->end = end;
+        loaded->keepEmpty = step == TStep::None;
         loaded->rows = history.GetHistoryBetween(DateTimeToUnixLocal(start), DateTimeToUnixLocal(end));
+        if (loaded->rows.isEmpty() && step != TStep::None) {
+            // Skip the empty windows: move in whole windows until the nearest visit is inside.
+            const bool earlier = step == TStep::Earlier;
+            const qint64 visit = earlier ? history.LatestVisitBefore(DateTimeToUnixLocal(start))
+                                         : history.EarliestVisitAfter(DateTimeToUnixLocal(end));
+            if (visit >= 0) {
+                const int days = earlier ? -WindowDays : WindowDays;
+                const qint64 gap =
+                    earlier ? DateTimeToUnixLocal(start) - visit : visit - DateTimeToUnixLocal(end);
+                qint64 steps = std::max<qint64>(1, gap / (qint64(WindowDays) * 86400));
+                const auto outside = [&] {
+                    return earlier ? DateTimeToUnixLocal(start.addDays(steps * days)) > visit
+                                   : DateTimeToUnixLocal(end.addDays(steps * days)) < visit;
+                };
+                while (outside())
+                    ++steps;
+                loaded->start = start.addDays(steps * days);
+                loaded->end = end.addDays(steps * days);
+                loaded->rows = history.GetHistoryBetween(DateTimeToUnixLocal(loaded->start),
+                                                         DateTimeToUnixLocal(loaded->end));
+            }
+        }
         PostMessage(window, WM_HISTORY_RELOAD, std::move(loaded));
     });
     m_loader = loader;
@@ -231,8 +265,7 @@ void TFormManageHistory::ShowRows(const QList<THistoryInfo> &rows)
     bsSkinListView1->clear();
     for (const THistoryInfo &info : rows) {
         auto *item = new QTreeWidgetItem(bsSkinListView1); // owned by the list
-        item->setText(ColumnTime,
-                      UnixToDateTimeLocal(info.create_time).toString(QStringLiteral("yyyy-MM-dd hh:mm")));
+        item->setText(ColumnTime, UnixToDateTimeLocal(info.create_time).toString(TimeFormat));
         item->setText(ColumnTitle, info.site_name);
         item->setText(ColumnAddress, info.site_url);
         item->setText(ColumnId, info.id);

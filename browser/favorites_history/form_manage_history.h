@@ -34,8 +34,12 @@ private:
     void bsSkinSpeedButtonPriorClick();
     void bsSkinListView1DblClick(QTreeWidgetItem *item);
 
-    // Fetches [start, end] on a worker; the rows arrive with message 2025.
-    void LoadWindow(const QDateTime &start, const QDateTime &end);
+    // Which way a load goes when the window it asks for holds no visits.
+    enum class TStep { None, Earlier, Later };
+
+    // Fetches [start, end] on a worker; the rows arrive with message 2025. An empty window
+    // gives way to the nearest one in the direction of `step` that holds visits.
+    void LoadWindow(const QDateTime &start, const QDateTime &end, TStep step);
     void SetLoading(bool loading);
     void ShowRows(const QList<THistoryInfo> &rows);
     QIcon IconOf(const QString &url);

@@ -19,6 +19,24 @@ QString EscapeLike(const QString &text)
     return escaped;
 }
 
+// Suggestions look at this many of the newest rows first: a term that matches often is found
+// there, and only a rarer one needs the text index.
+constexpr int RecentRows = 2000;
+
+// The trigram index finds terms of three characters or more.
+bool IsIndexable(const QString &text)
+{
+    return text.toUcs4().size() >= 3;
+}
+
+// The text as one FTS5 phrase: its three-character pieces in order, that is the text itself.
+QString Phrase(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
 } // namespace
 
 THistory::THistory(TDb &db) : m_db(db)
@@ -27,29 +45,39 @@ THistory::THistory(TDb &db) : m_db(db)
 
 bool THistory::AddHistory(const THistoryInfo &info)
 {
+    return AddHistories({info});
+}
+
+// Per visit: today's row of the address (the newest, if several) gets the time; only when there
+// was none is a row added. The first visit of the day keeps its title.
+bool THistory::AddHistories(const QList<THistoryInfo> &visits)
+{
+    if (visits.isEmpty())
+        return true;
     const QDateTime now = Now();
     const qint64 dayStart = DateTimeToUnixLocal(QDateTime(now.date(), QTime(0, 0), Qt::LocalTime));
-    const auto today = m_db.Query(
-        QStringLiteral("SELECT * FROM sb_history WHERE site_url = ? AND create_time >= ? ORDER BY id DESC"),
-        {info.site_url, dayStart});
-    if (!today)
-        return false;
-
     const qint64 time = DateTimeToUnixLocal(now);
-    const int closed = info.isclose ? 1 : 0;
-    // The first visit of the day keeps its title; later ones only move the time.
-    if (today->Count() > 0) {
-        return m_db.Execute(QStringLiteral("UPDATE sb_history SET create_time = ?, isclose = ? WHERE id = ?"),
-                            {time, closed, today->FieldAsInteger(QStringLiteral("id"))});
+    QList<TSqlStatement> script;
+    for (const THistoryInfo &info : visits) {
+        const int closed = info.isclose ? 1 : 0;
+        script.append(
+            {QStringLiteral("UPDATE sb_history SET create_time = ?, isclose = ? WHERE id = "
+                            "(SELECT MAX(id) FROM sb_history WHERE site_url = ? AND create_time >= ?);"),
+             {time, closed, info.site_url, dayStart}});
+        script.append({QStringLiteral("INSERT INTO sb_history (site_name, site_url, create_time, isclose) "
+                                      "SELECT ?, ?, ?, ? WHERE changes() = 0;"),
+                       {info.site_name.left(MaxTitleLength), info.site_url, time, closed}});
     }
-    return m_db.Execute(QStringLiteral("INSERT INTO sb_history (site_name, site_url, create_time, isclose) "
-                                       "VALUES (?, ?, ?, ?)"),
-                        {info.site_name, info.site_url, time, closed});
+    return m_db.ExecuteScript(script);
 }
 
 void THistory::ClearHistory()
 {
-    m_db.Execute(QStringLiteral("DELETE FROM sb_history"));
+    QList<TSqlStatement> script{{QStringLiteral("DELETE FROM sb_history;"), {}}};
+    if (m_db.HasHistoryTextIndex())
+        script.append(
+            {QStringLiteral("INSERT INTO sb_history_text (sb_history_text) VALUES ('delete-all');"), {}});
+    m_db.ExecuteScript(script);
 }
 
 bool THistory::DeleteHistory(const QString &id)
@@ -61,9 +89,25 @@ bool THistory::DeleteHistory(const QString &id)
 
 QList<THistoryInfo> THistory::GetHistoryLike(const QString &text)
 {
-    return Select(QStringLiteral("SELECT * FROM sb_history WHERE site_url LIKE ? ESCAPE '\\' "
-                                 "ORDER BY id DESC LIMIT 0, 6"),
-                  {QLatin1Char('%') + EscapeLike(text) + QLatin1Char('%')});
+    const QString pattern = QLatin1Char('%') + EscapeLike(text) + QLatin1Char('%');
+    if (!IsIndexable(text) || !m_db.HasHistoryTextIndex())
+        return Select(QStringLiteral("SELECT * FROM sb_history WHERE site_url LIKE ? ESCAPE '\\' "
+                                     "ORDER BY id DESC LIMIT 0, 6"),
+                      {pattern});
+    // Six among the newest rows are the six newest of all.
+    QList<THistoryInfo> rows =
+        Select(QStringLiteral("SELECT * FROM sb_history WHERE id > "
+                              "(SELECT MAX(id) FROM sb_history) - ? AND "
+                              "site_url LIKE ? ESCAPE '\\' ORDER BY id DESC LIMIT 0, 6"),
+               {RecentRows, pattern});
+    if (rows.size() == 6)
+        return rows;
+    // The index may hold rows deleted since; the join drops them, and LIKE keeps its own
+    // notion of letter case.
+    return Select(QStringLiteral("SELECT h.* FROM sb_history_text t JOIN sb_history h ON h.id = t.rowid "
+                                 "WHERE sb_history_text MATCH ? AND h.site_url LIKE ? ESCAPE '\\' "
+                                 "ORDER BY t.rowid DESC LIMIT 0, 6"),
+                  {Phrase(text), pattern});
 }
 
 QList<THistoryInfo> THistory::GetHistoryBetween(qint64 from, qint64 to)
@@ -71,6 +115,26 @@ QList<THistoryInfo> THistory::GetHistoryBetween(qint64 from, qint64 to)
     return Select(QStringLiteral("SELECT * FROM sb_history WHERE create_time <= ? AND create_time >= ? "
                                  "ORDER BY create_time DESC"),
                   {to, from});
+}
+
+qint64 THistory::LatestVisitBefore(qint64 time)
+{
+    return VisitTime(QStringLiteral("SELECT MAX(create_time) AS t FROM sb_history WHERE create_time < ?"),
+                     time);
+}
+
+qint64 THistory::EarliestVisitAfter(qint64 time)
+{
+    return VisitTime(QStringLiteral("SELECT MIN(create_time) AS t FROM sb_history WHERE create_time > ?"),
+                     time);
+}
+
+qint64 THistory::VisitTime(const QString &sql, qint64 time)
+{
+    const auto table = m_db.Query(sql, {time});
+    if (!table || table->Count() == 0 || table->FieldAsString(QStringLiteral("t")).isEmpty())
+        return -1;
+    return table->FieldAsInteger(QStringLiteral("t"));
 }
 
 QList<THistoryInfo> THistory::GetClosedHistory()

@@ -23,6 +23,9 @@ struct THistoryInfo {
 class THistory
 {
 public:
+    // Longer titles are cut to this many characters before they are stored.
+    static constexpr int MaxTitleLength = 255;
+
     explicit THistory(TDb &db);
 
     // The clock used for visit times and the day start; replaceable for tests.
@@ -31,18 +34,25 @@ public:
     // Records a visit (or a closed page): today's row of the address gets the new time,
     // otherwise a row is added. False when the lookup or the write fails.
     bool AddHistory(const THistoryInfo &info);
+    // The same for several visits, in order, in one transaction.
+    bool AddHistories(const QList<THistoryInfo> &visits);
     void ClearHistory();
     // False when the id is not a number or the statement fails.
     bool DeleteHistory(const QString &id);
-    // At most 6 rows whose address contains the text literally, newest insert first.
+    // At most 6 rows whose address contains the text literally (ASCII letters in any case),
+    // newest insert first.
     QList<THistoryInfo> GetHistoryLike(const QString &text);
     // Rows with from <= create_time <= to, latest first.
     QList<THistoryInfo> GetHistoryBetween(qint64 from, qint64 to);
+    // The time of the latest visit before `time`, or of the earliest after it; -1 when none.
+    qint64 LatestVisitBefore(qint64 time);
+    qint64 EarliestVisitAfter(qint64 time);
     // At most 10 closed pages, latest first.
     QList<THistoryInfo> GetClosedHistory();
 
 private:
     QList<THistoryInfo> Select(const QString &sql, const QVariantList &params = {});
+    qint64 VisitTime(const QString &sql, qint64 time);
 
     TDb &m_db;
 };

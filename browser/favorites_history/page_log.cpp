@@ -1,6 +1,7 @@
 #include "browser/favorites_history/page_log.h"
 
 #include "browser/store/db.h"
+#include "browser/store/store_writer.h"
 
 QStringList PagesToLog(const QList<TTabPageAddress> &pages)
 {
@@ -28,6 +29,14 @@ bool TPageLog::SavePages(const QStringList &urls)
     return m_db.ExecuteScript(script);
 }
 
+bool TPageLog::ReplacePages(const QStringList &urls)
+{
+    QList<TSqlStatement> script{{QStringLiteral("DELETE FROM sb_page_log;"), {}}};
+    for (const QString &url : urls)
+        script.append({QStringLiteral("INSERT INTO sb_page_log (url) VALUES (?);"), {url}});
+    return m_db.ExecuteScript(script);
+}
+
 void TPageLog::ClearPages()
 {
     m_db.Execute(QStringLiteral("DELETE FROM sb_page_log"));
@@ -48,4 +57,36 @@ int TPageLog::GetPageCount()
 {
     const auto table = m_db.Query(QStringLiteral("SELECT COUNT(id) c FROM sb_page_log"));
     return table ? int(table->FieldAsInteger(QStringLiteral("c"))) : 0;
+}
+
+TPageLogKeeper::TPageLogKeeper(TPageLog &log, TStoreWriter &writer,
+                               std::function<std::optional<QStringList>()> openPages, int intervalMs)
+    : m_log(log), m_writer(writer), m_openPages(std::move(openPages))
+{
+    m_timer.setInterval(intervalMs);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { Check(); });
+}
+
+void TPageLogKeeper::Start()
+{
+    m_written.clear();
+    for (const TPageInfo &page : m_log.GetPages())
+        m_written.append(page.url);
+    m_timer.start();
+}
+
+void TPageLogKeeper::Stop()
+{
+    m_timer.stop();
+}
+
+void TPageLogKeeper::Check()
+{
+    const std::optional<QStringList> pages = m_openPages();
+    if (!pages || *pages == m_written)
+        return;
+    m_written = *pages;
+    TPageLog &log = m_log;
+    const QStringList urls = *pages;
+    m_writer.Post([&log, urls] { log.ReplacePages(urls); });
 }

@@ -3,8 +3,13 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
 
 class TDb;
+class TStoreWriter;
 
 // One logged page.
 struct TPageInfo {
@@ -29,6 +34,8 @@ public:
 
     // Adds one row per address, in order, in one transaction; false for an empty list or a failure.
     bool SavePages(const QStringList &urls);
+    // Replaces the whole log with these addresses in one transaction (an empty list empties it).
+    bool ReplacePages(const QStringList &urls);
     void ClearPages();
     // In insertion order; empty when the query fails.
     QList<TPageInfo> GetPages();
@@ -37,4 +44,30 @@ public:
 
 private:
     TDb &m_db;
+};
+
+// Keeps the page log equal to the open pages while the browser runs, so that the pages are
+// offered again after a crash: about once a second it compares the open pages with what it
+// wrote last and, only when they differ, rewrites the log on the store's writer thread.
+// Used on the user-interface thread.
+class TPageLogKeeper
+{
+public:
+    // openPages gives the addresses to log, or nothing while the log must stay as it is
+    // (the offer to restore it is still open).
+    TPageLogKeeper(TPageLog &log, TStoreWriter &writer, std::function<std::optional<QStringList>()> openPages,
+                   int intervalMs = 1000);
+
+    // Starts from what the log holds now.
+    void Start();
+    void Stop();
+
+private:
+    void Check();
+
+    TPageLog &m_log;
+    TStoreWriter &m_writer;
+    std::function<std::optional<QStringList>()> m_openPages;
+    QStringList m_written;
+    QTimer m_timer;
 };

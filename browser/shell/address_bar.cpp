@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -281,7 +282,19 @@ bool TAddressBar::IsClosing() const
 
 void TAddressBar::ShowSuggestions(const QString &text)
 {
-    const QStringList rows = m_callbacks.HistoryLike ? m_callbacks.HistoryLike(text) : QStringList();
+    if (!m_callbacks.HistoryLike) {
+        ShowSuggestionRows(QStringList());
+        return;
+    }
+    QPointer<TAddressBar> bar(this);
+    m_callbacks.HistoryLike(text, [bar](const QStringList &rows) {
+        if (bar)
+            bar->ShowSuggestionRows(rows);
+    });
+}
+
+void TAddressBar::ShowSuggestionRows(const QStringList &rows)
+{
     m_dropDown->clear();
     m_dropDown->addItems(rows);
 

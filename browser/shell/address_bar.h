@@ -22,8 +22,9 @@ struct TAddressBarCallbacks {
     std::function<bool()> HasCurrentTab;
     // The current tab's address ("about:config" on the options page); "" without a current tab.
     std::function<QString()> CurrentAddress;
-    // History addresses containing the text, newest first. May stay unset: no suggestions then.
-    std::function<QStringList(const QString &text)> HistoryLike;
+    // Finds the history addresses containing the text, newest first, and hands them to show
+    // (later, on the interface thread). May stay unset: no suggestions then.
+    std::function<void(const QString &text, std::function<void(const QStringList &)> show)> HistoryLike;
     // True once the main window has begun closing. May stay unset.
     std::function<bool()> Closing;
 };
@@ -49,7 +50,8 @@ class TAddressBar : public QObject
 public:
     TAddressBar(TFrameBrowser &frame, QListWidget *dropDown, TAddressBarCallbacks callbacks);
 
-    // Fills the drop-down with the history matches for text and shows it under the address bar.
+    // Fills the drop-down with the history matches for text and shows it under the address bar,
+    // once they are found.
     void ShowSuggestions(const QString &text);
     void SelectSearchEngine(int index);
     int SearchEngineIndex() const { return m_searchEngineIndex; }
@@ -78,6 +80,7 @@ private:
     void EditUrlMouseUp(const QMouseEvent *event);
     void OpenTypedAddress();
     void StepSuggestion(bool up);
+    void ShowSuggestionRows(const QStringList &rows);
     int SelectedSuggestion() const;
     void bsSkinListBoxHistoryListBoxClick();
     void bsSkinListBoxHistoryListBoxMouseMove(const QPoint &pos);

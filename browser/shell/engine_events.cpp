@@ -45,6 +45,8 @@ void TFormMain::ConnectChromiumEvents(TChromiumEngine *engine)
             [this, engine](const QUrl &address) { crmAddressChange(engine, address.toString(QUrl::FullyEncoded)); });
     connect(engine, &QWebEngineView::titleChanged, this,
             [this, engine](const QString &title) { crmTitleChange(engine, title); });
+    connect(engine, &QWebEngineView::iconChanged, this,
+            [this, engine](const QIcon &icon) { FaviconChange(engine, icon); });
     connect(engine, &TChromiumEngine::LoadingStateChanged, this, [this, engine](bool loading) {
         if (!Closing)
             SetLoadState(engine, !loading);
@@ -68,6 +70,7 @@ void TFormMain::ConnectIeEvents(TIeEngine *engine)
 {
     connect(engine, &QWebView::titleChanged, this,
             [this, engine](const QString &title) { webTitleChange(engine, title); });
+    connect(engine, &QWebView::iconChanged, this, [this, engine] { FaviconChange(engine, engine->icon()); });
     connect(engine, &TIeEngine::LoadingStateChanged, this, [this, engine](bool loading) {
         if (loading)
             webDownloadBegin(engine);

@@ -10,6 +10,8 @@
 #include "browser/engines/request_headers.h"
 #include "browser/engines/tab_sheet.h"
 #include "browser/favorites_history/favorites.h"
+#include "browser/favorites_history/history_recorder.h"
+#include "browser/favorites_history/history_suggester.h"
 #include "browser/favorites_history/page_log.h"
 #include "browser/services/domain_auth.h"
 #include "browser/shell/address_bar.h"
@@ -23,6 +25,7 @@
 #include "browser/store/config.h"
 #include "browser/tools/form_calculator.h"
 #include "browser/store/db.h"
+#include "browser/store/store_writer.h"
 #include "browser/tools/form_translate.h"
 #include "browser/tools/screen_capture.h"
 #include "common/common_thread.h"
@@ -45,6 +48,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QProcess>
+#include <QWebSettings>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
@@ -101,6 +105,10 @@ TFormMain::TFormMain(TDb &db, const QString &commandLineUrl)
 
     m_config = std::make_unique<TConfig>(m_db);
     PageLog = std::make_unique<TPageLog>(m_db);
+    StoreWriter = std::make_unique<TStoreWriter>();
+    m_db.OnWriteFailed = [this](TDbProblem problem) {
+        QMetaObject::invokeMethod(this, [this, problem] { ReportFailedWrite(problem); }, Qt::QueuedConnection);
+    };
     m_finishSound = std::make_unique<TFinishSound>();
     TimerRefreshFav = new QTimer(this);
     TimerRefreshFav->setSingleShot(true);
@@ -141,6 +149,8 @@ void TFormMain::ConfigureEngines()
 {
     m_requestHeaders = std::make_unique<TRequestHeaders>();
     m_ieNetwork = new TIeNetwork(this);
+    // The compatibility engine keeps page icons only with an icon database.
+    QWebSettings::setIconDatabasePath(ProductDataFolder);
 }
 
 // The Chromium runtime starts with its profile, so only once a Chromium engine is needed: a
@@ -171,13 +181,11 @@ void TFormMain::BuildAddressBar()
         return engine ? engine->Address() : QStringLiteral("about:config");
     };
     // The history store arrives with message 2030, after the address bar exists.
-    addressBar.HistoryLike = [this](const QString &text) {
-        QStringList addresses;
-        if (History) {
-            for (const THistoryInfo &row : History->GetHistoryLike(text))
-                addresses.append(row.site_url);
-        }
-        return addresses;
+    addressBar.HistoryLike = [this](const QString &text, std::function<void(const QStringList &)> show) {
+        if (HistorySuggester)
+            HistorySuggester->Ask(text, std::move(show));
+        else
+            show(QStringList());
     };
     addressBar.Closing = [this] { return Closing.load(); };
     AddressBar = std::make_unique<TAddressBar>(*FrameBrowser1, bsSkinListBoxHistory, std::move(addressBar));
@@ -502,8 +510,11 @@ void TFormMain::CompleteStartup()
 {
     if (Closing)
         return;
+    OfferNewDataFile();
     DomainKernel = std::make_unique<TDomainKernel>(m_db);
     History = std::make_unique<THistory>(m_db);
+    HistoryRecorder = std::make_unique<THistoryRecorder>(*History, *StoreWriter);
+    HistorySuggester = std::make_unique<THistorySuggester>(*History);
     Favorites = std::make_unique<TFavorites>(m_db);
     DownloadQueue = std::make_unique<TDownloadQueue>(m_db, this);
     ShowKernelIcon(KernelChromium);
@@ -514,6 +525,7 @@ void TFormMain::CompleteStartup()
     BuildFavorites();
     if (CommandLineUrl.isEmpty())
         OfferRestore();
+    KeepPageLog();
     // The first show may have run before the settings were loaded; the stored skin applies now
     // (and costs nothing when it is the one already shown).
     ApplySkin(m_config->Skin);
@@ -601,6 +613,12 @@ void TFormMain::ReleaseResources()
     MoveViewBackFromFullScreen();
     TabMap.clear();
     DomainKernel.reset();
+    // Pending visits and page-log writes go to the file before the stores and the file close.
+    PageLogKeeper.reset();
+    HistorySuggester.reset();
+    HistoryRecorder.reset();
+    StoreWriter.reset();
+    m_db.OnWriteFailed = nullptr;
     History.reset();
     Favorites.reset();
     DownloadQueue.reset();

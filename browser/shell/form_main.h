@@ -42,6 +42,12 @@ class TFinishSound;
 class TFormManageFav;
 class TFormManageHistory;
 class TPageLog;
+class TPageLogKeeper;
+class THistoryRecorder;
+class THistorySuggester;
+class TStoreWriter;
+class QIcon;
+enum class TDbProblem;
 struct TDownloadInfo;
 class TBossKey;
 class TCommonThread;
@@ -197,17 +203,31 @@ public:
     std::unique_ptr<TFavorites> Favorites;
     std::unique_ptr<TDownloadQueue> DownloadQueue;
 
+    // Writes of history and the page log, off the interface thread.
+    std::unique_ptr<TStoreWriter> StoreWriter;
+    std::unique_ptr<THistoryRecorder> HistoryRecorder;
+    std::unique_ptr<THistorySuggester> HistorySuggester;
+    std::unique_ptr<TPageLogKeeper> PageLogKeeper;
+
     // History, closed pages and the page log (history_commands.cpp).
     QList<THistoryInfo> ClosedPages;
     bool ClosedPagesLoaded = false;
     int ClosedPagePosition = 0;
     void RecordVisit(TEngine *engine, const QString &title);
+    void RequestTabFavicon(TEngine *engine);
+    void FaviconChange(TEngine *engine, const QIcon &icon);
     void RecordClosedPage(const TBrowserTab &tab);
     void ReopenClosedTab();
     void OpenHistoryWindow();
     void SavePageLog();
+    void KeepPageLog();
     void OfferRestore();
     void RestoreLastPages();
+
+    // A data file that cannot be used, or a write that failed (data_file_commands.cpp).
+    void OfferNewDataFile();
+    void ReportFailedWrite(TDbProblem problem);
+    bool FailedWriteReported = false;
 
     // Favorites (favorites_commands.cpp).
     TFavoritesBar *FavoritesBar = nullptr;

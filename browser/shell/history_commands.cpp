@@ -3,27 +3,53 @@
 #include "browser/engines/chromium_engine.h"
 #include "browser/engines/domain_kernel.h"
 #include "browser/engines/engine.h"
+#include "browser/engines/ie_engine.h"
 #include "browser/engines/tab_sheet.h"
 #include "browser/favorites_history/favicon.h"
 #include "browser/favorites_history/form_manage_history.h"
 #include "browser/favorites_history/history.h"
+#include "browser/favorites_history/history_recorder.h"
 #include "browser/favorites_history/page_log.h"
 #include "browser/shell/browser_frame.h"
 #include "browser/shell/form_main.h"
 #include "browser/shell/page_control.h"
 #include "browser/store/config.h"
+#include "browser/store/store_writer.h"
 
 #include <QCoreApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 
 void TFormMain::RecordVisit(TEngine *engine, const QString &title)
 {
+    if (HistoryRecorder)
+        HistoryRecorder->Visit(engine, engine->Address(), title);
+    RequestTabFavicon(engine);
+}
+
+// The icon the engine has for the page; the usual places of the site only when it names none.
+void TFormMain::RequestTabFavicon(TEngine *engine)
+{
     const QString address = engine->Address();
-    if (History)
-        History->AddHistory({QString(), title, address, 0, false});
-    if (address.toLower() != QLatin1String("about:blank"))
+    QIcon icon;
+    QString iconUrl;
+    if (auto *chromium = qobject_cast<TChromiumEngine *>(engine->View())) {
+        icon = chromium->icon();
+        iconUrl = chromium->iconUrl().toString(QUrl::FullyEncoded);
+    } else if (auto *ie = qobject_cast<TIeEngine *>(engine->View())) {
+        icon = ie->icon();
+    }
+    // An icon the engine named but has not loaded yet arrives with its icon change.
+    if (!StoreEngineFavicon(address, icon, FaviconOfTab, this) && iconUrl.isEmpty())
         RequestFavicon(address, FaviconOfTab, this);
+}
+
+void TFormMain::FaviconChange(TEngine *engine, const QIcon &icon)
+{
+    TBrowserTab *tab = Closing ? nullptr : TabOfEngine(engine->View());
+    if (tab && VisibleEngine(tab) == engine)
+        StoreEngineFavicon(engine->Address(), icon, FaviconOfTab, this);
 }
 
 void TFormMain::RecordClosedPage(const TBrowserTab &tab)
@@ -31,7 +57,11 @@ void TFormMain::RecordClosedPage(const TBrowserTab &tab)
     if (!History)
         return;
     const TEngine *engine = VisibleEngine(&tab);
-    History->AddHistory({QString(), tab.Sheet->Caption, engine ? engine->Address() : QString(), 0, true});
+    const THistoryInfo closed{QString(), tab.Sheet->Caption, engine ? engine->Address() : QString(), 0, true};
+    if (HistoryRecorder)
+        HistoryRecorder->RecordClosed(engine, closed);
+    else
+        History->AddHistory(closed);
     ClosedPages = History->GetClosedHistory();
     ClosedPagesLoaded = true;
     ClosedPagePosition = 0;
@@ -63,18 +93,42 @@ void TFormMain::OpenHistoryWindow()
     window.exec();
 }
 
-void TFormMain::SavePageLog()
+namespace
 {
-    if (!PageLog)
-        return;
+QList<TTabPageAddress> OpenPages(const TPageControl *strip)
+{
     QList<TTabPageAddress> pages;
-    const TPageControl *strip = FrameBrowser1->PageControl1;
     for (int i = 0; i < strip->PageCount(); ++i) {
         const TTabSheet *page = strip->Page(i);
         pages.append({page->Strip.Address, page->Strip.OptionsFlag == 1});
     }
+    return pages;
+}
+} // namespace
+
+void TFormMain::SavePageLog()
+{
+    if (!PageLog)
+        return;
+    if (PageLogKeeper)
+        PageLogKeeper->Stop();
+    StoreWriter->Flush();
     PageLog->ClearPages();
-    PageLog->SavePages(PagesToLog(pages));
+    PageLog->SavePages(PagesToLog(OpenPages(FrameBrowser1->PageControl1)));
+}
+
+// While the browser runs the log follows the open pages, so a crash still offers them; the
+// previous run's log stays while the offer to restore it is open.
+void TFormMain::KeepPageLog()
+{
+    if (!PageLog)
+        return;
+    PageLogKeeper = std::make_unique<TPageLogKeeper>(*PageLog, *StoreWriter, [this]() -> std::optional<QStringList> {
+        if (!PanelConfirm->isHidden())
+            return std::nullopt;
+        return PagesToLog(OpenPages(FrameBrowser1->PageControl1));
+    });
+    PageLogKeeper->Start();
 }
 
 void TFormMain::OfferRestore()

@@ -25,7 +25,8 @@ void TConfig::LoadSettings()
     PlayFinishSound = ReadFlag(9);
     ConfirmDownloadDelete = ReadFlag(10);
     DisableShortcuts = ReadFlag(11);
-    CheckDefaultBrowser = ReadFlag(13);
+    // Registering without asking needs a clear "0"; anything unreadable means ask.
+    CheckDefaultBrowser = ReadSetting(13) != QLatin1String("0");
     ClearTracesOnExit = ReadFlag(14);
 }
 

@@ -1,5 +1,7 @@
 #include "browser/store/db.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextCodec>
@@ -7,27 +9,63 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+
+// The shipped data file's tables, indexes and rows (schema.sql).
+extern const char DataFileSchema[];
 
 namespace
 {
 
-// Existing data files hold code page 936 text although they declare UTF-8.
-QTextCodec *Gbk()
+// Existing data files hold code page 936 text although they declare UTF-8. GB18030 writes every
+// character of 936 with 936's bytes and every other character instead of losing it; only 936's
+// euro sign, its lone byte 0x80, is no GB18030 byte and is mapped by hand both ways.
+QTextCodec *Gb18030()
 {
-    static QTextCodec *const codec = QTextCodec::codecForName("GBK");
+    static QTextCodec *const codec = QTextCodec::codecForName("GB18030");
     return codec;
 }
 
-QByteArray ToGbk(const QString &text)
+constexpr ushort Euro = 0x20AC;
+constexpr char EuroByte = '\x80';
+
+QByteArray ToStored(const QString &text)
 {
-    return Gbk()->fromUnicode(text);
+    if (!text.contains(QChar(Euro)))
+        return Gb18030()->fromUnicode(text);
+    QByteArray bytes;
+    const QStringList parts = text.split(QChar(Euro));
+    for (int i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            bytes += EuroByte;
+        bytes += Gb18030()->fromUnicode(parts.at(i));
+    }
+    return bytes;
 }
 
-QString FromGbk(const void *bytes, int size)
+QString FromStored(const void *data, int size)
 {
-    return Gbk()->toUnicode(static_cast<const char *>(bytes), size);
+    const auto *bytes = static_cast<const char *>(data);
+    QString text;
+    int start = 0;
+    int i = 0;
+    while (i < size) {
+        const auto byte = uchar(bytes[i]);
+        if (byte < 0x80) {
+            ++i;
+        } else if (byte == 0x80) {
+            text += Gb18030()->toUnicode(bytes + start, i - start);
+            text += QChar(Euro);
+            start = ++i;
+        } else {
+            // A lead byte: four bytes when a digit follows, else two (0x80 may be a trail byte).
+            const bool fourBytes = i + 1 < size && uchar(bytes[i + 1]) >= 0x30 && uchar(bytes[i + 1]) <= 0x39;
+            i += fourBytes ? 4 : 2;
+        }
+    }
+    return text + Gb18030()->toUnicode(bytes + start, std::min(i, size) - start);
 }
 
 struct TStatementDeleter {
@@ -59,7 +97,7 @@ bool Bind(sqlite3_stmt *stmt, int index, const QVariant &value)
         return sqlite3_bind_blob(stmt, index, bytes.constData(), bytes.size(), SQLITE_TRANSIENT) == SQLITE_OK;
     }
     default: {
-        const QByteArray text = ToGbk(value.toString());
+        const QByteArray text = ToStored(value.toString());
         return sqlite3_bind_text(stmt, index, text.constData(), text.size(), SQLITE_TRANSIENT) == SQLITE_OK;
     }
     }
@@ -69,7 +107,7 @@ bool Bind(sqlite3_stmt *stmt, int index, const QVariant &value)
 // a text without a statement or a placeholder count that does not match.
 TStatement Prepare(sqlite3 *conn, const QString &sql, const QVariantList &params)
 {
-    const QByteArray text = ToGbk(sql);
+    const QByteArray text = ToStored(sql);
     sqlite3_stmt *raw = nullptr;
     const int rc = sqlite3_prepare_v2(conn, text.constData(), text.size(), &raw, nullptr);
     TStatement stmt(raw);
@@ -122,7 +160,7 @@ QVariant ReadValue(sqlite3_stmt *stmt, int column, TColumnKind kind)
     }
     default: {
         const unsigned char *text = sqlite3_column_text(stmt, column);
-        return FromGbk(text, sqlite3_column_bytes(stmt, column));
+        return FromStored(text, sqlite3_column_bytes(stmt, column));
     }
     }
 }
@@ -137,6 +175,50 @@ QString TrimLine(const QString &line)
     while (end > begin && line.at(end - 1) <= QLatin1Char(' '))
         --end;
     return line.mid(begin, end - begin);
+}
+
+const char *const BrowserTables[] = {"sb_fav",     "sb_config",   "sb_page_log",
+                                     "sb_history", "sb_download", "sb_domain_kernel"};
+
+// What a failed step or statement says about the file, rather than about the statement.
+TDbProblem ProblemOfResult(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return TDbProblem::Busy;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return TDbProblem::Damaged;
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_PERM: return TDbProblem::ReadOnly;
+    default: return TDbProblem::None;
+    }
+}
+
+quint32 BigEndian(const QByteArray &bytes, int offset, int size)
+{
+    quint32 value = 0;
+    for (int i = 0; i < size; ++i)
+        value = (value << 8) | uchar(bytes.at(offset + i));
+    return value;
+}
+
+// A file shorter than its header says was cut off (SQLite itself would read the missing pages
+// as empty and only fail much later, on some query).
+bool IsTruncated(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(100);
+    if (header.size() < 100 || !header.startsWith(QByteArray("SQLite format 3", 16)))
+        return true;
+    const quint32 pageSize = BigEndian(header, 16, 2) == 1 ? 65536 : BigEndian(header, 16, 2);
+    const quint32 pages = BigEndian(header, 28, 4);
+    const bool pagesValid = BigEndian(header, 24, 4) == BigEndian(header, 92, 4);
+    return pagesValid && qint64(pages) * pageSize > file.size();
 }
 
 } // namespace
@@ -192,7 +274,7 @@ QString TSQLiteTable::FieldAsString(int index) const
     case QMetaType::Double: return QString::number(value.toDouble(), 'g', 15);
     case QMetaType::QByteArray: {
         const QByteArray bytes = value.toByteArray();
-        return FromGbk(bytes.constData(), bytes.size());
+        return FromStored(bytes.constData(), bytes.size());
     }
     default: return value.toString();
     }
@@ -223,16 +305,122 @@ bool TDb::Open(const QString &path)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     CloseLocked();
+    m_path = path;
+    m_problem = TDbProblem::Missing;
     // Only an existing file is opened; without it the browser runs without persistence.
     if (!QFileInfo(path).isFile())
         return false;
     sqlite3 *conn = nullptr;
     if (sqlite3_open_v2(path.toUtf8().constData(), &conn, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         sqlite3_close(conn);
+        m_problem = TDbProblem::Damaged;
         return false;
     }
     m_conn = conn;
+    sqlite3_busy_timeout(m_conn, BusyTimeoutMs);
+    m_problem = Inspect();
+    if (m_problem != TDbProblem::None) {
+        CloseLocked();
+        return false;
+    }
+    UpgradeSchema();
     return true;
+}
+
+TDbProblem TDb::Problem() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_problem;
+}
+
+bool TDb::HasHistoryTextIndex() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_conn && m_historyTextIndex;
+}
+
+// Checks that the open file is an intact, writable data file of this browser.
+TDbProblem TDb::Inspect()
+{
+    if (IsTruncated(m_path))
+        return TDbProblem::Damaged;
+    const TStatement tables =
+        Prepare(m_conn, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"), {});
+    if (!tables)
+        return ProblemOfResult(sqlite3_errcode(m_conn)) == TDbProblem::Busy ? TDbProblem::Busy
+                                                                            : TDbProblem::Damaged;
+    QStringList names;
+    int rc;
+    while ((rc = sqlite3_step(tables.get())) == SQLITE_ROW)
+        names.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(tables.get(), 0))));
+    if (rc != SQLITE_DONE)
+        return ProblemOfResult(rc) == TDbProblem::Busy ? TDbProblem::Busy : TDbProblem::Damaged;
+    for (const char *table : BrowserTables) {
+        if (!names.contains(QLatin1String(table)))
+            return TDbProblem::Foreign;
+    }
+    // A damaged page shows here, instead of as a lost write at some later moment.
+    const TStatement check = Prepare(m_conn, QStringLiteral("PRAGMA quick_check(1)"), {});
+    if (!check || sqlite3_step(check.get()) != SQLITE_ROW ||
+        qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(check.get(), 0)), "ok") != 0)
+        return TDbProblem::Damaged;
+    const QFileInfo file(m_path);
+    if (sqlite3_db_readonly(m_conn, "main") == 1 || !file.isWritable() ||
+        !QFileInfo(file.absolutePath()).isWritable())
+        return TDbProblem::ReadOnly;
+    return TDbProblem::None;
+}
+
+// Indexes the history queries need, added to files laid down before they existed. The shipped
+// template stays as it is. Without FTS5 in the SQLite library, suggestions scan the table.
+void TDb::UpgradeSchema()
+{
+    RunPlain("CREATE INDEX IF NOT EXISTS idx_sb_history_url ON sb_history (site_url, create_time)");
+    const TStatement existing =
+        Prepare(m_conn, QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sb_history_text'"), {});
+    m_historyTextIndex = existing && sqlite3_step(existing.get()) == SQLITE_ROW;
+    if (m_historyTextIndex)
+        return;
+    // The addresses are indexed by their three-character pieces; rows keep their text in
+    // sb_history only (the index has no content of its own).
+    m_historyTextIndex = InTransaction([this] {
+        return RunPlain("CREATE VIRTUAL TABLE sb_history_text USING fts5(site_url, content='', "
+                        "tokenize='trigram')") &&
+               RunPlain("CREATE TRIGGER sb_history_text_insert AFTER INSERT ON sb_history BEGIN "
+                        "INSERT INTO sb_history_text (rowid, site_url) VALUES (new.id, new.site_url); END") &&
+               RunPlain("INSERT INTO sb_history_text (rowid, site_url) SELECT id, site_url FROM sb_history");
+    });
+}
+
+bool TDb::StartNewFile(QString *keptAs)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        CloseLocked();
+        if (m_path.isEmpty())
+            return false;
+        const QString aside = m_path + QLatin1Char('.') +
+                              QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")) +
+                              QStringLiteral(".bak");
+        if (QFileInfo::exists(m_path) && !QFile::rename(m_path, aside))
+            return false;
+        // A journal left beside the old file belongs to it, never to the new one.
+        const QString journal = m_path + QStringLiteral("-journal");
+        if (QFileInfo::exists(journal) && !QFile::rename(journal, aside + QStringLiteral("-journal")))
+            return false;
+        if (keptAs)
+            *keptAs = aside;
+        sqlite3 *conn = nullptr;
+        const bool made = sqlite3_open_v2(m_path.toUtf8().constData(), &conn,
+                                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
+                          sqlite3_exec(conn, DataFileSchema, nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(conn);
+        if (!made) {
+            QFile::remove(m_path);
+            return false;
+        }
+    }
+    return Open(m_path);
 }
 
 void TDb::Close()
@@ -269,7 +457,7 @@ std::unique_ptr<TSQLiteTable> TDb::Query(const QString &sql, const QVariantList 
     QVector<TColumnKind> kinds;
     for (int i = 0; i < columnCount; ++i) {
         const char *name = sqlite3_column_name(stmt.get(), i);
-        columns.append(FromGbk(name, int(std::strlen(name))).toUpper());
+        columns.append(FromStored(name, int(std::strlen(name))).toUpper());
         kinds.append(KindOfDeclaredType(sqlite3_column_decltype(stmt.get(), i)));
     }
 
@@ -300,8 +488,7 @@ bool TDb::Execute(const QString &sql, const QVariantList &params)
         if (InTransaction([&] { return RunStatement(sql, params); }))
             return true;
     }
-    LogFailedSql(sql);
-    return false;
+    return Failed(sql);
 }
 
 bool TDb::ExecuteScript(const QString &script)
@@ -344,7 +531,20 @@ bool TDb::RunScript(const QList<TSqlStatement> &statements, const QString &logTe
         if (done)
             return true;
     }
+    return Failed(logText);
+}
+
+// Logs a failed write and tells OnWriteFailed when the file, not the statement, was the cause.
+bool TDb::Failed(const QString &logText)
+{
     LogFailedSql(logText);
+    TDbProblem problem;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        problem = ProblemOfResult(m_lastError);
+    }
+    if (problem != TDbProblem::None && OnWriteFailed)
+        OnWriteFailed(problem);
     return false;
 }
 
@@ -359,22 +559,34 @@ void TDb::LogFailedSql(const QString &sql)
     qWarning("%s", qUtf8Printable(sql));
 }
 
-// The caller holds the lock, so transactions never nest.
+// The caller holds the lock, so transactions never nest. The write lock is taken at the start,
+// so a busy file is waited for (up to the busy time-out) instead of failing half-way.
 bool TDb::InTransaction(const std::function<bool()> &body)
 {
-    if (RunPlain("BEGIN TRANSACTION") && body() && RunPlain("COMMIT"))
+    m_lastError = SQLITE_OK;
+    if (RunPlain("BEGIN IMMEDIATE TRANSACTION") && body() && RunPlain("COMMIT"))
         return true;
-    RunPlain("ROLLBACK");
+    sqlite3_exec(m_conn, "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
 }
 
 bool TDb::RunPlain(const char *sql)
 {
-    return sqlite3_exec(m_conn, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    const int rc = sqlite3_exec(m_conn, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        m_lastError = rc;
+    return rc == SQLITE_OK;
 }
 
 bool TDb::RunStatement(const QString &sql, const QVariantList &params)
 {
     const TStatement stmt = Prepare(m_conn, sql, params);
-    return stmt && sqlite3_step(stmt.get()) == SQLITE_DONE;
+    if (!stmt) {
+        m_lastError = sqlite3_errcode(m_conn);
+        return false;
+    }
+    const int rc = sqlite3_step(stmt.get());
+    if (rc != SQLITE_DONE)
+        m_lastError = rc;
+    return rc == SQLITE_DONE;
 }

@@ -49,8 +49,19 @@ private:
     int m_row = 0;
 };
 
+// What is wrong with the data file, as far as the browser can tell.
+enum class TDbProblem {
+    None,
+    Missing,  // no file: the browser runs without keeping anything
+    Damaged,  // corrupt, truncated or not an SQLite file at all
+    Foreign,  // an SQLite file without the browser's tables
+    ReadOnly, // the file or its folder cannot be written
+    Busy,     // another process kept the file locked past the busy time-out
+};
+
 // The one gateway to the data file: one connection, one lock, callable from any thread.
-// SQL text and text values travel as GBK (code page 936) bytes; text columns are decoded from GBK.
+// SQL text and text values travel as GB18030 bytes, which are code page 936's own bytes for every
+// character 936 has (the euro sign is its lone byte 0x80), and keep every other character.
 // Values are only ever passed as bound parameters for the "?" placeholders.
 class TDb
 {
@@ -60,10 +71,26 @@ public:
     TDb(const TDb &) = delete;
     TDb &operator=(const TDb &) = delete;
 
-    // False, creating nothing, when no file exists at path.
+    // How long a statement waits for another process's lock before it fails.
+    int BusyTimeoutMs = 5000;
+    // Called (on the failing thread, outside the lock) for every write that fails for a reason
+    // other than the statement itself: the file is busy, damaged or read-only. Set before Open.
+    std::function<void(TDbProblem)> OnWriteFailed;
+
+    // False, creating nothing, when no file exists at path. A file that opens but cannot be used
+    // (damaged, foreign, read-only) gives false too and is left untouched; Problem() says why.
+    // An opened file gains the indexes that history needs, if it lacks them.
     bool Open(const QString &path);
     void Close();
     bool IsOpen() const;
+    // Why the last Open failed; None after a successful one.
+    TDbProblem Problem() const;
+    // Moves the file of the last Open aside (its name gains a time stamp and ".bak"), lays down a
+    // new data file with the shipped tables and rows in its place and opens it. The moved file's
+    // path is put in keptAs. False when the folder does not allow it.
+    bool StartNewFile(QString *keptAs = nullptr);
+    // Whether history suggestions can use the trigram index of the data file.
+    bool HasHistoryTextIndex() const;
 
     // Runs one SELECT; nullptr on empty SQL, without an open file or on any failure.
     std::unique_ptr<TSQLiteTable> Query(const QString &sql, const QVariantList &params = {});
@@ -81,6 +108,9 @@ public:
 
 private:
     void CloseLocked();
+    TDbProblem Inspect();
+    void UpgradeSchema();
+    bool Failed(const QString &logText);
     bool RunScript(const QList<TSqlStatement> &statements, const QString &logText);
     bool InTransaction(const std::function<bool()> &body);
     bool RunPlain(const char *sql);
@@ -88,4 +118,8 @@ private:
 
     mutable std::mutex m_lock;
     sqlite3 *m_conn = nullptr;
+    QString m_path;
+    TDbProblem m_problem = TDbProblem::Missing;
+    bool m_historyTextIndex = false;
+    int m_lastError = 0; // SQLite's result of the last failed step, under the lock
 };

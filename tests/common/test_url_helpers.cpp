@@ -226,8 +226,13 @@ void TestUrlHelpers::findFaviconLink()
 
 void TestUrlHelpers::faviconFileName()
 {
-    QCOMPARE(FaviconFileName(QStringLiteral("http://example.com/")),
-             QStringLiteral("a6bf1757fff057f266b697df9cf176fd.ico"));
+    const QString site = QStringLiteral("a6bf1757fff057f266b697df9cf176fd.ico");
+    QCOMPARE(FaviconFileName(QStringLiteral("http://example.com/")), site);
+    // Every page of a site shares the site's icon; another port is another site.
+    QCOMPARE(FaviconFileName(QStringLiteral("http://Example.com/a/b.html?q=1")), site);
+    QCOMPARE(FaviconFileName(QStringLiteral("http://example.com")), site);
+    QVERIFY(FaviconFileName(QStringLiteral("http://example.com:8080/")) != site);
+    QCOMPARE(FaviconFileName(QStringLiteral("about:blank")), Md5Hex(QStringLiteral("about:blank")) + ".ico");
 }
 
 QTEST_GUILESS_MAIN(TestUrlHelpers)

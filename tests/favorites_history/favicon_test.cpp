@@ -1,4 +1,6 @@
-// Favicon fetching against a real HTTP server on 127.0.0.1.
+// Favicon fetching against a real HTTP server on 127.0.0.1. Each test has a server of its own:
+// icons are kept per site (scheme, host and port), and a site whose icon could not be had is
+// not asked again in the same run.
 #include "browser/favorites_history/favicon.h"
 #include "common/global.h"
 #include "common/qrn_function.h"
@@ -7,23 +9,33 @@
 #include "tests/support/test_env.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
+#include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace
 {
 
-QByteArray PngIcon()
+QByteArray PngIcon(const QColor &colour = Qt::red)
 {
     QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(Qt::red);
+    image.fill(colour);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+int ThreadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
 }
 
 } // namespace
@@ -35,15 +47,21 @@ class FaviconTest : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
 
     void candidatesInOrder_data();
     void candidatesInOrder();
+    void pagesOfASiteShareItsIcon();
+    void engineIconIsStoredWithoutFetching();
     void aboutBlankNeverFetches();
     void requestsForOneIconShareOneFetch();
+    void manySitesOnASlowHostUseFewThreads();
+    void oversizedIconIsRefused();
 
 private:
     void writeSiteFile(const QString &path, const QByteArray &content);
     QStringList requestedPaths() const;
+    QString pageUrl() const { return m_server->url(QStringLiteral("dir/page.html")); }
 
     TestEnv m_env;
     QString m_site;
@@ -55,23 +73,24 @@ void FaviconTest::initTestCase()
 {
     QVERIFY(m_env.isValid());
     QVERIFY(m_icon.contains('\0'));
-    m_site = m_env.root() + QStringLiteral("site/");
+    ProductDataFolder = m_env.root() + QStringLiteral("Quorinza/");
+    QVERIFY(QDir().mkpath(ProductDataFolder));
+}
+
+// Each test starts with an empty site on a new port, no request seen and no icon file.
+void FaviconTest::init()
+{
+    static int count = 0;
+    m_site = m_env.root() + QStringLiteral("site%1/").arg(++count);
     QVERIFY(QDir().mkpath(m_site));
     m_server = std::make_unique<LocalHttpServer>(m_site);
     QVERIFY(m_server->isRunning());
-    ProductDataFolder = m_env.root() + QStringLiteral("Quorinza/");
 }
 
-// Each test starts with an empty site, no request seen and no icon file.
-void FaviconTest::init()
+void FaviconTest::cleanup()
 {
-    QDir site(m_site);
-    for (const QString &entry : site.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        QFileInfo info(site.filePath(entry));
-        QVERIFY(info.isDir() ? QDir(info.filePath()).removeRecursively() : QFile::remove(info.filePath()));
-    }
-    QVERIFY(QDir(ProductDataFolder).removeRecursively());
-    QVERIFY(QDir().mkpath(ProductDataFolder));
+    QVERIFY(WaitForFaviconFetches(30000));
+    m_server.reset();
 }
 
 void FaviconTest::writeSiteFile(const QString &path, const QByteArray &content)
@@ -92,91 +111,112 @@ QStringList FaviconTest::requestedPaths() const
 
 void FaviconTest::candidatesInOrder_data()
 {
-    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("iconUrl");       // the icon address the engine named, if any
     QTest::addColumn<QStringList>("icons");     // files that hold a real icon
     QTest::addColumn<QStringList>("htmlIcons"); // "icons" that are really HTML pages
     QTest::addColumn<QStringList>("requests");
     QTest::addColumn<bool>("found");
 
-    const QString page = QStringLiteral("/dir/page.html");
-    QTest::newRow("single-quoted link, root-relative href")
-        << "<html><head><link rel='shortcut icon' href='/icons/a.ico'></head></html>"
-        << QStringList{"icons/a.ico"} << QStringList{} << QStringList{page, "/icons/a.ico"} << true;
-    QTest::newRow("protocol-relative href")
-        << "<LINK REL='SHORTCUT ICON' TYPE='image/png' HREF='//{host}/icons/b.ico'>"
-        << QStringList{"icons/b.ico"} << QStringList{} << QStringList{page, "/icons/b.ico"} << true;
-    QTest::newRow("page-relative href")
-        << "<link href=\"c.ico\" rel=\"shortcut icon\">" << QStringList{"dir/c.ico"} << QStringList{}
-        << QStringList{page, "/dir/c.ico"} << true;
-    QTest::newRow("no link: site root") << "<html></html>" << QStringList{"favicon.ico", "dir/favicon.ico"}
-                                        << QStringList{} << QStringList{page, "/favicon.ico"} << true;
-    QTest::newRow("no link: page folder after a refused root")
-        << "<html></html>" << QStringList{"dir/favicon.ico"} << QStringList{}
-        << QStringList{page, "/favicon.ico", "/dir/favicon.ico"} << true;
-    QTest::newRow("missing linked icon falls back to the root")
-        << "<link rel='shortcut icon' href='/icons/missing.ico'>" << QStringList{"favicon.ico"}
-        << QStringList{} << QStringList{page, "/icons/missing.ico", "/favicon.ico"} << true;
+    QTest::newRow("site root") << "" << QStringList{"favicon.ico", "dir/favicon.ico"} << QStringList{}
+                               << QStringList{"/favicon.ico"} << true;
+    QTest::newRow("page folder after a refused root")
+        << "" << QStringList{"dir/favicon.ico"} << QStringList{"favicon.ico"}
+        << QStringList{"/favicon.ico", "/dir/favicon.ico"} << true;
     QTest::newRow("every answer is HTML")
-        << "<link rel='shortcut icon' href='/icons/fake.ico'>" << QStringList{}
-        << QStringList{"icons/fake.ico", "favicon.ico"}
-        << QStringList{page, "/icons/fake.ico", "/favicon.ico", "/dir/favicon.ico"} << false;
+        << "" << QStringList{} << QStringList{"favicon.ico", "dir/favicon.ico"}
+        << QStringList{"/favicon.ico", "/dir/favicon.ico"} << false;
+    QTest::newRow("the icon the engine named") << "icons/a.ico" << QStringList{"icons/a.ico", "favicon.ico"}
+                                               << QStringList{} << QStringList{"/icons/a.ico"} << true;
+    QTest::newRow("only the icon the engine named")
+        << "icons/missing.ico" << QStringList{"favicon.ico"} << QStringList{}
+        << QStringList{"/icons/missing.ico"} << false;
 }
 
+// The page itself is never fetched again; a site without an icon is not asked twice in a run.
 void FaviconTest::candidatesInOrder()
 {
-    QFETCH(QString, html);
+    QFETCH(QString, iconUrl);
     QFETCH(QStringList, icons);
     QFETCH(QStringList, htmlIcons);
     QFETCH(QStringList, requests);
     QFETCH(bool, found);
 
-    const QString host = QStringLiteral("127.0.0.1:%1").arg(QUrl(m_server->url()).port());
-    writeSiteFile(QStringLiteral("dir/page.html"), html.replace(QStringLiteral("{host}"), host).toUtf8());
+    writeSiteFile(QStringLiteral("dir/page.html"), "<link rel='shortcut icon' href='/icons/linked.ico'>");
     for (const QString &icon : icons)
         writeSiteFile(icon, m_icon);
     for (const QString &fake : htmlIcons)
         writeSiteFile(fake, "<html><body>Not here</body></html>");
 
     RecordedMessages receiver;
-    const QString pageUrl = m_server->url(QStringLiteral("dir/page.html"));
-    QPointer<TFavIconDownload> fetch = RequestFavicon(pageUrl, FaviconOfTab, &receiver);
-    QVERIFY(fetch);
-    QTRY_VERIFY_WITH_TIMEOUT(fetch.isNull(), 30000);
+    const QString named = iconUrl.isEmpty() ? QString() : m_server->url(iconUrl);
+    QVERIFY(RequestFavicon(pageUrl(), FaviconOfTab, &receiver, named));
+    QVERIFY(WaitForFaviconFetches(30000));
     QCoreApplication::sendPostedEvents(&receiver);
 
     QCOMPARE(requestedPaths(), requests);
-    const QString iconFile = ProductDataFolder + Md5Hex(pageUrl) + QStringLiteral(".ico");
-    QCOMPARE(FaviconFile(pageUrl), iconFile);
-    QVERIFY(QFileInfo::exists(iconFile));
-    QFile file(iconFile);
-    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString iconFile = ProductDataFolder + Md5Hex(m_server->url()) + QStringLiteral(".ico");
+    QCOMPARE(FaviconFile(pageUrl()), iconFile);
+    QCOMPARE(QFileInfo::exists(iconFile), found);
     if (found) {
+        QFile file(iconFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), m_icon);
         QCOMPARE(receiver.ofType(WM_FAVICON_READY).size(), 1);
         QCOMPARE(receiver.ofType(WM_FAVICON_READY).first().param, int(FaviconOfTab));
     } else {
-        QVERIFY(!file.readAll().contains('\0'));
         QVERIFY(receiver.messages.isEmpty());
     }
 
-    // The file, even a refused one, now answers at once and nothing is fetched again.
+    // Asked again: the file answers at once, or the failure is remembered; nothing is fetched.
     receiver.messages.clear();
-    QVERIFY(!RequestFavicon(pageUrl, FaviconOfFavorite, &receiver));
+    QVERIFY(!RequestFavicon(pageUrl(), FaviconOfFavorite, &receiver));
     QCoreApplication::sendPostedEvents(&receiver);
-    QCOMPARE(receiver.ofType(WM_FAVICON_READY).size(), 1);
-    QCOMPARE(receiver.ofType(WM_FAVICON_READY).first().param, int(FaviconOfFavorite));
+    QCOMPARE(receiver.ofType(WM_FAVICON_READY).size(), found ? 1 : 0);
     QTest::qWait(200);
     QCOMPARE(requestedPaths(), requests);
+}
+
+void FaviconTest::pagesOfASiteShareItsIcon()
+{
+    writeSiteFile(QStringLiteral("favicon.ico"), m_icon);
+    RecordedMessages receiver;
+    QVERIFY(RequestFavicon(pageUrl(), FaviconOfTab, &receiver));
+    QVERIFY(WaitForFaviconFetches(30000));
+    for (const char *other : {"other/page.html?x=1", "", "dir/page.html#top"})
+        QVERIFY(!RequestFavicon(m_server->url(QLatin1String(other)), FaviconOfTab, &receiver));
+    QCoreApplication::sendPostedEvents(&receiver);
+    QCOMPARE(receiver.ofType(WM_FAVICON_READY).size(), 4);
+    QCOMPARE(requestedPaths(), QStringList{"/favicon.ico"});
+}
+
+void FaviconTest::engineIconIsStoredWithoutFetching()
+{
+    RecordedMessages receiver;
+    QVERIFY(!StoreEngineFavicon(pageUrl(), QIcon(), FaviconOfTab, &receiver));
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::green);
+    QVERIFY(StoreEngineFavicon(pageUrl(), QIcon(pixmap), FaviconOfTab, &receiver));
+    QCoreApplication::sendPostedEvents(&receiver);
+    QCOMPARE(receiver.ofType(WM_FAVICON_READY).size(), 1);
+
+    const QImage stored(FaviconFile(pageUrl()));
+    QCOMPARE(stored.size(), QSize(32, 32));
+    QCOMPARE(stored.pixelColor(5, 5), QColor(Qt::green));
+    // Other pages of the site have it at once.
+    QVERIFY(!RequestFavicon(m_server->url(QStringLiteral("x.html")), FaviconOfFavorite, &receiver));
+    QVERIFY(requestedPaths().isEmpty());
 }
 
 void FaviconTest::aboutBlankNeverFetches()
 {
     RecordedMessages receiver;
-    for (const char *blank : {"about:blank", "About:Blank"})
+    for (const char *blank : {"about:blank", "About:Blank"}) {
         QVERIFY(!RequestFavicon(blank, FaviconOfTab, &receiver));
+        QVERIFY(!StoreEngineFavicon(blank, QIcon(QPixmap(16, 16)), FaviconOfTab, &receiver));
+    }
     QCoreApplication::sendPostedEvents(&receiver);
     QVERIFY(receiver.messages.isEmpty());
-    QVERIFY(QDir(ProductDataFolder).isEmpty());
+    QVERIFY(!QFileInfo::exists(FaviconFile("about:blank")));
 }
 
 // Title changes ask again and again while the first fetch runs; the tab strip and the
@@ -184,27 +224,69 @@ void FaviconTest::aboutBlankNeverFetches()
 // gone by then is left out.
 void FaviconTest::requestsForOneIconShareOneFetch()
 {
-    writeSiteFile(QStringLiteral("dir/page.html"), "<html></html>");
     writeSiteFile(QStringLiteral("favicon.ico"), m_icon);
-    const QString pageUrl = m_server->url(QStringLiteral("dir/page.html"));
 
     RecordedMessages tabs;
     RecordedMessages favorites;
     auto gone = std::make_unique<RecordedMessages>();
-    QPointer<TFavIconDownload> fetch = RequestFavicon(pageUrl, FaviconOfTab, &tabs);
-    QVERIFY(fetch);
-    QVERIFY(!RequestFavicon(pageUrl, FaviconOfTab, &tabs));
-    QVERIFY(!RequestFavicon(pageUrl, FaviconOfFavorite, &favorites));
-    QVERIFY(!RequestFavicon(pageUrl, FaviconOfTab, gone.get()));
+    QVERIFY(RequestFavicon(pageUrl(), FaviconOfTab, &tabs));
+    QVERIFY(RequestFavicon(pageUrl(), FaviconOfTab, &tabs));
+    QVERIFY(RequestFavicon(pageUrl(), FaviconOfFavorite, &favorites));
+    QVERIFY(RequestFavicon(pageUrl(), FaviconOfTab, gone.get()));
     gone.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(fetch.isNull(), 30000);
+    QVERIFY(WaitForFaviconFetches(30000));
     QCoreApplication::sendPostedEvents();
 
-    QCOMPARE(requestedPaths(), (QStringList{"/dir/page.html", "/favicon.ico"}));
+    QCOMPARE(requestedPaths(), QStringList{"/favicon.ico"});
     QCOMPARE(tabs.ofType(WM_FAVICON_READY).size(), 1);
     QCOMPARE(tabs.ofType(WM_FAVICON_READY).first().param, int(FaviconOfTab));
     QCOMPARE(favorites.ofType(WM_FAVICON_READY).size(), 1);
     QCOMPARE(favorites.ofType(WM_FAVICON_READY).first().param, int(FaviconOfFavorite));
+}
+
+// 300 favorites of different sites whose icons come slowly: a few threads fetch them all.
+void FaviconTest::manySitesOnASlowHostUseFewThreads()
+{
+    QByteArray slowIcon = m_icon;
+    slowIcon.append(QByteArray(40 * 1024, '\0'));
+    writeSiteFile(QStringLiteral("slow.ico"), slowIcon);
+    const QString iconUrl = m_server->url(QStringLiteral("slow.ico?slow=30"));
+
+    const int before = ThreadCount();
+    int most = before;
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, [&most] { most = std::max(most, ThreadCount()); });
+    sampler.start(5);
+    RecordedMessages receiver;
+    constexpr int Sites = 300;
+    for (int i = 0; i < Sites; ++i)
+        QVERIFY(RequestFavicon(QStringLiteral("http://site%1.test/page").arg(i), FaviconOfFavorite, &receiver,
+                               iconUrl));
+    QTRY_COMPARE_WITH_TIMEOUT(requestedPaths().size(), Sites, 60000);
+    QVERIFY(WaitForFaviconFetches(30000));
+    sampler.stop();
+    QCoreApplication::sendPostedEvents(&receiver);
+
+    QCOMPARE(receiver.ofType(WM_FAVICON_READY).size(), Sites);
+    QVERIFY2(most - before <= 6, qPrintable(QStringLiteral("%1 more threads").arg(most - before)));
+}
+
+// With and without a length announced, a body beyond the cap is dropped, not stored.
+void FaviconTest::oversizedIconIsRefused()
+{
+    QByteArray huge = m_icon;
+    huge.append(QByteArray(3 * 1024 * 1024, '\0'));
+    writeSiteFile(QStringLiteral("huge.ico"), huge);
+    RecordedMessages receiver;
+    const QStringList pages{"http://big1.test/", "http://big2.test/"};
+    QVERIFY(RequestFavicon(pages[0], FaviconOfTab, &receiver, m_server->url(QStringLiteral("huge.ico"))));
+    QVERIFY(RequestFavicon(pages[1], FaviconOfTab, &receiver,
+                           m_server->url(QStringLiteral("huge.ico?nolength"))));
+    QVERIFY(WaitForFaviconFetches(30000));
+    QCoreApplication::sendPostedEvents(&receiver);
+    QVERIFY(receiver.messages.isEmpty());
+    for (const QString &page : pages)
+        QVERIFY(!QFileInfo::exists(FaviconFile(page)));
 }
 
 QTEST_MAIN(FaviconTest)

@@ -35,7 +35,8 @@ private slots:
 
     void opensOnTheLatestTwoDays();
     void pagingMovesByTwoDaysAndKeepsRowsWhenNothingFound();
-    void emptyHistoryOpensEmptyAndPagingFindsNothing();
+    void emptyLatestWindowStillPagesToOlderVisits();
+    void pagingStepsOverEmptyWindows();
     void doubleClickAsksMainWindowToOpenTheAddress();
     void deleteRemovesTheSelectedRowOnly();
     void deleteAllAsksFirst_data();
@@ -137,6 +138,9 @@ void FormManageHistoryTest::opensOnTheLatestTwoDays()
     QCOMPARE(shownUrls(form.get()), (QStringList{"http://recent.example/", "http://bound.example/"}));
     const QTreeWidgetItem *row = list(form.get())->topLevelItem(0);
     QCOMPARE(row->text(0), Now.addSecs(-3600).toString("yyyy-MM-dd hh:mm"));
+    // The time of day is not cut off beside the icon.
+    QVERIFY(list(form.get())->columnWidth(0) >=
+            list(form.get())->fontMetrics().horizontalAdvance(row->text(0)) + 16 + 8);
     QCOMPARE(row->text(1), QStringLiteral("Recent"));
     QCOMPARE(row->text(3), m_history->GetHistoryLike("recent.example").value(0).id);
     QVERIFY(list(form.get())->isColumnHidden(3));
@@ -173,17 +177,41 @@ void FormManageHistoryTest::pagingMovesByTwoDaysAndKeepsRowsWhenNothingFound()
     QCOMPARE(shownUrls(form.get()), (QStringList{"http://recent.example/", "http://bound.example/"}));
 }
 
-void FormManageHistoryTest::emptyHistoryOpensEmptyAndPagingFindsNothing()
+void FormManageHistoryTest::emptyLatestWindowStillPagesToOlderVisits()
 {
     visit("http://old.example/", "Old", Now.addDays(-3));
     auto form = openWindow();
     QTRY_VERIFY(loaded(form.get()));
     QVERIFY(shownUrls(form.get()).isEmpty());
 
-    // The window is still unset, so paging has nothing to move from.
     trigger(form.get(), "bsSkinSpeedButtonPrior");
     QTRY_VERIFY(loaded(form.get()));
-    QVERIFY(shownUrls(form.get()).isEmpty());
+    QCOMPARE(shownUrls(form.get()), QStringList{"http://old.example/"});
+}
+
+// Weeks without a visit are crossed in one click, both ways, in whole two-day windows.
+void FormManageHistoryTest::pagingStepsOverEmptyWindows()
+{
+    visit("http://recent.example/", "Recent", Now.addSecs(-3600));
+    visit("http://weeks.example/", "Weeks ago", Now.addDays(-19).addSecs(-12 * 3600));
+    visit("http://older.example/", "Older", Now.addDays(-21));
+    auto form = openWindow();
+    QTRY_VERIFY(loaded(form.get()));
+    QCOMPARE(shownUrls(form.get()), QStringList{"http://recent.example/"});
+
+    const QList<QPair<const char *, QStringList>> steps{
+        {"bsSkinSpeedButtonPrior", {"http://weeks.example/"}},
+        {"bsSkinSpeedButtonPrior", {"http://older.example/"}},
+        {"bsSkinSpeedButtonPrior", {"http://older.example/"}}, // nothing older: stays
+        {"bsSkinSpeedButtonNext", {"http://weeks.example/"}},
+        {"bsSkinSpeedButtonNext", {"http://recent.example/"}},
+        {"bsSkinSpeedButtonNext", {"http://recent.example/"}},
+    };
+    for (const auto &step : steps) {
+        trigger(form.get(), step.first);
+        QTRY_VERIFY(loaded(form.get()));
+        QCOMPARE(shownUrls(form.get()), step.second);
+    }
 }
 
 void FormManageHistoryTest::doubleClickAsksMainWindowToOpenTheAddress()

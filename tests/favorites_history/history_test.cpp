@@ -47,11 +47,16 @@ private slots:
     void likeGivesSixNewestInserts();
     void likeMatchesTextLiterally_data();
     void likeMatchesTextLiterally();
+    void suggestionsFindRowsOlderThanTheIndex();
+    void batchOfVisitsFollowsTheDayRule();
+    void longTitleIsCut();
     void quotesAreStoredAndAlterNothingElse();
     void deleteTakesOnlyANumericId();
     void betweenBoundsAreInclusive();
 
 private:
+    // Adds more rows than suggestions look at first, so older matches need the text index.
+    void bury();
     bool visit(const QString &url, const QString &title, const QString &when, bool closed = false);
     QList<Row> rows();
 
@@ -93,6 +98,14 @@ QList<Row> HistoryTest::rows()
                      table->FieldAsInteger(3), int(table->FieldAsInteger(4))});
     }
     return list;
+}
+
+void HistoryTest::bury()
+{
+    QVERIFY(m_history.db().Execute(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2500) "
+                       "INSERT INTO sb_history (site_name, site_url, create_time, isclose) "
+                       "SELECT 'Filler', 'http://filler.test/' || i, 0, 0 FROM n")));
 }
 
 void HistoryTest::sameDayVisitUpdatesOneRow()
@@ -190,15 +203,20 @@ void HistoryTest::closedHistoryIsNewestTen()
 
 void HistoryTest::likeGivesSixNewestInserts()
 {
-    for (int i = 0; i < 8; ++i) {
-        const QString when = QStringLiteral("2024-03-05 %1:00:00").arg(20 - i, 2, 10, QLatin1Char('0'));
-        QVERIFY(visit(QStringLiteral("http://news.example/%1").arg(i), "News", when));
-    }
-    QVERIFY(visit("http://other.example/", "Other", "2024-03-05 23:00:00"));
+    for (const bool buried : {false, true}) {
+        m_history->ClearHistory();
+        for (int i = 0; i < 8; ++i) {
+            const QString when = QStringLiteral("2024-03-05 %1:00:00").arg(20 - i, 2, 10, QLatin1Char('0'));
+            QVERIFY(visit(QStringLiteral("http://news.example/%1").arg(i), "News", when));
+        }
+        QVERIFY(visit("http://other.example/", "Other", "2024-03-05 23:00:00"));
+        if (buried)
+            bury();
 
-    const QStringList expected{"http://news.example/7", "http://news.example/6", "http://news.example/5",
-                               "http://news.example/4", "http://news.example/3", "http://news.example/2"};
-    QCOMPARE(Urls(m_history->GetHistoryLike("NEWS.example")), expected);
+        const QStringList expected{"http://news.example/7", "http://news.example/6", "http://news.example/5",
+                                   "http://news.example/4", "http://news.example/3", "http://news.example/2"};
+        QCOMPARE(Urls(m_history->GetHistoryLike("NEWS.example")), expected);
+    }
 }
 
 void HistoryTest::likeMatchesTextLiterally_data()
@@ -211,18 +229,80 @@ void HistoryTest::likeMatchesTextLiterally_data()
     QTest::newRow("backslash") << "c\\d" << QStringList{"http://a.example/c\\d"};
     QTest::newRow("quote") << "it's" << QStringList{"http://a.example/it's"};
     QTest::newRow("injection") << "' OR '1'='1" << QStringList{};
+    QTest::newRow("index syntax") << "\"a\" OR b*" << QStringList{};
+    QTest::newRow("double quote") << "q=\"x\"" << QStringList{"http://a.example/?q=\"x\""};
+    QTest::newRow("ASCII letters in any case") << "A_B" << QStringList{"http://a.example/a_b"};
+    QTest::newRow("other letters as written") << QString::fromUtf8("ärger") << QStringList{};
+    QTest::newRow("chinese") << QString::fromUtf8("中文页")
+                             << QStringList{QString::fromUtf8("http://a.example/中文页")};
+    QTest::newRow("two characters") << "_b" << QStringList{"http://a.example/a_b"};
+    QTest::newRow("nothing matches") << "zzzzqqq" << QStringList{};
 }
 
+// The same answers from the newest rows and, for older rows, from the text index.
 void HistoryTest::likeMatchesTextLiterally()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, expected);
 
-    for (const char *url : {"http://a.example/100%off", "http://a.example/1000", "http://a.example/a_b",
-                            "http://a.example/axb", "http://a.example/c\\d", "http://a.example/it's"})
-        QVERIFY(visit(url, "Page", "2024-03-05 10:00:00"));
-
+    for (const char *url :
+         {"http://a.example/100%off", "http://a.example/1000", "http://a.example/a_b", "http://a.example/axb",
+          "http://a.example/c\\d", "http://a.example/it's", "http://a.example/?q=\"x\"",
+          "http://a.example/\xc3\x84rger", "http://a.example/\xe4\xb8\xad\xe6\x96\x87\xe9\xa1\xb5"})
+        QVERIFY(visit(QString::fromUtf8(url), "Page", "2024-03-05 10:00:00"));
     QCOMPARE(Urls(m_history->GetHistoryLike(text)), expected);
+    bury();
+    QCOMPARE(Urls(m_history->GetHistoryLike(text)), expected);
+}
+
+// Rows stored before the file had its text index are found, deleted ones are not.
+void HistoryTest::suggestionsFindRowsOlderThanTheIndex()
+{
+    TDb &db = m_history.db();
+    QVERIFY(db.Execute(QStringLiteral("DROP TRIGGER sb_history_text_insert")));
+    QVERIFY(db.Execute(QStringLiteral("DROP TABLE sb_history_text")));
+    QVERIFY(visit("http://old.example/kept", "Old", "2024-03-05 09:00:00"));
+    QVERIFY(visit("http://old.example/deleted", "Old", "2024-03-05 09:10:00"));
+    bury();
+    QVERIFY(m_history.reopen());
+    m_history->Now = [this] { return m_now; };
+
+    QVERIFY(m_history.db().HasHistoryTextIndex());
+    QCOMPARE(Urls(m_history->GetHistoryLike("old.example")),
+             (QStringList{"http://old.example/deleted", "http://old.example/kept"}));
+    QVERIFY(m_history->DeleteHistory(m_history->GetHistoryLike("deleted").value(0).id));
+    QCOMPARE(Urls(m_history->GetHistoryLike("old.example")), QStringList{"http://old.example/kept"});
+    // Rows added from now on are in the index too.
+    QVERIFY(visit("http://new.example/added", "New", "2024-03-06 09:00:00"));
+    bury();
+    QCOMPARE(Urls(m_history->GetHistoryLike("ew.example/add")), QStringList{"http://new.example/added"});
+    m_history->ClearHistory();
+    QVERIFY(m_history->GetHistoryLike("old.example").isEmpty());
+}
+
+// Several visits written together follow the same rules as one at a time.
+void HistoryTest::batchOfVisitsFollowsTheDayRule()
+{
+    QVERIFY(visit("http://a.example/", "Morning", "2024-03-05 09:00:00"));
+    m_now = At("2024-03-05 12:00:00");
+    QVERIFY(m_history->AddHistories({{QString(), "Noon", "http://a.example/", 0, false},
+                                     {QString(), "B first", "http://b.example/", 0, false},
+                                     {QString(), "B again", "http://b.example/", 0, false},
+                                     {QString(), "C closed", "http://c.example/", 0, true}}));
+    const QList<Row> all = rows();
+    QCOMPARE(all.size(), 3);
+    QCOMPARE(all[0].name, QStringLiteral("Morning"));
+    QCOMPARE(all[0].time, Unix("2024-03-05 12:00:00"));
+    QCOMPARE(all[1].name, QStringLiteral("B first"));
+    QCOMPARE(all[2].isclose, 1);
+    QVERIFY(m_history->AddHistories({}));
+}
+
+void HistoryTest::longTitleIsCut()
+{
+    const QString title = QString::fromUtf8("标题Title한국").repeated(10000);
+    QVERIFY(visit("http://long.example/", title, "2024-03-05 09:00:00"));
+    QCOMPARE(rows().value(0).name, title.left(THistory::MaxTitleLength));
 }
 
 void HistoryTest::quotesAreStoredAndAlterNothingElse()

@@ -19,9 +19,16 @@ public:
     // Opens a fresh copy of the data file in env and a Store on it; false if the file did not open.
     bool open(const TestEnv &env)
     {
+        m_path = env.freshDataFile();
+        return reopen();
+    }
+
+    // Opens the same file again, as the next start of the browser would.
+    bool reopen()
+    {
         close();
         m_db = std::make_unique<TDb>();
-        if (!m_db->Open(env.freshDataFile()))
+        if (!m_db->Open(m_path))
             return false;
         m_store = std::make_unique<Store>(*m_db);
         return true;
@@ -35,10 +42,12 @@ public:
     }
 
     TDb &db() const { return *m_db; }
+    const QString &path() const { return m_path; }
     Store &operator*() const { return *m_store; }
     Store *operator->() const { return m_store.get(); }
 
 private:
+    QString m_path;
     std::unique_ptr<TDb> m_db;
     std::unique_ptr<Store> m_store;
 };

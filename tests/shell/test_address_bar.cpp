@@ -49,9 +49,9 @@ struct AddressBarFixture {
         callbacks.OpenInNewTab = [this](const QString &url, int kernel) { opened.append({url, kernel}); };
         callbacks.HasCurrentTab = [this] { return hasTab; };
         callbacks.CurrentAddress = [this] { return hasTab ? kCurrentAddress : QString(); };
-        callbacks.HistoryLike = [this](const QString &text) {
+        callbacks.HistoryLike = [this](const QString &text, std::function<void(const QStringList &)> show) {
             queries << text;
-            return kHistory.filter(text);
+            show(kHistory.filter(text));
         };
         callbacks.Closing = [this] { return closing; };
         bar = std::make_unique<TAddressBar>(*frame, dropDown, std::move(callbacks));

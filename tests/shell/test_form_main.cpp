@@ -68,9 +68,20 @@ void TestFormMain::startsCompletesAndClosesCleanly()
 void TestFormMain::runsWithoutDataFile()
 {
     MainWindowFixture f({}, false);
+    // Without a setting that says otherwise, becoming the default browser is asked.
+    QString asked;
+    QTimer answerer;
+    connect(&answerer, &QTimer::timeout, [&asked] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            asked = box->text();
+            box->button(QMessageBox::No)->click();
+        }
+    });
+    answerer.start(50);
     QVERIFY(f.start());
     QVERIFY(!f.db.IsOpen());
-    // Nothing persisted means every setting is off, and no file is made for it.
+    QCOMPARE(asked, QStringLiteral("确定要将“Lumetta”设置为默认浏览器吗？"));
+    // Nothing persisted means every other setting is off, and no file is made for it.
     QCOMPARE(f.form->Config().BossKey, quint16(0));
     QVERIFY(f.form->close());
     QVERIFY(!QFileInfo::exists(ProgramFolder + QStringLiteral("dat/data.dat")));
@@ -105,6 +116,7 @@ void TestFormMain::defaultBrowserCheck_data()
     QTest::newRow("no check: registers silently") << "0" << 0 << false << true;
     QTest::newRow("check, user says yes") << "1" << int(QMessageBox::Yes) << true << true;
     QTest::newRow("check, user says no") << "1" << int(QMessageBox::No) << true << false;
+    QTest::newRow("unreadable setting: asks") << "yes" << int(QMessageBox::No) << true << false;
 }
 
 void TestFormMain::defaultBrowserCheck()

@@ -159,8 +159,9 @@ void TestHistoryWiring::visitIsRecordedAndClosingMarksIt()
     TBrowserTab *tab = openAndWait(a, kernel);
     QCOMPARE(int(tab->Kernel), kernel);
     QTRY_COMPARE(tab->Sheet->Caption, QStringLiteral("Page A"));
+    // Written a moment later, off the interface thread.
+    QTRY_COMPARE(historyOf(a).size(), 1);
     const QList<QStringList> visits = historyOf(a);
-    QCOMPARE(visits.size(), 1);
     QCOMPARE(visits[0][2], QStringLiteral("0"));
     QCOMPARE(visits[0][1], QStringLiteral("Page A"));
 
@@ -357,7 +358,9 @@ void TestHistoryWiring::suggestionsComeFromHistory()
     QTest::keyClicks(edit, typed);
 
     QListWidget *dropDown = form.bsSkinListBoxHistory;
-    QVERIFY(dropDown->isVisible());
+    // The suggestions are found off the interface thread and shown when they arrive.
+    QTRY_VERIFY(dropDown->isVisible());
+    QTest::qWait(100);
     QStringList listed;
     for (int row = 0; row < dropDown->count(); ++row)
         listed.append(dropDown->item(row)->text());

@@ -127,6 +127,10 @@ void ConfigTest::loadConvertsStoredText_data()
     QTest::newRow("flag other digit") << 4 << "2" << QVariant(false);
     QTest::newRow("flag word") << 11 << "true" << QVariant(false);
     QTest::newRow("flag off") << 5 << "0" << QVariant(false);
+    QTest::newRow("default browser: no asking") << 13 << "0" << QVariant(false);
+    QTest::newRow("default browser: ask") << 13 << "1" << QVariant(true);
+    QTest::newRow("default browser: unreadable asks") << 13 << "ja" << QVariant(true);
+    QTest::newRow("default browser: empty asks") << 13 << "" << QVariant(true);
     QTest::newRow("padded text") << 3 << "  http://a.b/  " << QVariant(QStringLiteral("http://a.b/"));
     QTest::newRow("chinese folder") << 12 << QString::fromUtf8("/home/u/下载/")
                                     << QVariant(QString::fromUtf8("/home/u/下载/"));
@@ -208,6 +212,11 @@ void ConfigTest::missingFileGivesZeroSettings()
     TConfig config(db);
     config.LoadSettings();
     for (int key = 1; key <= 14; ++key) {
+        // Whether to become the default browser is asked unless the setting clearly says not to.
+        if (key == 13) {
+            QVERIFY(config.CheckDefaultBrowser);
+            continue;
+        }
         const QVariant field = fieldOf(config, key);
         QVERIFY2(field == QVariant(field.userType(), nullptr), qPrintable(QString::number(key)));
     }

@@ -7,9 +7,13 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <memory>
 #include <thread>
+
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -36,6 +40,8 @@ const QString InsertFav = QStringLiteral("INSERT INTO sb_fav (fav_name, fav_url,
 
 } // namespace
 
+Q_DECLARE_METATYPE(TDbProblem)
+
 class DbTest : public QObject
 {
     Q_OBJECT
@@ -60,10 +66,16 @@ private slots:
     void statementScriptRollsBackWholly();
     void quoteInValueIsStoredAndMatched_data();
     void quoteInValueIsStoredAndMatched();
-    void textIsStoredAsGbk_data();
-    void textIsStoredAsGbk();
+    void textIsStoredAsGb18030_data();
+    void textIsStoredAsGb18030();
     void sqlTextIsGbk();
     void existingGbkBytesAreDecoded();
+    void unusableFileIsRefusedUntouched_data();
+    void unusableFileIsRefusedUntouched();
+    void readOnlyFileIsRefused();
+    void busyFileIsWaitedFor();
+    void refusedWriteIsReported();
+    void openAddsHistoryIndexes();
     void lastInsertIdContinuesShippedCounter();
     void concurrentQueriesAndWrites();
 
@@ -378,7 +390,7 @@ void DbTest::quoteInValueIsStoredAndMatched()
     QCOMPARE(favNames(), (QStringList{QStringLiteral("other"), value}));
 }
 
-void DbTest::textIsStoredAsGbk_data()
+void DbTest::textIsStoredAsGb18030_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("readBack");
@@ -391,13 +403,20 @@ void DbTest::textIsStoredAsGbk_data()
     QTest::newRow("pinyin letter") << QString::fromUtf8("é") << QString::fromUtf8("é") << QByteArray("a8a6");
     QTest::newRow("euro of code page 936")
         << QString::fromUtf8("€") << QString::fromUtf8("€") << QByteArray("80");
-    QTest::newRow("emoji") << QString::fromUtf8("新😀页") << QString::fromUtf8("新?页")
-                           << QByteArray("d0c23fd2b3");
-    QTest::newRow("hangul") << QString::fromUtf8("한국") << "??" << QByteArray("3f3f");
-    QTest::newRow("latin outside") << QString::fromUtf8("ñ") << "?" << QByteArray("3f");
+    // Characters that code page 936 lacks keep their GB18030 bytes instead of becoming "?".
+    QTest::newRow("emoji") << QString::fromUtf8("新😀页") << QString::fromUtf8("新😀页")
+                           << QByteArray("d0c29439fc36d2b3");
+    QTest::newRow("hangul") << QString::fromUtf8("한국") << QString::fromUtf8("한국")
+                            << QByteArray("833684338237f430");
+    QTest::newRow("latin outside") << QString::fromUtf8("ñ") << QString::fromUtf8("ñ")
+                                   << QByteArray("81308a39");
+    QTest::newRow("0x80 as a trail byte, then the euro")
+        << QString::fromUtf8("亐€a") << QString::fromUtf8("亐€a")
+        << QByteArray("818080"
+                      "61");
 }
 
-void DbTest::textIsStoredAsGbk()
+void DbTest::textIsStoredAsGb18030()
 {
     QFETCH(QString, text);
     QFETCH(QString, readBack);
@@ -426,9 +445,155 @@ void DbTest::sqlTextIsGbk()
 void DbTest::existingGbkBytesAreDecoded()
 {
     RawSqlite raw(m_path);
-    QVERIFY(raw.exec("INSERT INTO sb_fav (fav_name, fav_url, ranking) VALUES (?, 'http://g/', 1)",
-                     {QByteArray::fromHex("d6d0cec4b1eacce2")}));
-    QCOMPARE(favNames(), QStringList{QString::fromUtf8("中文标题")});
+    // Code page 936 text as older files hold it, its lone euro byte included; GB18030's own euro
+    // reads as the euro too.
+    for (const char *hex : {"d6d0cec4b1eacce2", "3130308020", "a2e3"})
+        QVERIFY(raw.exec("INSERT INTO sb_fav (fav_name, fav_url, ranking) VALUES (?, 'http://g/', 1)",
+                         {QByteArray::fromHex(hex)}));
+    QCOMPARE(favNames(), (QStringList{QString::fromUtf8("中文标题"), QString::fromUtf8("100€ "),
+                                      QString::fromUtf8("€")}));
+}
+
+void DbTest::unusableFileIsRefusedUntouched_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<TDbProblem>("problem");
+    QTest::newRow("truncated") << "truncate" << TDbProblem::Damaged;
+    QTest::newRow("empty") << "empty" << TDbProblem::Damaged;
+    QTest::newRow("not a database") << "text" << TDbProblem::Damaged;
+    QTest::newRow("damaged page") << "scribble" << TDbProblem::Damaged;
+    QTest::newRow("another program's database") << "foreign" << TDbProblem::Foreign;
+}
+
+void DbTest::unusableFileIsRefusedUntouched()
+{
+    QFETCH(QString, damage);
+    QFETCH(TDbProblem, problem);
+    m_db->Close();
+    // Enough rows for several pages, so that damage inside the file hits a table.
+    {
+        RawSqlite raw(m_path);
+        QVERIFY(raw.exec("BEGIN"));
+        for (int i = 0; i < 300; ++i)
+            QVERIFY(raw.exec("INSERT INTO sb_history (site_name, site_url, create_time, isclose) "
+                             "VALUES ('a page with a long enough title', ?, 1, 0)",
+                             {"http://example.com/" + QByteArray::number(i)}));
+        QVERIFY(raw.exec("COMMIT"));
+    }
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    if (damage == "truncate") {
+        QVERIFY(file.resize(file.size() / 2));
+    } else if (damage == "empty") {
+        QVERIFY(file.resize(0));
+    } else if (damage == "text") {
+        QVERIFY(file.resize(0));
+        file.write(QByteArray(4096, 'x'));
+    } else if (damage == "scribble") {
+        // Garbage over every page but the first, as a disk error might leave it.
+        for (qint64 at = 1024; at < file.size(); at += 1024) {
+            file.seek(at + 8);
+            file.write(QByteArray(64, '\xee'));
+        }
+    }
+    file.close();
+    if (damage == "foreign") {
+        QVERIFY(QFile::remove(m_path));
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(m_path.toUtf8().constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT)", nullptr,
+                              nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(other);
+    }
+    const QByteArray before = [&] {
+        QFile f(m_path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    TDb db;
+    QVERIFY(!db.Open(m_path));
+    QCOMPARE(db.Problem(), problem);
+    QVERIFY(!db.IsOpen());
+    QVERIFY(!db.Execute(InsertFav, {QStringLiteral("a"), QStringLiteral("http://a/"), 1}));
+    QFile after(m_path);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), before);
+
+    // A new file takes its place; the old one stays beside it, byte for byte.
+    QString keptAs;
+    QVERIFY(db.StartNewFile(&keptAs));
+    QVERIFY(db.IsOpen());
+    QCOMPARE(db.Problem(), TDbProblem::None);
+    QFile kept(keptAs);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), before);
+    QCOMPARE(QFileInfo(keptAs).absolutePath(), QFileInfo(m_path).absolutePath());
+    const auto settings = db.Query(QStringLiteral("SELECT cfg_value FROM sb_config WHERE cfg_key = 6"));
+    QVERIFY(settings);
+    QCOMPARE(settings->FieldAsString(0), QStringLiteral("32856"));
+    QVERIFY(db.Execute(InsertFav, {QStringLiteral("a"), QStringLiteral("http://a/"), 1}));
+}
+
+void DbTest::readOnlyFileIsRefused()
+{
+    if (geteuid() == 0)
+        QSKIP("root writes to read-only files");
+    m_db->Close();
+    QVERIFY(QFile::setPermissions(m_path, QFile::ReadOwner));
+    TDb db;
+    QVERIFY(!db.Open(m_path));
+    QCOMPARE(db.Problem(), TDbProblem::ReadOnly);
+}
+
+// Another process holding the file locked for a moment is waited for.
+void DbTest::busyFileIsWaitedFor()
+{
+    RawSqlite other(m_path);
+    QVERIFY(other.exec("BEGIN EXCLUSIVE"));
+    std::thread release([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.exec("COMMIT");
+    });
+    const bool written = m_db->Execute(InsertFav, {QStringLiteral("waited"), QStringLiteral("http://w/"), 1});
+    release.join();
+    QVERIFY(written);
+    QCOMPARE(favNames(), QStringList{QStringLiteral("waited")});
+}
+
+// A write that the file refuses is reported, unlike a statement that is wrong in itself.
+void DbTest::refusedWriteIsReported()
+{
+    m_db.reset();
+    TDb db;
+    db.BusyTimeoutMs = 100;
+    QList<TDbProblem> reported;
+    db.OnWriteFailed = [&reported](TDbProblem problem) { reported.append(problem); };
+    QVERIFY(db.Open(m_path));
+
+    QVERIFY(!db.Execute(QStringLiteral("INSERT INTO no_such_table VALUES (1)")));
+    QVERIFY(reported.isEmpty());
+
+    RawSqlite other(m_path);
+    QVERIFY(other.exec("BEGIN EXCLUSIVE"));
+    QVERIFY(!db.Execute(InsertFav, {QStringLiteral("lost"), QStringLiteral("http://l/"), 1}));
+    QVERIFY(!db.ExecuteScript(QStringLiteral("DELETE FROM sb_fav;\n")));
+    QCOMPARE(reported, (QList<TDbProblem>{TDbProblem::Busy, TDbProblem::Busy}));
+    QVERIFY(other.exec("COMMIT"));
+}
+
+// Files laid down from the template gain the history indexes when opened; the template stays.
+void DbTest::openAddsHistoryIndexes()
+{
+    const QStringList added{"idx_sb_history_url", "sb_history_text", "sb_history_text_insert"};
+    RawSqlite shipped(QStringLiteral(LUMETTA_DATA_FILE));
+    for (const QString &name : added)
+        QVERIFY(shipped.value("SELECT count(*) FROM sqlite_master WHERE name = ?", {name.toUtf8()}) == "0");
+    RawSqlite raw(m_path);
+    for (const QString &name : added)
+        QCOMPARE(raw.value("SELECT count(*) FROM sqlite_master WHERE name = ?", {name.toUtf8()}),
+                 QByteArray("1"));
+    QVERIFY(m_db->HasHistoryTextIndex());
 }
 
 void DbTest::lastInsertIdContinuesShippedCounter()
