@@ -21,7 +21,8 @@ QString WhatIsWrong(TDbProblem problem)
     case TDbProblem::Damaged: return QStringLiteral("数据文件“%1”已损坏或不完整。").arg(DataFilePath());
     case TDbProblem::Foreign: return QStringLiteral("文件“%1”不是本浏览器的数据文件。").arg(DataFilePath());
     case TDbProblem::ReadOnly:
-        return QStringLiteral("数据文件“%1”无法写入（文件或所在文件夹只读，或磁盘已满）。").arg(DataFilePath());
+        return QStringLiteral("数据文件“%1”无法写入（文件或所在文件夹只读，或磁盘已满）。")
+            .arg(DataFilePath());
     case TDbProblem::Busy: return QStringLiteral("数据文件“%1”正被其他程序占用。").arg(DataFilePath());
     case TDbProblem::None:
     case TDbProblem::Missing: break;
@@ -43,16 +44,16 @@ void TFormMain::OfferNewDataFile()
         return;
     }
     const QString question =
-        WhatIsWrong(problem) +
-        QStringLiteral("\n\n是否改用新的数据文件？原文件会改名后保留在同一文件夹中。\n"
-                       "选择“否”：本次运行的收藏、历史和设置不会被保存。");
+        WhatIsWrong(problem) + QStringLiteral("\n\n是否改用新的数据文件？原文件会改名后保留在同一文件夹中。\n"
+                                              "选择“否”：本次运行的收藏、历史和设置不会被保存。");
     if (ShowMessageBox(question, MB_YESNO | MB_ICONWARNING) != IDYES)
         return;
     QString keptAs;
     if (m_db.StartNewFile(&keptAs)) {
         m_config->LoadSettings();
-        ShowMessageBox(QStringLiteral("已改用新的数据文件。原文件保留为“%1”。").arg(QDir::toNativeSeparators(keptAs)),
-                       MB_OK | MB_ICONINFORMATION);
+        ShowMessageBox(
+            QStringLiteral("已改用新的数据文件。原文件保留为“%1”。").arg(QDir::toNativeSeparators(keptAs)),
+            MB_OK | MB_ICONINFORMATION);
     } else {
         ShowMessageBox(QStringLiteral("无法创建新的数据文件。本次运行的收藏、历史和设置不会被保存。"),
                        MB_OK | MB_ICONERROR);

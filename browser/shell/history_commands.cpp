@@ -58,10 +58,7 @@ void TFormMain::RecordClosedPage(const TBrowserTab &tab)
         return;
     const TEngine *engine = VisibleEngine(&tab);
     const THistoryInfo closed{QString(), tab.Sheet->Caption, engine ? engine->Address() : QString(), 0, true};
-    if (HistoryRecorder)
-        HistoryRecorder->RecordClosed(engine, closed);
-    else
-        History->AddHistory(closed);
+    HistoryRecorder->RecordClosed(engine, closed);
     ClosedPages = History->GetClosedHistory();
     ClosedPagesLoaded = true;
     ClosedPagePosition = 0;
@@ -123,11 +120,12 @@ void TFormMain::KeepPageLog()
 {
     if (!PageLog)
         return;
-    PageLogKeeper = std::make_unique<TPageLogKeeper>(*PageLog, *StoreWriter, [this]() -> std::optional<QStringList> {
-        if (!PanelConfirm->isHidden())
-            return std::nullopt;
-        return PagesToLog(OpenPages(FrameBrowser1->PageControl1));
-    });
+    PageLogKeeper =
+        std::make_unique<TPageLogKeeper>(*PageLog, *StoreWriter, [this]() -> std::optional<QStringList> {
+            if (!PanelConfirm->isHidden())
+                return std::nullopt;
+            return PagesToLog(OpenPages(FrameBrowser1->PageControl1));
+        });
     PageLogKeeper->Start();
 }
 
