@@ -359,11 +359,6 @@ TDbProblem TDb::Inspect()
         if (!names.contains(QLatin1String(table)))
             return TDbProblem::Foreign;
     }
-    // A damaged page shows here, instead of as a lost write at some later moment.
-    const TStatement check = Prepare(m_conn, QStringLiteral("PRAGMA quick_check(1)"), {});
-    if (!check || sqlite3_step(check.get()) != SQLITE_ROW ||
-        qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(check.get(), 0)), "ok") != 0)
-        return TDbProblem::Damaged;
     const QFileInfo file(m_path);
     if (sqlite3_db_readonly(m_conn, "main") == 1 || !file.isWritable() ||
         !QFileInfo(file.absolutePath()).isWritable())
