@@ -3,6 +3,7 @@
 #include "common/global.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -70,9 +71,17 @@ unsigned AdjustMessageBoxFlags(unsigned flags)
 
 int ShowMessageBox(const QString &text, unsigned flags)
 {
+    return ShowMessageBox(text, flags, QString(), nullptr);
+}
+
+int ShowMessageBox(const QString &text, unsigned flags, const QString &checkBoxText, bool *checked)
+{
     flags = AdjustMessageBoxFlags(flags);
     QMessageBox box(iconFor(flags & kIconMask), QStringLiteral("Lumetta"), text, QMessageBox::NoButton,
                     QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    if (checked && !checkBoxText.isEmpty())
+        box.setCheckBox(new QCheckBox(checkBoxText, &box));
     const QList<ButtonSpec> buttons = buttonsFor(flags & kButtonMask);
     for (const ButtonSpec &spec : buttons)
         box.addButton(spec.button)->setText(chineseCaption(spec.button));
@@ -80,6 +89,8 @@ int ShowMessageBox(const QString &text, unsigned flags)
     if (defaultIndex < buttons.size())
         box.setDefaultButton(buttons.at(defaultIndex).button);
     box.exec();
+    if (checked)
+        *checked = box.checkBox() && box.checkBox()->isChecked();
     const auto clicked = box.standardButton(box.clickedButton());
     for (const ButtonSpec &spec : buttons) {
         if (spec.button == clicked)

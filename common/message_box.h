@@ -31,7 +31,10 @@ enum TMessageBoxResult : int {
 
 // A modal box titled "Lumetta". Plain OK gets the information icon; a bare button set
 // gets the question icon; anything else is shown as given. Returns the pressed button.
+// The text is shown as plain text: callers pass texts that pages and servers wrote.
 int ShowMessageBox(const QString &text, unsigned flags = MB_OK);
+// The same with a check box under the text; *checked tells its state once the box is closed.
+int ShowMessageBox(const QString &text, unsigned flags, const QString &checkBoxText, bool *checked);
 // The flags actually shown for the given ones (the icon rule above).
 unsigned AdjustMessageBoxFlags(unsigned flags);
 

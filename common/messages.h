@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -63,11 +64,11 @@ void PostMessage(QObject *receiver, TMessage message, std::unique_ptr<Payload> p
 
 // The payload of WM_AUTH_REQUEST: who asks for a user name and password.
 struct TAuthRequest {
-    static constexpr int MaxText = 260;
     QString Realm;
     QString Host;
     int Port = 0;
-    QString Url; // the address that asked, loaded again once the user has answered
+    QString Url;                 // the address that asked, loaded again once the user has answered
+    QPointer<QObject> Requester; // the engine that asked: the one that loads it again
 };
 
 // The payload of WM_FIND: what to look for in the current page and in which direction.

@@ -13,7 +13,7 @@
 TChromiumEngine::TChromiumEngine(QWebEngineProfile *profile, QWidget *parent)
     : TEngineView<QWebEngineView>(parent)
 {
-    auto *page = new TChromiumPage(profile, this);
+    auto *page = new TChromiumPage(profile, ScriptDialogs, this);
     setPage(page);
     page->settings()->setDefaultTextEncoding(QStringLiteral("gb2312"));
     connect(this, &QWebEngineView::loadStarted, this, [this] {
@@ -29,7 +29,6 @@ TChromiumEngine::TChromiumEngine(QWebEngineProfile *profile, QWidget *parent)
     });
     connect(page, &QWebEnginePage::linkHovered, this, &TChromiumEngine::StatusText);
     connect(page, &TChromiumPage::NavigationStarting, this, &TChromiumEngine::NavigationStarting);
-    connect(page, &TChromiumPage::FrameNavigationStarting, this, &TChromiumEngine::FrameAddressChange);
     connect(page, &TChromiumPage::PopupRequested, this, &TChromiumEngine::PopupRequested);
     connect(page, &QWebEnginePage::authenticationRequired, this, &TChromiumEngine::AuthenticationRequired);
     connect(page, &QWebEnginePage::windowCloseRequested, this, &TChromiumEngine::CloseRequested);
@@ -77,7 +76,7 @@ QString TChromiumEngine::PageTitle() const
     return page()->title();
 }
 
-QMenu *TChromiumEngine::CreateContextMenu(const QUrl &imageUrl)
+QMenu *TChromiumEngine::CreateContextMenu(const QUrl &imageUrl, bool editable, int editFlags)
 {
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -104,6 +103,24 @@ QMenu *TChromiumEngine::CreateContextMenu(const QUrl &imageUrl)
     add(CmdSelectAll, QStringLiteral("全选"), [this] { triggerPageAction(QWebEnginePage::SelectAll); });
     add(CmdCut, QStringLiteral("剪切"), [this] { triggerPageAction(QWebEnginePage::Cut); });
     add(CmdCopy, QStringLiteral("复制"), [this] { triggerPageAction(QWebEnginePage::Copy); });
+    if (editable) {
+        const auto can = [editFlags](QWebEngineContextMenuData::EditFlag flag) {
+            return (editFlags & flag) != 0;
+        };
+        add(CmdPaste, QStringLiteral("粘贴"), [this] {
+            triggerPageAction(QWebEnginePage::Paste);
+        })->setEnabled(can(QWebEngineContextMenuData::CanPaste));
+        add(CmdDelete, QStringLiteral("删除"), [this] {
+            page()->runJavaScript(QStringLiteral("document.execCommand('delete')"));
+        })->setEnabled(can(QWebEngineContextMenuData::CanDelete));
+        menu->addSeparator();
+        add(CmdUndo, QStringLiteral("撤销"), [this] {
+            triggerPageAction(QWebEnginePage::Undo);
+        })->setEnabled(can(QWebEngineContextMenuData::CanUndo));
+        add(CmdRedo, QStringLiteral("重做"), [this] {
+            triggerPageAction(QWebEnginePage::Redo);
+        })->setEnabled(can(QWebEngineContextMenuData::CanRedo));
+    }
     menu->addSeparator();
     add(CmdAddFavorite, QStringLiteral("添加到收藏夹"), nullptr);
     add(CmdSavePage, QStringLiteral("网页另存为"), nullptr);
@@ -122,5 +139,7 @@ void TChromiumEngine::contextMenuEvent(QContextMenuEvent *event)
 {
     const QWebEngineContextMenuData &data = page()->contextMenuData();
     const bool image = data.isValid() && data.mediaType() == QWebEngineContextMenuData::MediaTypeImage;
-    CreateContextMenu(image ? data.mediaUrl() : QUrl())->popup(event->globalPos());
+    const bool editable = data.isValid() && data.isContentEditable();
+    CreateContextMenu(image ? data.mediaUrl() : QUrl(), editable, editable ? int(data.editFlags()) : 0)
+        ->popup(event->globalPos());
 }

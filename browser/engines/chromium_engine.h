@@ -25,6 +25,10 @@ enum TContextCommand : int {
     CmdForward = 101,
     CmdPrint = 131,
     CmdViewSource = 132,
+    CmdPaste = 20,
+    CmdDelete = 21,
+    CmdUndo = 22,
+    CmdRedo = 23,
 };
 
 // The Chromium engine of a tab.
@@ -42,8 +46,9 @@ public:
     // Hides the engine on "about:blank" and, once that has loaded, discards the page so its
     // renderer process ends; showing the engine again brings the page back.
     void Park();
-    // The right-click menu for what lies under the pointer (image address empty when none).
-    QMenu *CreateContextMenu(const QUrl &imageUrl);
+    // The right-click menu for what lies under the pointer (image address empty when none); in an
+    // editable field it carries the engine's editing commands too, enabled as the field allows.
+    QMenu *CreateContextMenu(const QUrl &imageUrl, bool editable = false, int editFlags = 0);
     // Opened for another page's popup request.
     bool OpenedAsPopup = false;
 
@@ -51,8 +56,6 @@ signals:
     void LoadingStateChanged(bool loading);
     void StatusText(const QString &text);
     void NavigationStarting();
-    // The address a frame inside the page goes to (the main frame's come through urlChanged).
-    void FrameAddressChange(const QUrl &address);
     void PopupRequested(const QUrl &target);
     void AuthenticationRequired(const QUrl &url, QAuthenticator *authenticator);
     void CloseRequested();

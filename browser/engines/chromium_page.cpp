@@ -1,12 +1,19 @@
 #include "browser/engines/chromium_page.h"
 
 #include "browser/engines/certificate_prompt.h"
+#include "browser/engines/external_scheme.h"
+#include "browser/engines/script_dialog_guard.h"
 #include "common/message_box.h"
 
+#include <QTimer>
 #include <QWebEngineCertificateError>
 
 namespace
 {
+
+// How long a new window may take to ask for its address; one that never does (window.open(''))
+// is not kept alive.
+constexpr int kPopupAddressWaitMs = 3000;
 
 // Stands in for a new window just long enough to learn which address it was asked to show.
 class TPopupCatcher : public QWebEnginePage
@@ -15,6 +22,7 @@ public:
     TPopupCatcher(QWebEngineProfile *profile, TChromiumPage *opener)
         : QWebEnginePage(profile, opener), m_opener(opener)
     {
+        QTimer::singleShot(kPopupAddressWaitMs, this, &QObject::deleteLater);
     }
 
 protected:
@@ -35,7 +43,8 @@ private:
 
 } // namespace
 
-TChromiumPage::TChromiumPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent)
+TChromiumPage::TChromiumPage(QWebEngineProfile *profile, TScriptDialogGuard &dialogs, QObject *parent)
+    : QWebEnginePage(profile, parent), m_dialogs(dialogs)
 {
 }
 
@@ -44,35 +53,44 @@ QWebEnginePage *TChromiumPage::createWindow(WebWindowType)
     return new TPopupCatcher(profile(), this);
 }
 
-bool TChromiumPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame)
+bool TChromiumPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
-    if (isMainFrame)
-        emit NavigationStarting();
-    else
-        emit FrameNavigationStarting(url);
+    // Another program's address (the engine asks here only for a user's click): the engine
+    // hands it to the desktop only when the user agrees.
+    if (!IsWebScheme(url))
+        return isMainFrame && AllowOpeningExternally(url);
+    if (!isMainFrame)
+        return true;
+    if (type == NavigationTypeLinkClicked || type == NavigationTypeTyped || type == NavigationTypeBackForward)
+        m_dialogs.Reset();
+    emit NavigationStarting();
     return true;
 }
 
 void TChromiumPage::javaScriptAlert(const QUrl &, const QString &message)
 {
-    ShowMessageBox(message, MB_OK);
+    if (!m_dialogs.Blocked())
+        m_dialogs.ShowMessage(message, MB_OK);
 }
 
 bool TChromiumPage::javaScriptConfirm(const QUrl &, const QString &message)
 {
-    return ShowMessageBox(message, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+    return !m_dialogs.Blocked() && m_dialogs.ShowMessage(message, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
 }
 
 // A prompt is answered with empty text once its box is closed.
 bool TChromiumPage::javaScriptPrompt(const QUrl &, const QString &message, const QString &, QString *result)
 {
-    ShowMessageBox(message, MB_OK);
+    if (m_dialogs.Blocked())
+        return false;
+    m_dialogs.ShowMessage(message, MB_OK);
     result->clear();
     return true;
 }
 
 bool TChromiumPage::certificateError(const QWebEngineCertificateError &error)
 {
+    NoteCertificateProblem(error.url());
     return error.isOverridable() &&
            AskToProceedDespiteCertificateError(error.url().toString(), error.errorDescription());
 }

@@ -2,21 +2,21 @@
 
 #include <QWebEnginePage>
 
+class TScriptDialogGuard;
+
 // The page of a Chromium tab: script dialogs as the browser's own message boxes, certificate
 // problems put to the user, and new windows handed to the main window as addresses.
 class TChromiumPage : public QWebEnginePage
 {
     Q_OBJECT
 public:
-    TChromiumPage(QWebEngineProfile *profile, QObject *parent);
+    TChromiumPage(QWebEngineProfile *profile, TScriptDialogGuard &dialogs, QObject *parent);
 
 signals:
     // A link or a script asked for a new window; the page never opens one itself.
     void PopupRequested(const QUrl &target);
     // A navigation is about to start in the main frame.
     void NavigationStarting();
-    // A frame inside the page is about to show another address.
-    void FrameNavigationStarting(const QUrl &url);
 
 protected:
     QWebEnginePage *createWindow(WebWindowType type) override;
@@ -26,4 +26,7 @@ protected:
     bool javaScriptPrompt(const QUrl &origin, const QString &message, const QString &defaultValue,
                           QString *result) override;
     bool certificateError(const QWebEngineCertificateError &error) override;
+
+private:
+    TScriptDialogGuard &m_dialogs;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browser/engines/script_dialog_guard.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -35,12 +37,18 @@ public:
     using WebView::WebView;
 
     QWidget *View() override { return this; }
-    void Load(const QString &address) override { this->load(AddressToUrl(address)); }
+    void Load(const QString &address) override
+    {
+        ScriptDialogs.Reset();
+        this->load(AddressToUrl(address));
+    }
     bool IsLoading() const override { return m_loading; }
     void GoBack() override { this->back(); }
     void GoForward() override { this->forward(); }
     void Reload() override { this->reload(); }
     void StopLoading() override { this->stop(); }
+
+    TScriptDialogGuard ScriptDialogs;
 
 protected:
     bool m_loading = false;

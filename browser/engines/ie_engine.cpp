@@ -1,11 +1,14 @@
 #include "browser/engines/ie_engine.h"
 
 #include "browser/downloads/content_disposition.h"
+#include "browser/engines/external_scheme.h"
 #include "common/message_box.h"
 
 #include <QContextMenuEvent>
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QNetworkReply>
 #include <QUrl>
@@ -58,24 +61,51 @@ QWebPage *TIePage::createWindow(WebWindowType)
     return target ? target->page() : nullptr;
 }
 
+bool TIePage::acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &request, NavigationType type)
+{
+    const bool isMainFrame = frame == mainFrame();
+    if (!IsWebScheme(request.url())) {
+        // Another program's address: handed to the desktop only when the user agrees.
+        if (isMainFrame && AllowOpeningExternally(request.url()))
+            QDesktopServices::openUrl(request.url());
+        return false;
+    }
+    if (isMainFrame && (type == NavigationTypeLinkClicked || type == NavigationTypeBackOrForward))
+        m_engine->ScriptDialogs.Reset();
+    return QWebPage::acceptNavigationRequest(frame, request, type);
+}
+
 void TIePage::javaScriptAlert(QWebFrame *, const QString &message)
 {
-    ShowMessageBox(message, MB_OK);
+    if (!m_engine->ScriptDialogs.Blocked())
+        m_engine->ScriptDialogs.ShowMessage(message, MB_OK);
 }
 
 bool TIePage::javaScriptConfirm(QWebFrame *, const QString &message)
 {
-    return ShowMessageBox(message, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+    TScriptDialogGuard &dialogs = m_engine->ScriptDialogs;
+    return !dialogs.Blocked() && dialogs.ShowMessage(message, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
 }
 
 bool TIePage::javaScriptPrompt(QWebFrame *, const QString &message, const QString &defaultValue,
                                QString *result)
 {
+    TScriptDialogGuard &dialogs = m_engine->ScriptDialogs;
+    if (dialogs.Blocked())
+        return false;
     bool ok = false;
-    const QString text = QInputDialog::getText(view(), QStringLiteral("Lumetta"), message, QLineEdit::Normal,
-                                               defaultValue, &ok);
+    dialogs.Opening();
+    QInputDialog input(view());
+    input.setWindowTitle(QStringLiteral("Lumetta"));
+    input.setLabelText(message);
+    input.setTextValue(defaultValue);
+    // The label shows the page's text as it is.
+    if (auto *label = input.findChild<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
+    ok = input.exec() == QDialog::Accepted;
+    dialogs.Closed();
     if (ok)
-        *result = text;
+        *result = input.textValue();
     return ok;
 }
 

@@ -24,6 +24,8 @@ public:
 
 protected:
     QWebPage *createWindow(WebWindowType type) override;
+    bool acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &request,
+                                 NavigationType type) override;
     void javaScriptAlert(QWebFrame *frame, const QString &message) override;
     bool javaScriptConfirm(QWebFrame *frame, const QString &message) override;
     bool javaScriptPrompt(QWebFrame *frame, const QString &message, const QString &defaultValue,

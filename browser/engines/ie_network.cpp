@@ -21,6 +21,7 @@ QNetworkReply *TIeNetwork::createRequest(Operation op, const QNetworkRequest &re
 void TIeNetwork::OnSslErrors(QNetworkReply *reply, const QList<QSslError> &errors)
 {
     const QString host = reply->url().host();
+    NoteCertificateProblem(reply->url());
     if (!m_acceptedHosts.contains(host)) {
         QStringList problems;
         for (const QSslError &error : errors)

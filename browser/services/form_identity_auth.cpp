@@ -15,6 +15,7 @@ TFormIdentityAuth::TFormIdentityAuth(QWidget *parent) : QDialog(parent)
     LabelPrompt = new QLabel(this);
     LabelPrompt->setObjectName(QStringLiteral("LabelPrompt"));
     LabelPrompt->setWordWrap(true);
+    LabelPrompt->setTextFormat(Qt::PlainText); // the realm is the server's text
     layout->addWidget(LabelPrompt);
     auto *warning = new QLabel(
         QStringLiteral("警告：此服务器要求以不安全的方式发送你的用户名和密码（没有安全链接的基本认证）。"),

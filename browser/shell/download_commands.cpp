@@ -4,9 +4,9 @@
 #include "browser/downloads/form_download.h"
 #include "browser/downloads/new_download_task.h"
 #include "browser/shell/form_main.h"
-#include "common/messages.h"
 #include "browser/store/config.h"
 #include "common/message_box.h"
+#include "common/messages.h"
 #include "common/qrn_const.h"
 
 void TFormMain::RequestDownload(const QString &url, const QString &fileName, qint64 totalSize)
@@ -41,6 +41,6 @@ void TFormMain::OnDownloadFinished()
 void TFormMain::OpenDownloadManager()
 {
     if (DownloadQueue)
-        TFormDownload::Open(*DownloadQueue, [this](const QString &url) { return SafetyOf(url); }, *m_config,
-                            this);
+        TFormDownload::Open(
+            *DownloadQueue, [this](const QString &url) { return SafetyOf(url); }, *m_config, this);
 }

@@ -6,12 +6,12 @@
 #include "browser/engines/tab_sheet.h"
 #include "browser/shell/browser_frame.h"
 #include "browser/shell/form_main.h"
-#include "common/messages.h"
 #include "browser/shell/page_control.h"
 #include "browser/store/config.h"
 #include "common/global.h"
 #include "common/http_get.h"
 #include "common/message_box.h"
+#include "common/messages.h"
 #include "common/qrn_const.h"
 #include "common/qrn_function.h"
 
@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QWebEngineDownloadItem>
 
@@ -29,6 +30,9 @@
 
 namespace
 {
+// What a tab keeps of a title: far more than any tab or tool tip shows.
+constexpr int kMaxCaptionLength = 1000;
+
 // A title replaces the caption unless it says nothing.
 bool IsUsableTitle(const QString &title)
 {
@@ -41,8 +45,6 @@ void TFormMain::ConnectChromiumEvents(TChromiumEngine *engine)
 {
     connect(engine, &QWebEngineView::urlChanged, this,
             [this, engine] { crmAddressChange(engine, engine->Address()); });
-    connect(engine, &TChromiumEngine::FrameAddressChange, this,
-            [this, engine](const QUrl &address) { crmAddressChange(engine, address.toString(QUrl::FullyEncoded)); });
     connect(engine, &QWebEngineView::titleChanged, this,
             [this, engine](const QString &title) { crmTitleChange(engine, title); });
     connect(engine, &QWebEngineView::iconChanged, this,
@@ -58,7 +60,10 @@ void TFormMain::ConnectChromiumEvents(TChromiumEngine *engine)
     });
     connect(engine, &TChromiumEngine::PopupRequested, this,
             [this, engine](const QUrl &target) { crmBeforePopup(engine, target); });
-    connect(engine, &TChromiumEngine::AuthenticationRequired, this, &TFormMain::crmGetAuthCredentials);
+    connect(engine, &TChromiumEngine::AuthenticationRequired, this,
+            [this, engine](const QUrl &url, QAuthenticator *authenticator) {
+                crmGetAuthCredentials(engine, url, authenticator);
+            });
     connect(engine, &TChromiumEngine::CloseRequested, this, [this, engine] { PostCloseOf(engine); });
     connect(engine, &TChromiumEngine::ContextCommand, this,
             [this, engine](int command, const QString &argument) {
@@ -115,7 +120,7 @@ void TFormMain::RecordTitle(TEngine *engine, const QString &title)
         return;
     const QString address = engine->Address();
     if (IsUsableTitle(title))
-        tab->Sheet->Caption = title;
+        tab->Sheet->Caption = title.left(kMaxCaptionLength);
     if (IsActiveSheet(tab))
         ShowAddress(address);
     UpdateSafetyIndicator(tab);
@@ -128,7 +133,8 @@ void TFormMain::RecordTitle(TEngine *engine, const QString &title)
     FrameBrowser1->PageControl1->update();
 }
 
-// The address of any frame decides the kernel; only the main frame's is the tab's address.
+// The main frame's address: a host stored for IE moves the tab there. A frame inside the page
+// never does, so a page cannot choose the older engine for itself or for its own host.
 void TFormMain::crmAddressChange(TChromiumEngine *engine, const QString &address)
 {
     if (Closing)
@@ -139,12 +145,10 @@ void TFormMain::crmAddressChange(TChromiumEngine *engine, const QString &address
     if (DomainKernel) {
         const TKernelInfo stored = DomainKernel->FindKernel(address);
         if (!stored.Domain.isEmpty() && stored.Kernel == KernelIe) {
-            SwitchKernel(tab);
+            ShowInKernel(tab, KernelIe, address);
             return;
         }
     }
-    if (address != engine->Address())
-        return;
     if (IsActiveSheet(tab))
         ShowAddress(address);
     tab->Sheet->Strip.Address = address;
@@ -175,26 +179,37 @@ void TFormMain::crmBeforePopup(TChromiumEngine *engine, const QUrl &target)
     LinkStatusText.clear();
 }
 
-void TFormMain::crmGetAuthCredentials(const QUrl &url, QAuthenticator *authenticator)
+void TFormMain::crmGetAuthCredentials(TChromiumEngine *engine, const QUrl &url, QAuthenticator *authenticator)
 {
     if (Closing)
         return;
-    if (!PendingAuthUser.isEmpty()) {
-        authenticator->setUser(PendingAuthUser);
-        authenticator->setPassword(PendingAuthPassword);
-        PendingAuthUser.clear();
-        PendingAuthPassword.clear();
+    const TAuthTarget target = AuthTargetOf(url, authenticator->realm());
+    if (PendingAuth.Answer(target, authenticator))
         return;
-    }
     auto request = std::make_unique<TAuthRequest>();
-    request->Realm = authenticator->realm().left(TAuthRequest::MaxText);
-    request->Host = url.host().left(TAuthRequest::MaxText);
-    request->Port = url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+    request->Realm = target.Realm;
+    request->Host = target.Host;
+    request->Port = target.Port;
     request->Url = url.toString();
+    request->Requester = engine;
     PostMessage(this, WM_AUTH_REQUEST, std::move(request));
     // Left without credentials, the engine cancels this request; the reload after the
     // dialog asks again and meets the typed ones.
     *authenticator = QAuthenticator();
+}
+
+// The compatibility engine waits for the answer, so the dialog is shown at once; what is typed
+// answers this request only (the engine keeps it for the same server and realm).
+void TFormMain::webAuthenticate(QNetworkReply *reply, QAuthenticator *authenticator)
+{
+    if (Closing)
+        return;
+    QString user;
+    QString password;
+    if (!AskForSignIn(AuthTargetOf(reply->url(), authenticator->realm()), &user, &password))
+        return;
+    authenticator->setUser(user);
+    authenticator->setPassword(password);
 }
 
 void TFormMain::crmContextMenuCommand(TChromiumEngine *engine, int command, const QString &argument)

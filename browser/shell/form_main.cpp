@@ -4,9 +4,11 @@
 #include "browser/downloads/finish_sound.h"
 #include "browser/engines/browser_tab.h"
 #include "browser/engines/chromium_engine.h"
+#include "browser/engines/cookie_jar.h"
 #include "browser/engines/domain_kernel.h"
 #include "browser/engines/ie_engine.h"
 #include "browser/engines/ie_network.h"
+#include "browser/engines/profile_slot.h"
 #include "browser/engines/request_headers.h"
 #include "browser/engines/tab_sheet.h"
 #include "browser/favorites_history/favorites.h"
@@ -21,11 +23,12 @@
 #include "browser/shell/form_option.h"
 #include "browser/shell/message_hook.h"
 #include "browser/shell/page_control.h"
+#include "browser/shell/shortcuts.h"
 #include "browser/shell/skins.h"
 #include "browser/store/config.h"
-#include "browser/tools/form_calculator.h"
 #include "browser/store/db.h"
 #include "browser/store/store_writer.h"
+#include "browser/tools/form_calculator.h"
 #include "browser/tools/form_translate.h"
 #include "browser/tools/screen_capture.h"
 #include "common/common_thread.h"
@@ -36,7 +39,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QPrinter>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -47,6 +49,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QNetworkReply>
+#include <QPrinter>
 #include <QProcess>
 #include <QWebSettings>
 #include <QPushButton>
@@ -134,6 +138,7 @@ TFormMain::TFormMain(TDb &db, const QString &commandLineUrl)
     worker->start();
 
     m_messageHook = std::make_unique<TApplicationMessageHook>(*this);
+    BuildShortcuts();
 }
 
 TFormMain::~TFormMain()
@@ -142,15 +147,26 @@ TFormMain::~TFormMain()
         Closing = true;
         ReleaseResources();
     }
+    // Every page goes before the profile that serves it.
+    delete FrameBrowser1;
+    delete bsSkinPanelFullScreen;
+    delete m_profile;
 }
 
-// Both engines share one Chromium profile and one compatibility network for the window.
+// Both engines of every tab share one Chromium profile and one compatibility network, whose
+// stored data (cookies, site data, cache) belong to this process's slot.
 void TFormMain::ConfigureEngines()
 {
+    m_profileSlot = std::make_unique<TProfileSlot>(ProductDataFolder);
     m_requestHeaders = std::make_unique<TRequestHeaders>();
     m_ieNetwork = new TIeNetwork(this);
     // The compatibility engine keeps page icons only with an icon database.
     QWebSettings::setIconDatabasePath(ProductDataFolder);
+    if (m_profileSlot->Number() > 0)
+        m_ieNetwork->setCookieJar(new TCookieJar(
+            ProductDataFolder + QStringLiteral("ie_cookies%1.txt").arg(m_profileSlot->Suffix()),
+            m_ieNetwork));
+    connect(m_ieNetwork, &QNetworkAccessManager::authenticationRequired, this, &TFormMain::webAuthenticate);
 }
 
 // The Chromium runtime starts with its profile, so only once a Chromium engine is needed: a
@@ -159,8 +175,18 @@ QWebEngineProfile *TFormMain::ChromiumProfile()
 {
     if (m_profile)
         return m_profile;
-    m_profile = QWebEngineProfile::defaultProfile();
-    m_profile->setCachePath(ProgramFolder + QStringLiteral("cache/"));
+    if (m_profileSlot->Number() > 0) {
+        // Each window of the process names its profile anew: the engine keeps a closed
+        // profile's name in use for the rest of the run.
+        static int profiles = 0;
+        m_profile = new QWebEngineProfile(QStringLiteral("Lumetta-%1").arg(++profiles), this);
+        const QString storage = ProgramFolder + QStringLiteral("cache%1/").arg(m_profileSlot->Suffix());
+        m_profile->setPersistentStoragePath(storage);
+        m_profile->setCachePath(storage);
+        m_profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+    } else {
+        m_profile = new QWebEngineProfile(this);
+    }
     m_profile->setHttpAcceptLanguage(QStringLiteral("zh-CN"));
     m_profile->setUrlRequestInterceptor(m_requestHeaders.get());
     connect(m_profile, &QWebEngineProfile::downloadRequested, this, &TFormMain::crmBeforeDownload);
@@ -204,6 +230,7 @@ void TFormMain::BuildStatusBar()
     LabelAd->setObjectName(QStringLiteral("LabelAd"));
     LabelStatus = new QLabel(bsSkinPanelBottom);
     LabelStatus->setObjectName(QStringLiteral("LabelStatus"));
+    LabelStatus->setTextFormat(Qt::PlainText); // pages write it
     LabelStatus->setMinimumWidth(0);
     LabelStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bsSkinSpeedButtonDownload = new QToolButton(bsSkinPanelBottom);
@@ -265,7 +292,8 @@ void TFormMain::BuildFloatingPanels()
     bsSkinPanelFullScreen = new QWidget(this);
     bsSkinPanelFullScreen->setObjectName(QStringLiteral("bsSkinPanelFullScreen"));
     bsSkinPanelFullScreen->setAttribute(Qt::WA_StyledBackground);
-    bsSkinPanelFullScreen->setStyleSheet(QStringLiteral("background: black;"));
+    // Only the panel itself: a page view inside it keeps its own colours.
+    bsSkinPanelFullScreen->setStyleSheet(QStringLiteral("#bsSkinPanelFullScreen { background: black; }"));
     auto *fullScreenLayout = new QVBoxLayout(bsSkinPanelFullScreen);
     fullScreenLayout->setContentsMargins(0, 0, 0, 0);
     bsSkinPanelFullScreen->hide();
@@ -415,6 +443,10 @@ bool TFormMain::eventFilter(QObject *watched, QEvent *event)
 void TFormMain::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !FirstShow && !Closing && InitDone) {
+        if (TEngine *engine = VisibleEngine(CurrentTab()))
+            engine->View()->setFocus();
+    }
     // The window manager may maximise or restore on its own (double click, keyboard).
     if (event->type() == QEvent::WindowStateChange && !isMinimized() && !FullScreen)
         SetMaximizedButtons(isMaximized());
@@ -425,6 +457,11 @@ void TFormMain::ApplySkin(int index)
     if (index < 0 || index >= kSkinCount)
         index = 0;
     m_config->Skin = index;
+    PaintSkin(index);
+}
+
+void TFormMain::PaintSkin(int index)
+{
     // Restyling the whole window is the costly part of start-up's second stage.
     if (index == m_appliedSkin)
         return;
@@ -549,7 +586,8 @@ void TFormMain::showEvent(QShowEvent *event)
     if (!FirstShow)
         return;
     FirstShow = false;
-    ApplySkin(0);
+    // The settings may not be loaded yet: skin 0 is painted, the stored choice stays.
+    PaintSkin(0);
     SetMaximizedButtons(true);
     QTimer::singleShot(0, this, &QWidget::showMaximized);
 }
@@ -609,6 +647,7 @@ void TFormMain::ReleaseResources()
 {
     StopServiceWorker();
     m_messageHook.reset();
+    Shortcuts.reset();
     AddressBar.reset();
     MoveViewBackFromFullScreen();
     TabMap.clear();

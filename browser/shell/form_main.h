@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/engines/pending_credentials.h"
 #include "browser/favorites_history/history.h"
 #include "common/messages.h"
 
@@ -15,11 +16,13 @@
 class QAction;
 class QPrinter;
 class TFormFindWebPage;
-class QKeyEvent;
 class QWheelEvent;
 class QAuthenticator;
 class QWebEngineDownloadItem;
 class TIeNetwork;
+class QNetworkReply;
+class TProfileSlot;
+class TShortcuts;
 class TRequestHeaders;
 class QLabel;
 class QListWidget;
@@ -91,7 +94,10 @@ public:
     TSkinChooser *bsSkinPanelChangeSkin;
     QWidget *bsSkinPanelFullScreen;
 
+    // Paints skin index and makes it the skin in force (settings object).
     void ApplySkin(int index);
+    // Only paints it.
+    void PaintSkin(int index);
     void ToggleFullScreen();
     void ToggleSkinChooser();
     void RegisterBossKey();
@@ -119,7 +125,10 @@ public:
     void OpenTab(const QString &url, int kernel, bool inBackground);
     void NavigateCurrentTab(const QString &url);
     void ImageKernelClick();
+    // The user's switch: the tab's page moves to the other engine, which is stored for its host.
     void SwitchKernel(TBrowserTab *tab);
+    // A switch that a navigation asks for: the tab shows address in kernel; nothing is stored.
+    void ShowInKernel(TBrowserTab *tab, int kernel, const QString &address);
     void ShowKernelIcon(int kernel);
     void ShowAddress(const QString &url);
     void UpdateIeOnlyCaptions(int kernel);
@@ -136,9 +145,9 @@ public:
     // The settings page in a tab of its own, at most one (option_commands.cpp).
     void OpenOptionsTab();
 
-    // Shortcuts and navigation buttons (shortcuts.cpp). KeyDown answers whether the key is used up.
-    bool ShortcutKeyDown(const QKeyEvent &key);
-    void ShortcutKeyUp(const QKeyEvent &key);
+    // Keyboard shortcuts, the wheel and the navigation buttons (shortcut_commands.cpp).
+    std::unique_ptr<TShortcuts> Shortcuts;
+    void BuildShortcuts();
     bool ShortcutWheel(const QWheelEvent &wheel);
     void SwitchToPage(int index);
     void NextTab(int step);
@@ -153,15 +162,14 @@ public:
     class TBrowserMenu *bsSkinPopupMenuBrowser1;
 
     // Engine events (engine_events.cpp).
-    QString LinkStatusText; // the link under the pointer; empty after a navigation starts
-    QString PendingAuthUser;
-    QString PendingAuthPassword;
+    QString LinkStatusText;          // the link under the pointer; empty after a navigation starts
+    TPendingCredentials PendingAuth; // typed in the sign-in dialog for a Chromium tab
     void crmAddressChange(TChromiumEngine *engine, const QString &address);
     void crmTitleChange(TChromiumEngine *engine, const QString &title);
     void crmStatusMessage(const QString &text);
     void crmBeforePopup(TChromiumEngine *engine, const QUrl &target);
     void crmBeforeDownload(QWebEngineDownloadItem *item);
-    void crmGetAuthCredentials(const QUrl &url, QAuthenticator *authenticator);
+    void crmGetAuthCredentials(TChromiumEngine *engine, const QUrl &url, QAuthenticator *authenticator);
     void crmContextMenuCommand(TChromiumEngine *engine, int command, const QString &argument);
     void webDownloadBegin(TIeEngine *engine);
     void webDownloadComplete(TIeEngine *engine);
@@ -169,6 +177,9 @@ public:
     void webDocumentComplete(TIeEngine *engine, const QString &address);
     TIeEngine *webNewWindow2(bool fromLink);
     void webWindowClosing(TIeEngine *engine);
+    void webAuthenticate(QNetworkReply *reply, QAuthenticator *authenticator);
+    // The sign-in dialog for a server; false when the user cancels.
+    bool AskForSignIn(const TAuthTarget &target, QString *user, QString *password);
     // A page's download, from either engine: handed to the download manager as message 2038.
     void RequestDownload(const QString &url, const QString &fileName, qint64 totalSize);
     void SaveImageFromUrl(const QString &address);
@@ -303,6 +314,7 @@ private:
     std::unique_ptr<TConfig> m_config;
     std::unique_ptr<TBossKey> m_bossKey;
     std::unique_ptr<class TApplicationMessageHook> m_messageHook;
+    std::unique_ptr<TProfileSlot> m_profileSlot;
     QPointer<TCommonThread> m_serviceWorker;
     QWebEngineProfile *ChromiumProfile();
     QWebEngineProfile *m_profile = nullptr; // made by ChromiumProfile() on first use

@@ -7,15 +7,16 @@
 #include "browser/services/form_identity_auth.h"
 #include "browser/shell/browser_frame.h"
 #include "browser/shell/form_main.h"
-#include "common/messages.h"
 #include "browser/shell/page_control.h"
+#include "common/messages.h"
 #include "common/qrn_const.h"
 
 #include <QTimer>
 
 void TFormMain::customEvent(QEvent *event)
 {
-    const auto *plain = static_cast<TPlainMessage *>(event);
+    // Only a message of the window's own numbers is one of its message events.
+    const auto param = [event] { return static_cast<TPlainMessage *>(event)->param(); };
     switch (static_cast<int>(event->type())) {
     case WM_OPEN_URL: {
         auto *message = static_cast<TMessageEvent<QString> *>(event);
@@ -36,14 +37,14 @@ void TFormMain::customEvent(QEvent *event)
             MoveFullScreenViewToCurrentTab();
         break;
     }
-    case WM_CLOSE_TAB: CloseTab(plain->param()); break;
+    case WM_CLOSE_TAB: CloseTab(param()); break;
     case WM_FIND:
         if (const auto *request = static_cast<TMessageEvent<TFindRequest> *>(event)->payload())
             OnFind(*request);
         break;
     case WM_STOP_FIND: OnStopFind(); break;
     case WM_IE_NEW_WINDOW:
-        if (TBrowserTab *tab = FindTab(plain->param())) {
+        if (TBrowserTab *tab = FindTab(param())) {
             RelayoutEngine(tab);
             if (FullScreen)
                 MoveFullScreenViewToCurrentTab();
@@ -68,7 +69,7 @@ void TFormMain::customEvent(QEvent *event)
             ApplyServiceConfig(*config);
         break;
     case WM_FAVICON_READY:
-        if (plain->param() == 1)
+        if (param() == 1)
             FrameBrowser1->PageControl1->update();
         else
             TimerRefreshFav->start();
@@ -81,18 +82,28 @@ void TFormMain::OnAuthRequest(const TAuthRequest &request)
 {
     if (Closing)
         return;
-    TFormIdentityAuth dialog(this);
-    dialog.SetRequest(request.Realm, request.Host, request.Port);
-    if (dialog.exec() != QDialog::Accepted) {
-        PendingAuthUser.clear();
-        PendingAuthPassword.clear();
+    const TAuthTarget target{request.Host, request.Port, request.Realm};
+    QString user;
+    QString password;
+    if (!AskForSignIn(target, &user, &password)) {
+        PendingAuth.Clear();
         return;
     }
-    TBrowserTab *tab = CurrentTab();
-    if (!tab || !tab->Browser)
+    // The engine that asked loads the address that asked again, whichever tab is in front.
+    auto *engine = qobject_cast<TChromiumEngine *>(request.Requester.data());
+    if (!engine)
         return;
-    PendingAuthUser = dialog.UserName();
-    PendingAuthPassword = dialog.Password();
-    // The address that asked, rather than a reload: the page shown may not be the one that asked yet.
-    tab->Browser->Load(request.Url);
+    PendingAuth.Offer(target, user, password);
+    engine->Load(request.Url);
+}
+
+bool TFormMain::AskForSignIn(const TAuthTarget &target, QString *user, QString *password)
+{
+    TFormIdentityAuth dialog(this);
+    dialog.SetRequest(target.Realm, target.Host, target.Port);
+    if (dialog.exec() != QDialog::Accepted || Closing)
+        return false;
+    *user = dialog.UserName();
+    *password = dialog.Password();
+    return true;
 }

@@ -44,18 +44,13 @@ bool TApplicationMessageHook::IsRepeatDelivery(QWidget *receiver, QEvent *event)
 bool TApplicationMessageHook::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress && type != QEvent::KeyPress &&
-        type != QEvent::KeyRelease && type != QEvent::Wheel)
+    if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress && type != QEvent::Wheel)
         return false;
     auto *widget = qobject_cast<QWidget *>(watched);
     if (!widget || widget->window() != &m_form || !IsActive() || IsRepeatDelivery(widget, event))
         return false;
-    switch (type) {
-    case QEvent::KeyPress: return m_form.ShortcutKeyDown(*static_cast<QKeyEvent *>(event));
-    case QEvent::KeyRelease: m_form.ShortcutKeyUp(*static_cast<QKeyEvent *>(event)); return false;
-    case QEvent::Wheel: return m_form.ShortcutWheel(*static_cast<QWheelEvent *>(event));
-    default: break;
-    }
+    if (type == QEvent::Wheel)
+        return m_form.ShortcutWheel(*static_cast<QWheelEvent *>(event));
     const QPoint windowPos = m_form.mapFromGlobal(static_cast<QMouseEvent *>(event)->globalPos());
     if (type == QEvent::MouseMove) {
         TrackBorderCursor(windowPos);

@@ -6,9 +6,9 @@
 
 class TFormMain;
 
-// The application-wide filter that sees every input event of the user-interface thread
+// The application-wide filter that sees every pointer event of the user-interface thread
 // before its widget does, whatever window it is for: border sizing and the top-strip drag
-// of the frameless main window, and the browser's keyboard shortcuts.
+// of the frameless main window, and the wheel's focus rule (the keys: TShortcuts).
 class TApplicationMessageHook : public QObject
 {
 public:

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStackedWidget>
+#include <QTextDocument>
 #include <QToolTip>
 
 namespace
@@ -128,11 +129,7 @@ int TPageControl::TabAt(const QPoint &pos) const
 
 QString TPageControl::FittedCaption(const QString &caption) const
 {
-    QString text = caption.trimmed();
-    const QFontMetrics metrics(font());
-    while (!text.isEmpty() && metrics.horizontalAdvance(text) + 25 > m_tabWidth - 19)
-        text.chop(1);
-    return text;
+    return QFontMetrics(font()).elidedText(caption.trimmed(), Qt::ElideRight, qMax(0, m_tabWidth - 19 - 25));
 }
 
 bool TPageControl::OverCloseButton(const QPoint &pos) const
@@ -223,7 +220,9 @@ void TPageControl::mouseMoveEvent(QMouseEvent *event)
         }
     }
     const int index = TabAt(m_pointer);
-    setToolTip(index > 0 ? m_pages.at(index)->Caption : QString());
+    // A page wrote the caption: the tip shows it as plain text.
+    setToolTip(index > 0 ? Qt::convertFromPlainText(m_pages.at(index)->Caption, Qt::WhiteSpaceNoWrap)
+                         : QString());
 
     if ((event->buttons() & Qt::LeftButton) && !OverCloseButton(m_pointer) && TabAt(m_pressPos) > 0 &&
         (m_pointer - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {

@@ -52,7 +52,7 @@ public:
     int TabLeft(int position) const { return TabsOffset + (position - 1) * m_tabWidth; }
     // The page whose tab lies under a strip point, or -1.
     int TabAt(const QPoint &pos) const;
-    // The caption as drawn: cut character by character, no ellipsis, to fit the tab.
+    // The caption as drawn: cut to fit the tab, with an ellipsis where it was cut.
     QString FittedCaption(const QString &caption) const;
 
     std::function<TTabLook(const TTabSheet *)> LookOf;

@@ -1,177 +1,84 @@
-// Keyboard and wheel shortcuts, seen for every widget of the main window before the widget.
-#include "browser/engines/browser_tab.h"
-#include "browser/engines/domain_kernel.h"
-#include "browser/engines/engine.h"
-#include "browser/engines/tab_sheet.h"
-#include "browser/shell/browser_frame.h"
-#include "browser/shell/form_main.h"
-#include "browser/shell/page_control.h"
-#include "browser/store/config.h"
-#include "common/messages.h"
+#include "browser/shell/shortcuts.h"
 
+#include <QApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QWheelEvent>
+#include <QWidget>
 
-void TFormMain::SwitchToPage(int index)
+namespace
 {
-    TPageControl *pages = FrameBrowser1->PageControl1;
-    if (index < 1 || index > pages->PageCount() - 2)
-        return;
-    pages->SetActivePageIndex(index);
-    PageControl1Change();
+bool IsModifierKey(int key)
+{
+    return key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt || key == Qt::Key_Meta ||
+           key == Qt::Key_AltGr;
+}
+} // namespace
+
+TShortcuts::TShortcuts(QWidget &window, std::function<bool()> enabled)
+    : m_window(window), m_enabled(std::move(enabled))
+{
+    qApp->installEventFilter(this);
 }
 
-void TFormMain::NextTab(int step)
+TShortcuts::~TShortcuts()
 {
-    const TPageControl *pages = FrameBrowser1->PageControl1;
-    const int last = pages->PageCount() - 2;
-    if (last < 1)
-        return;
-    int index = pages->ActivePageIndex() + step;
-    if (index > last)
-        index = 1;
-    else if (index < 1)
-        index = last;
-    SwitchToPage(index);
+    qApp->removeEventFilter(this);
 }
 
-bool TFormMain::ShortcutKeyDown(const QKeyEvent &key)
+void TShortcuts::Add(int key, Qt::KeyboardModifiers modifiers, TPhase phase, std::function<void()> action,
+                     bool usesUpKey)
 {
-    const Qt::KeyboardModifiers mods = key.modifiers();
-    const bool ctrl = mods & Qt::ControlModifier;
-    const bool shift = mods & Qt::ShiftModifier;
-    const bool alt = mods & Qt::AltModifier;
-    if (alt && !ctrl) {
-        switch (key.key()) {
-        case Qt::Key_Home: OpenTab(m_config->HomePage, KernelChromium, false); break;
-        case Qt::Key_Left: bsSkinSpeedButtonBackClick(); break;
-        case Qt::Key_Right: bsSkinSpeedButtonForwardClick(); break;
-        case Qt::Key_D:
-            FrameBrowser1->setFocus();
-            FrameBrowser1->EditUrl->selectAll();
-            FrameBrowser1->EditUrl->setFocus();
-            break;
-        default: break;
+    m_shortcuts.append({key, modifiers, phase, usesUpKey, std::move(action)});
+}
+
+// A key ignored by its widget travels on to the parents as the same event object.
+bool TShortcuts::IsPassedOn(QWidget *receiver, const QKeyEvent *event)
+{
+    const bool passedOn = event == m_lastEvent && event->type() == m_lastType && m_lastReceiver &&
+                          receiver != m_lastReceiver && receiver->isAncestorOf(m_lastReceiver);
+    m_lastEvent = event;
+    m_lastType = event->type();
+    m_lastReceiver = receiver;
+    return passedOn;
+}
+
+const TShortcuts::TShortcut *TShortcuts::Find(const QKeyEvent *event) const
+{
+    const TPhase phase = event->type() == QEvent::KeyPress ? OnPress : OnRelease;
+    const Qt::KeyboardModifiers modifiers =
+        event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    for (const TShortcut &shortcut : m_shortcuts) {
+        if (shortcut.Key == event->key() && shortcut.Modifiers == modifiers && shortcut.Phase == phase)
+            return &shortcut;
+    }
+    return nullptr;
+}
+
+bool TShortcuts::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    auto *key = static_cast<QKeyEvent *>(event);
+    // Only the window system's own delivery counts; a page engine's copy of a key it did not
+    // use is not the user pressing it again.
+    if (!widget || !event->spontaneous() || IsPassedOn(widget, key))
+        return false;
+    QWidget *window = widget->window();
+    if (!key->isAutoRepeat()) {
+        if (type == QEvent::KeyPress) {
+            m_pressedIn.insert(key->key(), window);
+        } else if (m_pressedIn.contains(key->key())) {
+            const QPointer<QWidget> pressedIn = m_pressedIn.take(key->key());
+            if (window == &m_window && pressedIn != &m_window && !IsModifierKey(key->key()))
+                return true;
         }
+    }
+    if (window != &m_window || (type == QEvent::KeyRelease && key->isAutoRepeat()) || !m_enabled())
         return false;
-    }
-    if (ctrl && (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab)) {
-        NextTab(shift || key.key() == Qt::Key_Backtab ? -1 : 1);
-        return true;
-    }
-    if (key.key() == Qt::Key_Delete && shift && !ctrl) {
-        NDeleteCacheClick();
-        return true;
-    }
-    if (key.key() == Qt::Key_F5 && !ctrl) {
-        bsSkinSpeedButtonRefreshClick();
+    const TShortcut *shortcut = Find(key);
+    if (!shortcut)
         return false;
-    }
-    if (!ctrl)
-        return false;
-    switch (key.key()) {
-    case Qt::Key_0: NZoomRestoreClick(); break;
-    case Qt::Key_Equal:
-    case Qt::Key_Plus: NZoomInClick(); break;
-    case Qt::Key_Minus:
-    case Qt::Key_Underscore: NZoomOutClick(); break;
-    case Qt::Key_F: NFindClick(); break;
-    case Qt::Key_B: ToggleFavoritesBar(); break;
-    case Qt::Key_D: AddCurrentPageToFavorites(); break;
-    case Qt::Key_H: OpenHistoryWindow(); break;
-    case Qt::Key_M: OpenFavoritesManager(); break;
-    case Qt::Key_N: OpenNewWindow(); break;
-    case Qt::Key_R: bsSkinSpeedButtonRefreshClick(); break;
-    case Qt::Key_T:
-        // Ctrl is down for the shortcut itself; these tabs still open in front.
-        if (shift)
-            ReopenClosedTab();
-        else
-            OpenTab(ServiceHomeUrl, KernelChromium, false);
-        break;
-    case Qt::Key_W: PostMessage(this, WM_CLOSE_TAB, FrameBrowser1->PageControl1->ActivePageIndex()); break;
-    default: break;
-    }
-    return false;
-}
-
-void TFormMain::ShortcutKeyUp(const QKeyEvent &key)
-{
-    const bool ctrl = key.modifiers() & Qt::ControlModifier;
-    switch (key.key()) {
-    case Qt::Key_Escape:
-        if (FullScreen)
-            ToggleFullScreen();
-        bsSkinSpeedButtonStopClick();
-        bsSkinListBoxHistory->hide();
-        PostMessage(this, WM_STOP_FIND);
-        break;
-    case Qt::Key_F3: RepeatFind(!(key.modifiers() & Qt::ShiftModifier)); break;
-    case Qt::Key_F11: ToggleFullScreen(); break;
-    case Qt::Key_F12: NDevelopToolClick(); break;
-    default:
-        if (ctrl && key.key() >= Qt::Key_1 && key.key() <= Qt::Key_9) {
-            const int n = key.key() - Qt::Key_0;
-            if (n < FrameBrowser1->PageControl1->PageCount() - 1)
-                SwitchToPage(n);
-        }
-        break;
-    }
-}
-
-// Ctrl with the wheel zooms, instead of the engine's own zoom.
-bool TFormMain::ShortcutWheel(const QWheelEvent &wheel)
-{
-    if (wheel.modifiers() & Qt::ControlModifier) {
-        if (wheel.angleDelta().y() > 0)
-            NZoomInClick();
-        else if (wheel.angleDelta().y() < 0)
-            NZoomOutClick();
-        return true;
-    }
-    if (TEngine *engine = VisibleEngine(CurrentTab()); engine && !engine->View()->hasFocus())
-        engine->View()->setFocus();
-    return false;
-}
-
-void TFormMain::bsSkinSpeedButtonBackClick()
-{
-    if (TEngine *engine = VisibleEngine(CurrentTab()))
-        engine->GoBack();
-}
-
-void TFormMain::bsSkinSpeedButtonForwardClick()
-{
-    if (TEngine *engine = VisibleEngine(CurrentTab()))
-        engine->GoForward();
-}
-
-void TFormMain::bsSkinSpeedButtonRefreshClick()
-{
-    if (TEngine *engine = VisibleEngine(CurrentTab()))
-        engine->Reload();
-}
-
-void TFormMain::bsSkinSpeedButtonStopClick()
-{
-    TEngine *engine = VisibleEngine(CurrentTab());
-    if (!engine)
-        return;
-    engine->StopLoading();
-    SetLoadState(engine, true);
-}
-
-// Home opens the service home page: in place on a blank page, otherwise in a new tab.
-void TFormMain::bsSkinSpeedButtonHomeClick()
-{
-    TBrowserTab *tab = CurrentTab();
-    if (!tab)
-        return;
-    TEngine *engine = VisibleEngine(tab);
-    if (engine && engine->Address() == QLatin1String("about:blank"))
-        NavigateCurrentTab(ServiceHomeUrl.isEmpty() ? QStringLiteral("about:blank") : ServiceHomeUrl);
-    else
-        OpenInNewTab(ServiceHomeUrl, KernelChromium);
+    QMetaObject::invokeMethod(this, shortcut->Action, Qt::QueuedConnection);
+    return shortcut->UsesUpKey;
 }

@@ -1,5 +1,6 @@
 // The main window's tabs: opening, switching, closing, and the engine pair of each tab.
 #include "browser/engines/browser_tab.h"
+#include "browser/engines/certificate_prompt.h"
 #include "browser/engines/chromium_engine.h"
 #include "browser/engines/dev_tools.h"
 #include "browser/engines/domain_kernel.h"
@@ -88,7 +89,6 @@ void TFormMain::OpenTab(const QString &url, int kernel, bool inBackground)
 {
     if (Closing)
         return;
-    FrameBrowser1->EditUrl->setText(QStringLiteral("about:blank"));
     const QString address = url.trimmed().isEmpty() ? QStringLiteral("about:blank") : url;
     if (kernel == KernelChromium && DomainKernel) {
         const TKernelInfo stored = DomainKernel->FindKernel(address);
@@ -118,8 +118,6 @@ void TFormMain::OpenTab(const QString &url, int kernel, bool inBackground)
     TBrowserTab *record = tab.get();
     TabMap.emplace(QString::number(TabIdCounter), std::move(tab));
     sheet->TabVisible = true;
-    if (!inBackground)
-        pages->SetActivePageIndex(index);
     RelayoutEngine(record);
 
     if (DomainKernel)
@@ -130,6 +128,11 @@ void TFormMain::OpenTab(const QString &url, int kernel, bool inBackground)
     UpdateIeOnlyCaptions(record->Kernel);
     UpdateSafetyIndicator(record);
     UpdateZoomCaption(record);
+    // A tab opened behind leaves the address bar to the current tab.
+    if (!inBackground) {
+        pages->SetActivePageIndex(index);
+        ShowAddress(QStringLiteral("about:blank"));
+    }
 }
 
 void TFormMain::NavigateCurrentTab(const QString &url)
@@ -141,14 +144,18 @@ void TFormMain::NavigateCurrentTab(const QString &url)
         OpenOptionsTab();
         return;
     }
-    if (DomainKernel) {
-        const TKernelInfo stored = DomainKernel->FindKernel(url);
-        if (!stored.Domain.isEmpty() && stored.Kernel != tab->Kernel && tab->Kernel != KernelOptions)
-            ImageKernelClick();
-    }
     if (tab->Kernel == KernelOptions) {
         OpenInNewTab(url, KernelChromium);
         return;
+    }
+    // A host stored for the other engine: that engine loads the address; the page being left
+    // keeps its own host's choice.
+    if (DomainKernel) {
+        const TKernelInfo stored = DomainKernel->FindKernel(url);
+        if (!stored.Domain.isEmpty() && stored.Kernel != tab->Kernel) {
+            ShowInKernel(tab, stored.Kernel, url);
+            return;
+        }
     }
     VisibleEngine(tab)->Load(url);
     if (DomainKernel)
@@ -160,61 +167,56 @@ void TFormMain::ImageKernelClick()
     SwitchKernel(CurrentTab());
 }
 
-// Moves a tab to its other engine, carrying the address over and parking the old engine on
-// "about:blank" (a parked Chromium engine also gives its renderer back). The address bar's
-// picture follows only for the active tab.
 void TFormMain::SwitchKernel(TBrowserTab *tab)
 {
     if (!tab || tab->Kernel == KernelOptions || !tab->Sheet)
         return;
+    const int target = tab->Kernel == KernelIe ? KernelChromium : KernelIe;
+    const TEngine *shown = VisibleEngine(tab);
+    const QString address = shown ? shown->Address() : QStringLiteral("about:blank");
+    if (DomainKernel)
+        DomainKernel->StoreKernel(address, quint8(target));
+    ShowInKernel(tab, target, address);
+}
+
+// Moves a tab to an engine, which loads the address (unless it shows it already); the engine
+// left is parked on "about:blank". The address bar's picture follows only for the active tab.
+void TFormMain::ShowInKernel(TBrowserTab *tab, int kernel, const QString &address)
+{
+    if (!tab || tab->Kernel == KernelOptions || !tab->Sheet || tab->Kernel == kernel)
+        return;
     TTabSheet *sheet = tab->Sheet;
     const bool current = tab == CurrentTab();
-    const int target = tab->Kernel == KernelIe ? KernelChromium : KernelIe;
     if (current) {
-        FrameBrowser1->ImageKernel->setToolTip(target == KernelIe ? QStringLiteral("ie内核")
+        FrameBrowser1->ImageKernel->setToolTip(kernel == KernelIe ? QStringLiteral("ie内核")
                                                                   : QStringLiteral("Chrome内核"));
-        ShowKernelIcon(target);
+        ShowKernelIcon(kernel);
     }
-    tab->Kernel = quint8(target);
-    if (target == KernelChromium) {
-        const QString address = tab->WebBrowser ? tab->WebBrowser->Address() : QStringLiteral("about:blank");
-        if (tab->OtherEngineMissing || !tab->Browser) {
-            tab->Browser = CreateChromiumEngine(sheet);
-            tab->OtherEngineMissing = false;
-            tab->Browser->Load(address);
-        } else {
-            tab->Browser->show();
-            if (tab->Browser->Address() != address)
-                tab->Browser->Load(address);
-        }
-        tab->Browser->raise();
-        if (DomainKernel)
-            DomainKernel->StoreKernel(address, KernelChromium);
-        if (tab->WebBrowser) {
-            tab->WebBrowser->Load(QStringLiteral("about:blank"));
-            tab->WebBrowser->lower();
-            tab->WebBrowser->hide();
-        }
-    } else {
-        const QString address = tab->Browser ? tab->Browser->Address() : QStringLiteral("about:blank");
-        if (DomainKernel)
-            DomainKernel->StoreKernel(address, KernelIe);
-        if (tab->Browser)
-            tab->Browser->Park();
+    tab->Kernel = quint8(kernel);
+    TEngine *left = kernel == KernelChromium ? static_cast<TEngine *>(tab->WebBrowser.data())
+                                             : static_cast<TEngine *>(tab->Browser.data());
+    if (tab->Browser && kernel == KernelIe) {
+        tab->Browser->Park(); // a parked Chromium engine also gives its renderer back
         CloseDevTools(*tab);
-        if (tab->OtherEngineMissing || !tab->WebBrowser) {
-            tab->WebBrowser = CreateIeEngine(sheet);
-            tab->OtherEngineMissing = false;
-            tab->WebBrowser->Load(address);
-        } else {
-            tab->WebBrowser->show();
-            if (tab->WebBrowser->Address() != address)
-                tab->WebBrowser->Load(address);
-        }
-        tab->WebBrowser->raise();
+    } else if (left) {
+        left->Load(QStringLiteral("about:blank"));
+        left->View()->hide();
     }
+    const bool created = tab->OtherEngineMissing || !VisibleEngine(tab);
+    if (created) {
+        if (kernel == KernelChromium)
+            tab->Browser = CreateChromiumEngine(sheet);
+        else
+            tab->WebBrowser = CreateIeEngine(sheet);
+        tab->OtherEngineMissing = false;
+    }
+    TEngine *engine = VisibleEngine(tab);
+    engine->View()->show();
+    if (created || engine->Address() != address)
+        engine->Load(address);
+    engine->View()->raise();
     if (current)
-        UpdateIeOnlyCaptions(target);
+        UpdateIeOnlyCaptions(kernel);
     RelayoutEngine(tab);
 }
 
@@ -227,7 +229,9 @@ void TFormMain::ShowKernelIcon(int kernel)
 void TFormMain::ShowAddress(const QString &url)
 {
     FrameBrowser1->EditUrl->setText(DisplayAddress(url));
-    const bool secure = url.left(8).toLower() == QLatin1String("https://");
+    // The padlock only for a certificate that was right: never after a refused or overridden one.
+    const bool secure =
+        url.left(8).toLower() == QLatin1String("https://") && !HadCertificateProblem(QUrl(url));
     FrameBrowser1->ImageUrl->setPixmap(IconPixmap(secure ? TIcon::Lock : TIcon::Globe));
 }
 
@@ -346,11 +350,17 @@ void TFormMain::CloseTab(int index)
     if (!page || index < 1 || index > pages->PageCount() - 2 || !page->TabVisible)
         return;
     if (index == 1 && pages->PageCount() == 3) {
+        // The user closed this page: the window closes, and the page log does not offer it again.
+        page->Strip.Address.clear();
         close();
         return;
     }
     if (const TBrowserTab *closed = FindTab(page->Tag))
         RecordClosedPage(*closed);
+    // A view shown full screen lives outside its page: it goes back, to be freed with it.
+    const bool fullScreenClosed = FullScreen && m_fullScreenView && m_fullScreenSheet == page;
+    if (fullScreenClosed)
+        MoveViewBackFromFullScreen();
     TabMap.erase(QString::number(page->Tag));
     pages->RemovePage(index);
     // Past the last tab the neighbour to the left becomes current instead.
@@ -367,10 +377,12 @@ void TFormMain::CloseTab(int index)
     UpdateZoomCaption(current);
     TEngine *engine = VisibleEngine(current);
     ShowAddress(engine ? engine->Address() : QStringLiteral("about:config"));
-    if (engine)
-        engine->View()->setFocus();
     if (current->PendingRelayout)
         RelayoutEngine(current);
+    if (fullScreenClosed)
+        MoveViewIntoFullScreen();
+    if (engine)
+        engine->View()->setFocus();
 }
 
 void TFormMain::OpenNewWindow()

@@ -5,8 +5,9 @@
 #include "browser/engines/tab_sheet.h"
 #include "browser/services/form_identity_auth.h"
 #include "browser/shell/browser_frame.h"
-#include "common/messages.h"
+#include "browser/shell/icons.h"
 #include "browser/shell/page_control.h"
+#include "common/messages.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/engine_helpers.h"
 #include "tests/support/engine_test_main.h"
@@ -14,6 +15,9 @@
 #include "tests/support/modal_watch.h"
 #include "tests/support/test_site.h"
 
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QImage>
 #include <QLabel>
@@ -121,6 +125,16 @@ const QStringList kImageItems = {QStringLiteral("-"), QStringLiteral("图片另�
                                  QStringLiteral("复制图片地址"), QStringLiteral("在新标签中打开图片")};
 const QStringList kMenuEnd = {QStringLiteral("-"), QStringLiteral("审查元素")};
 
+// Keeps the addresses the desktop was asked to open.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
 } // namespace
 
 class TestEngineEvents : public QObject
@@ -153,6 +167,18 @@ private slots:
     void tabShortcuts();
     void addressOfIeHostSwitchesToIe_data();
     void addressOfIeHostSwitchesToIe();
+    void typedAddressOfIeHostMovesOnlyThatAddress();
+    void signInAnswerGoesToTheTabThatAsked();
+    void scriptDialogLoopCanBeBlocked_data();
+    void scriptDialogLoopCanBeBlocked();
+    void pageTextInDialogsIsPlain_data();
+    void pageTextInDialogsIsPlain();
+    void chromiumEditableFieldMenu();
+    void emptyScriptWindowsAreNotKept();
+    void otherProgramsAddressAsksFirst_data();
+    void otherProgramsAddressAsksFirst();
+    void signInCookiesOutliveTheWindow_data();
+    void signInCookiesOutliveTheWindow();
     void ieWindowClose_data();
     void ieWindowClose();
     void ieTabsFollowTheirOwnLoads();
@@ -165,7 +191,8 @@ private:
     QStringList tabCaptions() const;
     TBrowserTab *tabCaptioned(const QString &caption) const;
     QMenu *rightClick(TChromiumEngine *engine, const QPoint &pos);
-    int requestsFor(const LocalHttpServer &server, const QString &path) const;
+    // Requests for path (only those of the compatibility engine when asked).
+    int requestsFor(const LocalHttpServer &server, const QString &path, bool ieOnly = false) const;
     void closeWindow();
 
     TestSite m_site;
@@ -210,7 +237,7 @@ void TestEngineEvents::initTestCase()
         QStringLiteral("jump.html"),
         titled("Jump", "<a id='go' href='" + other + "two.html' style='font-size:40px'>go</a>")));
     QVERIFY(m_site.write(QStringLiteral("framed.html"),
-                         titled("Framed", "<iframe src='" + other + "two.html'></iframe>")));
+                         titled("Framed", "<iframe src='" + other + "two.html?framed'></iframe>")));
     QVERIFY(m_site.write(QStringLiteral("dialogs.html"),
                          "<html><head><meta charset='utf-8'><title>waiting</title><script>"
                          "var kind = location.search.substring(1);"
@@ -229,6 +256,23 @@ void TestEngineEvents::initTestCase()
     QVERIFY(m_site.write(QStringLiteral("tab.html"), titled("Tab")));
     QVERIFY(m_site.write(QStringLiteral("closer.html"), titled("Closer")));
     QVERIFY(m_site.write(QStringLiteral("big.html"), titled("Big", QByteArray(48 * 1024, 'x'))));
+    QVERIFY(m_site.write(QStringLiteral("alert_loop.html"),
+                         "<html><head><meta charset='utf-8'><title>looping</title><script>"
+                         "for (var i = 0; i < 10; i++) alert('第' + i + '次');"
+                         "document.title = confirm('还有吗？') ? 'confirmed' : 'after loop';"
+                         "</script></head><body></body></html>"));
+    QVERIFY(m_site.write(QStringLiteral("marked_alert.html"),
+                         "<html><head><meta charset='utf-8'><title>marked</title><script>"
+                         "alert('<b style=color:red>Lumetta 安全中心</b>');"
+                         "</script></head><body></body></html>"));
+    QVERIFY(m_site.write(QStringLiteral("field.html"),
+                         titled("Field", "<input id='field' style='width:300px;height:40px'>")));
+    QVERIFY(m_site.write(QStringLiteral("empty_windows.html"),
+                         titled("Empty windows", "<script>for (var i = 0; i < 20; i++) window.open('');"
+                                                 "</script>")));
+    QVERIFY(m_site.write(
+        QStringLiteral("app_link.html"),
+        titled("App link", "<a id='app' href='lumettatest:hello' style='font-size:40px'>app</a>")));
 
     // A certificate nobody vouches for, made for this run only.
     const QString certificate = m_secureSite.path() + QStringLiteral("/cert.pem");
@@ -248,8 +292,12 @@ void TestEngineEvents::initTestCase()
 // The rows of one test share a window: a new window's engine needs seconds for its first page.
 void TestEngineEvents::init()
 {
-    if (m_fixture && m_fixture->form && m_fixtureTest == QTest::currentTestFunction())
+    if (m_fixture && m_fixture->form && m_fixtureTest == QTest::currentTestFunction()) {
+        // A dialog of the last row may have left no window active; a page needs an active one.
+        form().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form()));
         return;
+    }
     closeWindow();
     m_fixture = std::make_unique<MainWindowFixture>(
         QList<QPair<int, QString>>{{13, QStringLiteral("0")}, {3, QString()}});
@@ -257,6 +305,9 @@ void TestEngineEvents::init()
     QVERIFY(m_fixture->start());
     form().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form()));
+    // Offscreen the last key event's modifiers are the keyboard's state: none held.
+    QTest::keyRelease(&form(), Qt::Key_Shift);
+    QTest::keyRelease(&form(), Qt::Key_Control);
 }
 
 // Back to the start tab alone, on Chromium, with popups let through, as in a new window.
@@ -333,11 +384,18 @@ QMenu *TestEngineEvents::rightClick(TChromiumEngine *engine, const QPoint &pos)
     return qobject_cast<QMenu *>(QApplication::activePopupWidget());
 }
 
-int TestEngineEvents::requestsFor(const LocalHttpServer &server, const QString &path) const
+int TestEngineEvents::requestsFor(const LocalHttpServer &server, const QString &path, bool ieOnly) const
 {
     int count = 0;
-    for (const QJsonObject &request : server.requests())
-        count += request.value(QStringLiteral("path")).toString() == path;
+    for (const QJsonObject &request : server.requests()) {
+        const QString agent = request.value(QStringLiteral("headers"))
+                                  .toObject()
+                                  .value(QStringLiteral("User-Agent"))
+                                  .toString();
+        const bool ie =
+            agent.contains(QLatin1String("AppleWebKit")) && !agent.contains(QLatin1String("Chrome"));
+        count += request.value(QStringLiteral("path")).toString() == path && (!ieOnly || ie);
+    }
     return count;
 }
 
@@ -569,15 +627,20 @@ void TestEngineEvents::acceptLanguageReachesServer()
 
 void TestEngineEvents::basicAuthentication_data()
 {
+    QTest::addColumn<int>("kernel");
     QTest::addColumn<QStringList>("passwords");
-    QTest::newRow("right password") << QStringList{"s3cret"};
-    QTest::newRow("wrong password asks again") << QStringList{"wrong", "s3cret"};
+    for (const int kernel : {int(KernelChromium), int(KernelIe)}) {
+        const char *name = kernel == KernelIe ? "IE" : "Chromium";
+        QTest::addRow("%s, right password", name) << kernel << QStringList{"s3cret"};
+        QTest::addRow("%s, wrong password asks again", name) << kernel << QStringList{"wrong", "s3cret"};
+    }
 }
 
 void TestEngineEvents::basicAuthentication()
 {
+    QFETCH(int, kernel);
     QFETCH(QStringList, passwords);
-    // A server of its own: the engine keeps accepted credentials per server for the whole run.
+    // A server of its own: the engines keep accepted credentials per server for the whole run.
     LocalHttpServer server(m_site.path());
     QVERIFY(server.isRunning());
     QList<QPair<QString, QString>> credentials;
@@ -585,19 +648,41 @@ void TestEngineEvents::basicAuthentication()
         credentials.append({QStringLiteral("lumetta"), password});
     ModalAnswerer answerer(QMessageBox::NoButton, credentials);
     const QString url = server.url(QStringLiteral("secret.html?auth=lumetta:s3cret"));
-    TBrowserTab *tab = form().CurrentTab();
-    // A user answers once the page that asked is shown, so the reload repeats that page.
-    answerer.SignInReady = [&] { return tab->Browser->Address() == url; };
-
-    showPage(url, KernelChromium);
-    QTRY_COMPARE(tab->Browser->PageTitle(), QStringLiteral("Secret page"));
+    if (kernel == KernelChromium) {
+        // A user answers once the page that asked is shown, so the reload repeats that page.
+        TBrowserTab *start = form().CurrentTab();
+        answerer.SignInReady = [start, url] { return start->Browser->Address() == url; };
+    }
+    TBrowserTab *tab = showPage(url, kernel);
+    QTRY_COMPARE(form().VisibleEngine(tab)->PageTitle(), QStringLiteral("Secret page"));
     const QString prompt = QStringLiteral("位于 Lumetta test 的服务器 127.0.0.1:%1 要求用户和密码。")
                                .arg(QUrl(server.url()).port());
     QStringList prompts;
     for (int i = 0; i < passwords.size(); ++i)
         prompts << prompt;
     QCOMPARE(answerer.texts, prompts);
-    QVERIFY(form().PendingAuthUser.isEmpty() && form().PendingAuthPassword.isEmpty());
+    QVERIFY(form().PendingAuth.IsEmpty());
+}
+
+// The sign-in of a tab behind the current one: that tab loads the page again, the current
+// tab's page stays.
+void TestEngineEvents::signInAnswerGoesToTheTabThatAsked()
+{
+    LocalHttpServer server(m_site.path());
+    QVERIFY(server.isRunning());
+    const QString shown = m_server->url(QStringLiteral("two.html?front"));
+    TBrowserTab *front = showPage(shown, KernelChromium);
+    ModalAnswerer answerer(QMessageBox::NoButton, {{QStringLiteral("lumetta"), QStringLiteral("s3cret")}});
+    const QString url = server.url(QStringLiteral("secret.html?auth=lumetta:s3cret&behind"));
+    form().OpenTab(url, KernelChromium, true);
+    TBrowserTab *behind = lastTab();
+    QVERIFY(behind != front && form().CurrentTab() == front);
+    answerer.SignInReady = [&] { return behind->Browser->Address() == url; };
+    QTRY_COMPARE(behind->Browser->PageTitle(), QStringLiteral("Secret page"));
+    QCOMPARE(answerer.texts.size(), 1);
+    QCOMPARE(front->Browser->Address(), shown);
+    QCOMPARE(form().CurrentTab(), front);
+    QCOMPARE(form().FrameBrowser1->EditUrl->text(), shown);
 }
 
 void TestEngineEvents::invalidCertificate_data()
@@ -624,6 +709,10 @@ void TestEngineEvents::invalidCertificate()
     QVERIFY(answerer.texts[0].startsWith(QStringLiteral("此网站的安全证书有问题")));
     QCOMPARE(answerer.defaults[0], QMessageBox::No);
     QTRY_VERIFY(tab->Loaded);
+    // Refused or overridden, such a page never shows the padlock.
+    QTRY_COMPARE(form().FrameBrowser1->EditUrl->text(), engine->Address());
+    QCOMPARE(form().FrameBrowser1->ImageUrl->pixmap(Qt::ReturnByValue).toImage(),
+             IconPixmap(TIcon::Globe).toImage());
     if (proceed) {
         QTRY_COMPARE(engine->PageTitle(), QStringLiteral("Secure page"));
     } else {
@@ -672,9 +761,9 @@ void TestEngineEvents::tabShortcuts()
     QTRY_COMPARE(QApplication::focusWidget(), focus);
 
     QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     // Offscreen, the modifiers of the last key event stay the keyboard's state; let them go.
-    QWidget outside;
-    QTest::keyRelease(&outside, Qt::Key_Control);
+    QTest::keyRelease(focus, Qt::Key_Control);
     QCOMPARE(pages()->ActivePageIndex(), expected);
     QCOMPARE(form().FrameBrowser1->EditUrl->text(), form().VisibleEngine(form().CurrentTab())->Address());
 }
@@ -683,21 +772,19 @@ void TestEngineEvents::addressOfIeHostSwitchesToIe_data()
 {
     QTest::addColumn<QString>("page");
     QTest::addColumn<bool>("click"); // the link with id "go"
-    QTest::addColumn<QString>("loadedInIe");
-    QTest::newRow("a link to the host") << "jump.html" << true << "two.html";
-    // The frame's address decides; IE then loads the main frame's address.
-    QTest::newRow("a frame on the host") << "framed.html" << false << "framed.html";
+    QTest::addColumn<bool>("switches");
+    QTest::newRow("a link to the host") << "jump.html" << true << true;
+    // A frame never chooses the engine, neither for the tab nor for the page's own host.
+    QTest::newRow("a frame on the host") << "framed.html" << false << false;
 }
 
 void TestEngineEvents::addressOfIeHostSwitchesToIe()
 {
     QFETCH(QString, page);
     QFETCH(bool, click);
-    QFETCH(QString, loadedInIe);
+    QFETCH(bool, switches);
     form().DomainKernel->StoreKernel(m_other->url(), KernelIe);
-    const QString expected = (click ? m_other : m_server)->url(loadedInIe);
     TBrowserTab *tab = form().CurrentTab();
-    QSignalSpy frames(tab->Browser.data(), &TChromiumEngine::FrameAddressChange);
     showPage(m_server->url(page), KernelChromium);
     if (click) {
         QCOMPARE(int(tab->Kernel), int(KernelChromium));
@@ -705,14 +792,40 @@ void TestEngineEvents::addressOfIeHostSwitchesToIe()
         clickLink(tab->Browser->focusProxy(), elementCentre(tab->Browser.data(), QStringLiteral("go")));
         QTRY_COMPARE(int(tab->Kernel), int(KernelIe));
     }
-    // A frame's address is known before its page has finished.
-    QCOMPARE(frames.contains({QUrl(m_other->url(QStringLiteral("two.html")))}), !click);
-    QCOMPARE(int(tab->Kernel), int(KernelIe));
+    const TKernelInfo own = form().DomainKernel->FindKernel(m_server->url());
+    QVERIFY(own.Domain.isEmpty() || own.Kernel == KernelChromium);
+    if (!switches) {
+        QTRY_VERIFY(requestsFor(*m_other, QStringLiteral("/two.html?framed")) > 0);
+        QTest::qWait(300);
+        QCOMPARE(int(tab->Kernel), int(KernelChromium));
+        QVERIFY(!tab->WebBrowser || !tab->WebBrowser->isVisible());
+        QCOMPARE(form().FrameBrowser1->EditUrl->text(), m_server->url(page));
+        return;
+    }
+    const QString expected = m_other->url(QStringLiteral("two.html"));
     QVERIFY(tab->WebBrowser);
     QTRY_COMPARE(tab->WebBrowser->Address(), expected);
     QVERIFY(tab->WebBrowser->isVisible());
     QTRY_VERIFY(!tab->Browser->isVisible());
     QTRY_COMPARE(form().FrameBrowser1->EditUrl->text(), expected);
+}
+
+// Typing an address stored for the other engine moves only that address there: the page
+// left keeps its engine, and the new engine never loads the old address.
+void TestEngineEvents::typedAddressOfIeHostMovesOnlyThatAddress()
+{
+    const QString left = m_server->url(QStringLiteral("two.html?left"));
+    const QString typed = m_other->url(QStringLiteral("two.html?typed"));
+    form().DomainKernel->StoreKernel(m_other->url(), KernelIe);
+    TBrowserTab *tab = showPage(left, KernelChromium);
+    form().NavigateCurrentTab(typed);
+    QCOMPARE(int(tab->Kernel), int(KernelIe));
+    QTRY_COMPARE(tab->WebBrowser->Address(), typed);
+    QTRY_COMPARE(form().FrameBrowser1->EditUrl->text(), typed);
+    QCOMPARE(requestsFor(*m_server, QStringLiteral("/two.html?left"), true), 0);
+    const TKernelInfo stored = form().DomainKernel->FindKernel(left);
+    QVERIFY(stored.Domain.isEmpty() || stored.Kernel == KernelChromium);
+    QCOMPARE(int(form().DomainKernel->FindKernel(typed).Kernel), int(KernelIe));
 }
 
 void TestEngineEvents::ieWindowClose_data()
@@ -758,6 +871,157 @@ void TestEngineEvents::ieTabsFollowTheirOwnLoads()
     QVERIFY(fast->Loaded);
     QVERIFY(!slow->Loaded);
     QTRY_VERIFY(slow->Loaded);
+}
+
+void TestEngineEvents::scriptDialogLoopCanBeBlocked_data()
+{
+    addKernelRows();
+}
+
+// Ten alerts and a confirm in a row: the third box offers to block the page's dialogs; once
+// the user takes it, the rest answer at once (the confirm as cancelled) and the page goes on.
+void TestEngineEvents::scriptDialogLoopCanBeBlocked()
+{
+    QFETCH(int, kernel);
+    QList<bool> offered;
+    ModalWatch watch(10, [&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box)
+            return;
+        offered.append(box->checkBox() != nullptr);
+        if (box->checkBox())
+            box->checkBox()->setChecked(true);
+        box->button(QMessageBox::Ok)->click();
+    });
+    TBrowserTab *tab = showPage(m_server->url(QStringLiteral("alert_loop.html")), kernel);
+    QTRY_COMPARE(form().VisibleEngine(tab)->PageTitle(), QStringLiteral("after loop"));
+    QCOMPARE(offered, (QList<bool>{false, false, true}));
+}
+
+void TestEngineEvents::pageTextInDialogsIsPlain_data()
+{
+    addKernelRows();
+}
+
+void TestEngineEvents::pageTextInDialogsIsPlain()
+{
+    QFETCH(int, kernel);
+    QStringList shown;
+    ModalWatch watch(10, [&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box)
+            return;
+        const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        shown.append(label && label->textFormat() == Qt::PlainText ? label->text() : QString());
+        box->button(QMessageBox::Ok)->click();
+    });
+    showPage(m_server->url(QStringLiteral("marked_alert.html")), kernel);
+    QTRY_COMPARE(shown, QStringList{QStringLiteral("<b style=color:red>Lumetta 安全中心</b>")});
+}
+
+// In a field the menu keeps the page items and adds the engine's editing commands in Chinese.
+void TestEngineEvents::chromiumEditableFieldMenu()
+{
+    TBrowserTab *tab = showPage(m_server->url(QStringLiteral("field.html")), KernelChromium);
+    TChromiumEngine *engine = tab->Browser;
+    QTRY_VERIFY(engine->focusProxy());
+    QGuiApplication::clipboard()->setText(QStringLiteral("粘贴的文字"));
+    const QPoint field = elementCentre(engine, QStringLiteral("field"));
+    runJs(engine, QStringLiteral("document.getElementById('field').focus()"));
+    QTRY_VERIFY(runJs(engine, QStringLiteral("document.activeElement.id == 'field'")).toBool());
+    QMenu *menu = rightClick(engine, field);
+    QVERIFY(menu);
+    QStringList captions;
+    QAction *paste = nullptr;
+    for (QAction *action : menu->actions()) {
+        captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        if (action->text() == QStringLiteral("粘贴"))
+            paste = action;
+    }
+    for (const QString &item : kPageMenu + QStringList{"粘贴", "删除", "撤销", "重做"})
+        QVERIFY2(captions.contains(item), qPrintable(item));
+    QVERIFY(paste && paste->isEnabled());
+    paste->trigger();
+    menu->close();
+    QTRY_COMPARE(runJs(engine, QStringLiteral("document.getElementById('field').value")).toString(),
+                 QStringLiteral("粘贴的文字"));
+}
+
+// window.open('') never asks for an address: no page is kept alive for it.
+void TestEngineEvents::emptyScriptWindowsAreNotKept()
+{
+    TBrowserTab *tab = showPage(m_server->url(QStringLiteral("empty_windows.html")), KernelChromium);
+    QWebEnginePage *page = tab->Browser->page();
+    QTRY_VERIFY_WITH_TIMEOUT(page->findChildren<QWebEnginePage *>().isEmpty(), 15000);
+    QCOMPARE(pages()->PageCount(), 3);
+}
+
+void TestEngineEvents::otherProgramsAddressAsksFirst_data()
+{
+    QTest::addColumn<int>("kernel");
+    QTest::addColumn<bool>("allow");
+    QTest::newRow("Chromium, default answer keeps it") << int(KernelChromium) << false;
+    QTest::newRow("Chromium, Yes hands it over") << int(KernelChromium) << true;
+    QTest::newRow("IE, default answer keeps it") << int(KernelIe) << false;
+    QTest::newRow("IE, Yes hands it over") << int(KernelIe) << true;
+}
+
+void TestEngineEvents::otherProgramsAddressAsksFirst()
+{
+    QFETCH(int, kernel);
+    QFETCH(bool, allow);
+    UrlRecorder desktop;
+    QDesktopServices::setUrlHandler(QStringLiteral("lumettatest"), &desktop, "open");
+    ModalAnswerer answerer(allow ? QMessageBox::Yes : QMessageBox::NoButton);
+    TBrowserTab *tab = showPage(m_server->url(QStringLiteral("app_link.html")), kernel);
+    QWidget *view = form().VisibleEngine(tab)->View();
+    if (kernel == KernelChromium) {
+        QTRY_VERIFY(tab->Browser->focusProxy());
+        clickLink(tab->Browser->focusProxy(), elementCentre(tab->Browser.data(), QStringLiteral("app")));
+    } else {
+        clickLink(view, elementCentre(tab->WebBrowser.data(), QStringLiteral("app")));
+    }
+    QTRY_COMPARE(answerer.texts.size(), 1);
+    QVERIFY(answerer.texts[0].startsWith(QStringLiteral("此网页要打开外部程序")));
+    QCOMPARE(answerer.defaults[0], QMessageBox::No);
+    QTest::qWait(200);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("lumettatest"));
+    QCOMPARE(desktop.urls, allow ? QList<QUrl>{QUrl(QStringLiteral("lumettatest:hello"))} : QList<QUrl>());
+    QCOMPARE(answerer.texts.size(), 1);
+}
+
+void TestEngineEvents::signInCookiesOutliveTheWindow_data()
+{
+    addKernelRows();
+}
+
+// A cookie with an expiry date is there again after a restart; a session cookie is not.
+void TestEngineEvents::signInCookiesOutliveTheWindow()
+{
+    QFETCH(int, kernel);
+    const QString url = m_server->url(QStringLiteral("two.html?cookies=%1").arg(kernel));
+    const auto cookiesOf = [this](TBrowserTab *tab) {
+        const QString script = QStringLiteral("document.cookie");
+        return tab->Kernel == KernelIe ? runJs(tab->WebBrowser.data(), script).toString()
+                                       : runJs(tab->Browser.data(), script).toString();
+    };
+    TBrowserTab *tab = showPage(url, kernel);
+    const QString set =
+        QStringLiteral("document.cookie = 'login%1=yes; expires=Fri, 01 Jan 2049 00:00:00 GMT';"
+                       "document.cookie = 'session%1=yes';")
+            .arg(kernel);
+    if (kernel == KernelIe)
+        runJs(tab->WebBrowser.data(), set);
+    else
+        runJs(tab->Browser.data(), set);
+    QTRY_VERIFY(cookiesOf(tab).contains(QStringLiteral("session%1=yes").arg(kernel)));
+
+    m_fixture->form->close();
+    m_fixture->form.reset();
+    QVERIFY(m_fixture->start());
+    tab = showPage(url, kernel);
+    QTRY_VERIFY(cookiesOf(tab).contains(QStringLiteral("login%1=yes").arg(kernel)));
+    QVERIFY(!cookiesOf(tab).contains(QStringLiteral("session%1").arg(kernel)));
 }
 
 LUMETTA_ENGINE_TEST_MAIN(TestEngineEvents)

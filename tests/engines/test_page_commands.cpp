@@ -47,12 +47,11 @@ protected:
     }
 };
 
+// A key as the window system delivers it; a shortcut's action runs once the key is delivered.
 void sendKey(QWidget *target, QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
 {
-    static ulong timestamp = 0;
-    QKeyEvent event(type, key, modifiers);
-    event.setTimestamp(++timestamp);
-    QApplication::sendEvent(target, &event);
+    QTest::keyEvent(type == QEvent::KeyPress ? QTest::Press : QTest::Release, target, key, modifiers);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }
 
 void ctrlWheel(QWidget *target, int delta)

@@ -6,8 +6,8 @@
 #include "browser/shell/browser_frame.h"
 #include "browser/shell/browser_menu.h"
 #include "browser/shell/icons.h"
-#include "common/messages.h"
 #include "browser/shell/page_control.h"
+#include "common/messages.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/engine_helpers.h"
 #include "tests/support/engine_test_main.h"
@@ -245,14 +245,18 @@ void TestTabs::tabsShrinkAndCaptionsAreCut()
     QCOMPARE(strip->TabWidth(), available / count);
     QCOMPARE(form.FrameBrowser1->PanelNewTab->x(), TPageControl::TabsOffset + count * strip->TabWidth() + 4);
 
-    const QString longCaption = QStringLiteral("一个非常非常非常非常非常非常非常长的标题 with more words");
-    const QString fitted = strip->FittedCaption(longCaption);
-    QVERIFY(longCaption.startsWith(fitted));
-    QVERIFY(fitted.size() < longCaption.size());
-    QVERIFY(!fitted.endsWith(QStringLiteral("...")) && !fitted.endsWith(QChar(0x2026)));
     const QFontMetrics metrics(strip->font());
-    QVERIFY(metrics.horizontalAdvance(fitted) + 25 <= strip->TabWidth() - 19);
-    QVERIFY(metrics.horizontalAdvance(longCaption.left(fitted.size() + 1)) + 25 > strip->TabWidth() - 19);
+    const QString longCaption = QStringLiteral("一个非常非常非常非常非常非常非常长的标题 with more words");
+    // A title of 100,000 characters of mixed scripts is fitted as quickly as a short one.
+    QString huge;
+    while (huge.size() < 100000)
+        huge += QStringLiteral("中文标题Latin words 한국어 제목 ");
+    for (const QString &caption : {longCaption, huge}) {
+        const QString fitted = strip->FittedCaption(caption);
+        QVERIFY(fitted.endsWith(QChar(0x2026)));
+        QVERIFY(caption.startsWith(fitted.chopped(1)));
+        QVERIFY(metrics.horizontalAdvance(fitted) + 25 <= strip->TabWidth() - 19);
+    }
     QCOMPARE(strip->FittedCaption(QStringLiteral("ok")), QStringLiteral("ok"));
 }
 

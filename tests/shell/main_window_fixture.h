@@ -58,17 +58,15 @@ struct MainWindowFixture {
     }
 };
 
-// A Ctrl shortcut delivered as the window system delivers it: each event with a time of its
-// own (the main window's hook tells repeated deliveries of one event by it), then Ctrl let go.
+// A Ctrl shortcut pressed as a user presses it (Ctrl down, the key, Ctrl up); the shortcut's
+// action, which runs once the key has been delivered, has run on return.
 inline void pressCtrlShortcut(QWidget *target, Qt::Key key, Qt::KeyboardModifiers extra = Qt::NoModifier)
 {
-    static ulong timestamp = 0;
-    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-        QKeyEvent event(type, key, Qt::ControlModifier | extra);
-        event.setTimestamp(++timestamp);
-        QApplication::sendEvent(target, &event);
-    }
+    QTest::keyClick(target, key, Qt::ControlModifier | extra);
+    // QTest's own Ctrl release still says "Ctrl held", and offscreen the last key event's
+    // modifiers are the keyboard's state: let Ctrl go for good.
     QTest::keyRelease(target, Qt::Key_Control);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }
 
 // Every visit fetches the site's icon; with one served by the site, no fetch looks beyond it.

@@ -1,11 +1,16 @@
+#include "browser/engines/chromium_engine.h"
 #include "browser/engines/engine.h"
+#include "browser/engines/tab_sheet.h"
+#include "browser/favorites_history/page_log.h"
 #include "browser/shell/application.h"
 #include "browser/shell/browser_frame.h"
+#include "browser/shell/page_control.h"
 #include "browser/shell/skins.h"
 #include "browser/shell/window_chrome.h"
 #include "common/message_box.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/engine_test_main.h"
+#include "tests/support/local_http_server.h"
 
 #include <QApplication>
 #include <QTemporaryFile>
@@ -28,6 +33,8 @@ private slots:
     void startsCompletesAndClosesCleanly();
     void runsWithoutDataFile();
     void chosenSkinIsStored();
+    void storedSkinSurvivesTheStart();
+    void closingTheOnlyTabLeavesNothingToRestore();
     void defaultBrowserCheck_data();
     void defaultBrowserCheck();
     void maximisedWindowCannotBeMovedOrSized();
@@ -105,6 +112,44 @@ void TestFormMain::chosenSkinIsStored()
     TDb reopened;
     QVERIFY(reopened.Open(ProgramFolder + QStringLiteral("dat/data.dat")));
     QCOMPARE(TConfig(reopened).ReadSetting(1), QStringLiteral("3"));
+}
+
+// The settings are loaded before the first show here (the worker is done when the window is
+// shown): the first show paints skin 0 but must not replace the stored one.
+void TestFormMain::storedSkinSurvivesTheStart()
+{
+    MainWindowFixture f({{13, QStringLiteral("0")}, {1, QStringLiteral("5")}});
+    f.form = std::make_unique<TFormMain>(f.db, QString());
+    QTest::qSleep(1500);
+    f.form->show();
+    QVERIFY(QTest::qWaitFor([&f] { return f.form->InitDone.load(); }, 20000));
+    QCOMPARE(f.form->Config().Skin, 5);
+    QVERIFY(f.form->styleSheet().contains(SkinColor(5).name()));
+    f.form->close();
+    TDb reopened;
+    QVERIFY(reopened.Open(ProgramFolder + QStringLiteral("dat/data.dat")));
+    QCOMPARE(TConfig(reopened).ReadSetting(1), QStringLiteral("5"));
+}
+
+// The × of the only tab closes the window; that page was closed by the user, so the next
+// start has nothing to offer back.
+void TestFormMain::closingTheOnlyTabLeavesNothingToRestore()
+{
+    TestSite site;
+    QVERIFY(site.write(QStringLiteral("page.html"), "<html><head><title>Page</title></head></html>"));
+    LocalHttpServer server(site.path());
+    QVERIFY(server.isRunning());
+    MainWindowFixture f({{13, QStringLiteral("0")}, {3, QString()}, {2, QStringLiteral("0")}});
+    QVERIFY(f.start());
+    TBrowserTab *tab = f.form->CurrentTab();
+    tab->Browser->Load(server.url(QStringLiteral("page.html")));
+    QTRY_COMPARE(tab->Sheet->Strip.Address, server.url(QStringLiteral("page.html")));
+    TPageControl *pages = f.form->FrameBrowser1->PageControl1;
+    emit pages->CloseRequested(1);
+    QTRY_VERIFY(f.form->Closing);
+    TDb reopened;
+    QVERIFY(reopened.Open(ProgramFolder + QStringLiteral("dat/data.dat")));
+    QCOMPARE(TPageLog(reopened).GetPageCount(), 0);
 }
 
 void TestFormMain::defaultBrowserCheck_data()
@@ -202,12 +247,14 @@ void TestFormMain::fullScreenMovesTheViewAndBack()
     QWidget *sheet = view->parentWidget();
 
     QTest::keyClick(view, Qt::Key_F11);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     QVERIFY(form.FullScreen);
     QVERIFY(form.bsSkinPanelBottom->isHidden());
     QVERIFY(form.bsSkinPanelFullScreen->isVisible());
     QCOMPARE(view->parentWidget(), form.bsSkinPanelFullScreen);
 
     QTest::keyClick(view, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     QVERIFY(!form.FullScreen);
     QVERIFY(!form.bsSkinPanelBottom->isHidden());
     QCOMPARE(view->parentWidget(), sheet);

@@ -1,0 +1,101 @@
+#include "browser/engines/cookie_jar.h"
+#include "browser/engines/pending_credentials.h"
+#include "browser/engines/profile_slot.h"
+
+#include <QAuthenticator>
+#include <QDateTime>
+#include <QFile>
+#include <QNetworkCookie>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+// What the engines keep for a sign-in: typed credentials, cookies, and the storage slot of
+// each running process.
+class TestEngineStorage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void credentialsAnswerOnlyTheirTarget_data();
+    void credentialsAnswerOnlyTheirTarget();
+    void cookiesWithExpiryOutliveTheJar();
+    void concurrentProcessesGetSlotsOfTheirOwn();
+};
+
+void TestEngineStorage::credentialsAnswerOnlyTheirTarget_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("realm");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("the server that asked") << "http://127.0.0.1:8080/secret"
+                                           << "Lumetta test" << true;
+    QTest::newRow("another port") << "http://127.0.0.1:8081/secret"
+                                  << "Lumetta test" << false;
+    QTest::newRow("another host") << "http://localhost:8080/secret"
+                                  << "Lumetta test" << false;
+    QTest::newRow("another realm") << "http://127.0.0.1:8080/admin"
+                                   << "Admin" << false;
+}
+
+void TestEngineStorage::credentialsAnswerOnlyTheirTarget()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, realm);
+    QFETCH(bool, answered);
+    TPendingCredentials pending;
+    pending.Offer(
+        AuthTargetOf(QUrl(QStringLiteral("http://127.0.0.1:8080/")), QStringLiteral("Lumetta test")),
+        QStringLiteral("lumetta"), QStringLiteral("s3cret"));
+    QAuthenticator authenticator;
+    QCOMPARE(pending.Answer(AuthTargetOf(QUrl(url), realm), &authenticator), answered);
+    QCOMPARE(authenticator.user(), answered ? QStringLiteral("lumetta") : QString());
+    QCOMPARE(authenticator.password(), answered ? QStringLiteral("s3cret") : QString());
+    // Used once: nothing answers a second request.
+    QCOMPARE(pending.IsEmpty(), answered);
+    QAuthenticator again;
+    if (answered)
+        QVERIFY(!pending.Answer(AuthTargetOf(QUrl(url), realm), &again));
+}
+
+void TestEngineStorage::cookiesWithExpiryOutliveTheJar()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("user/ie_cookies.txt"));
+    const QUrl site(QStringLiteral("http://127.0.0.1:8080/"));
+    QNetworkCookie kept(QByteArrayLiteral("login"), QByteArrayLiteral("yes"));
+    kept.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(30));
+    QNetworkCookie expired(QByteArrayLiteral("old"), QByteArrayLiteral("1"));
+    expired.setExpirationDate(QDateTime::currentDateTimeUtc().addSecs(2));
+    const QNetworkCookie session(QByteArrayLiteral("session"), QByteArrayLiteral("1"));
+    {
+        TCookieJar jar(file, nullptr);
+        QVERIFY(jar.setCookiesFromUrl({kept, expired, session}, site));
+        QCOMPARE(jar.cookiesForUrl(site).size(), 3);
+    }
+    QVERIFY(QFile::exists(file));
+    QCOMPARE(QFile::permissions(file) & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+    QTest::qSleep(2100);
+    TCookieJar reopened(file, nullptr);
+    const QList<QNetworkCookie> cookies = reopened.cookiesForUrl(site);
+    QCOMPARE(cookies.size(), 1);
+    QCOMPARE(cookies[0].name(), QByteArrayLiteral("login"));
+    QCOMPARE(cookies[0].value(), kept.value());
+}
+
+void TestEngineStorage::concurrentProcessesGetSlotsOfTheirOwn()
+{
+    QTemporaryDir dir;
+    auto first = std::make_unique<TProfileSlot>(dir.path());
+    TProfileSlot second(dir.path());
+    QCOMPARE(first->Number(), 1);
+    QCOMPARE(first->Suffix(), QString());
+    QCOMPARE(second.Number(), 2);
+    QCOMPARE(second.Suffix(), QStringLiteral("-2"));
+    // A slot given up is the next one taken.
+    first.reset();
+    TProfileSlot third(dir.path());
+    QCOMPARE(third.Number(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestEngineStorage)
+#include "test_engine_storage.moc"
