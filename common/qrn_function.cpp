@@ -116,39 +116,6 @@ QString DomainKey(const QString &url)
     return registrable ? QString::fromUtf8(registrable) : host;
 }
 
-QString FindFaviconLink(const QString &pageUrl, const QString &html)
-{
-    QString page = html;
-    page.replace(QLatin1Char('\''), QLatin1Char('"'));
-
-    const int rel = page.indexOf(QLatin1String("rel=\"shortcut icon\""), 0, Qt::CaseInsensitive);
-    if (rel < 0)
-        return QString();
-    const int tagStart = std::max(page.lastIndexOf(QLatin1Char('<'), rel), 0);
-    const int tagEnd = page.indexOf(QLatin1Char('>'), rel);
-    if (tagEnd < 0)
-        return QString();
-    const QString tag = page.mid(tagStart, tagEnd - tagStart + 1);
-
-    const QLatin1String hrefText("href=\"");
-    const int href = tag.indexOf(hrefText, 0, Qt::CaseInsensitive);
-    if (href < 0)
-        return QString();
-    const int valueStart = href + hrefText.size();
-    const int valueEnd = tag.indexOf(QLatin1Char('"'), valueStart);
-    if (valueEnd < 0)
-        return QString();
-    const QString value = tag.mid(valueStart, valueEnd - valueStart).trimmed();
-
-    if (value.startsWith(QLatin1String("http"), Qt::CaseInsensitive))
-        return value;
-    if (value.startsWith(QLatin1String("//")))
-        return HttpScheme + value.mid(2);
-    if (value.startsWith(QLatin1Char('/')))
-        return UrlRoot(pageUrl) + value.mid(1);
-    return UrlDirectory(pageUrl) + value;
-}
-
 QString FaviconFileName(const QString &url)
 {
     // One icon per site: the pages of a site share it, so a new page needs no fetch.

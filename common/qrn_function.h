@@ -26,8 +26,6 @@ QString UrlDirectory(const QString &url);
 // "a.github.io" gives "a.github.io". An IP address or a public suffix is its own key.
 QString DomainKey(const QString &url);
 
-// The absolute address of the icon a page declares with rel="shortcut icon", or empty.
-QString FindFaviconLink(const QString &pageUrl, const QString &html);
 // File name under which the icon of an address's site is cached: Md5Hex(UrlRoot(url)) + ".ico"
 // (Md5Hex(url) for an address without a root).
 QString FaviconFileName(const QString &url);

@@ -47,7 +47,7 @@ QString Caption(const QString &text)
 // A tool tip rendered as plain text, whatever markup the name holds; a CR would not break the line.
 QString Hint(const QString &name, const QString &url)
 {
-    return Qt::convertFromPlainText(name + QLatin1Char('\n') + url, Qt::WhiteSpaceNoWrap);
+    return Qt::convertFromPlainText(name + QLatin1Char('\n') + DisplayAddress(url), Qt::WhiteSpaceNoWrap);
 }
 
 // Menus of this style scroll instead of spreading into columns wider than the screen.

@@ -3,8 +3,9 @@
 #include "browser/favorites_history/favorites.h"
 #include "browser/favorites_history/form_import_export_fav.h"
 #include "browser/favorites_history/form_new_fav.h"
-#include "common/messages.h"
 #include "common/message_box.h"
+#include "common/messages.h"
+#include "common/qrn_function.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -69,7 +70,8 @@ void TFormManageFav::done(int result)
 QTreeWidgetItem *TFormManageFav::AddRow(const QString &name, const QString &url, const QString &id,
                                         const QIcon &icon)
 {
-    auto *row = new QTreeWidgetItem(ListViewFav, {name, url, id});
+    auto *row = new QTreeWidgetItem(ListViewFav, {name, DisplayAddress(url), id});
+    row->setData(ColumnUrl, Qt::UserRole, url); // the stored, encoded address
     row->setIcon(ColumnTitle, icon);
     return row;
 }
@@ -89,12 +91,13 @@ void TFormManageFav::ActionEditClick()
     if (!row)
         return;
     TFormNewFav form(m_favorites, this);
-    form.EditById(row->text(ColumnId), row->text(ColumnTitle), row->text(ColumnUrl));
+    form.EditById(row->text(ColumnId), row->text(ColumnTitle), row->data(ColumnUrl, Qt::UserRole).toString());
     if (form.exec() != QDialog::Accepted)
         return;
     m_changed = true;
     row->setText(ColumnTitle, form.Name());
-    row->setText(ColumnUrl, form.Url());
+    row->setText(ColumnUrl, DisplayAddress(form.Url()));
+    row->setData(ColumnUrl, Qt::UserRole, form.Url());
 }
 
 void TFormManageFav::ActionMoveDownClick()

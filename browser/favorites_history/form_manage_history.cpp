@@ -205,7 +205,8 @@ void TFormManageHistory::bsSkinSpeedButtonPriorClick()
 void TFormManageHistory::bsSkinListView1DblClick(QTreeWidgetItem *item)
 {
     if (item && m_mainWindow)
-        PostMessage(m_mainWindow, WM_OPEN_URL, std::make_unique<QString>(item->text(ColumnAddress)), 0);
+        PostMessage(m_mainWindow, WM_OPEN_URL,
+                    std::make_unique<QString>(item->data(ColumnAddress, Qt::UserRole).toString()), 0);
 }
 
 void TFormManageHistory::LoadWindow(const QDateTime &start, const QDateTime &end, TStep step)
@@ -267,7 +268,9 @@ void TFormManageHistory::ShowRows(const QList<THistoryInfo> &rows)
         auto *item = new QTreeWidgetItem(bsSkinListView1); // owned by the list
         item->setText(ColumnTime, UnixToDateTimeLocal(info.create_time).toString(TimeFormat));
         item->setText(ColumnTitle, info.site_name);
-        item->setText(ColumnAddress, info.site_url);
+        // Shown decoded; the stored, encoded address is what opens.
+        item->setText(ColumnAddress, DisplayAddress(info.site_url));
+        item->setData(ColumnAddress, Qt::UserRole, info.site_url);
         item->setText(ColumnId, info.id);
         item->setIcon(ColumnTime, IconOf(info.site_url));
     }

@@ -15,8 +15,6 @@ private slots:
     void urlDirectory();
     void domainKey_data();
     void domainKey();
-    void findFaviconLink_data();
-    void findFaviconLink();
     void faviconFileName();
 };
 
@@ -166,62 +164,6 @@ void TestUrlHelpers::domainKey()
     QFETCH(QString, url);
     QFETCH(QString, key);
     QCOMPARE(DomainKey(url), key);
-}
-
-void TestUrlHelpers::findFaviconLink_data()
-{
-    QTest::addColumn<QString>("pageUrl");
-    QTest::addColumn<QString>("html");
-    QTest::addColumn<QString>("icon");
-    const QString page = QStringLiteral("http://example.com/b/c.html");
-    const QString head = QStringLiteral("<html><head><title>t</title>");
-    QTest::newRow("single quotes, root-relative")
-        << page << head + "<link rel='shortcut icon' href='/f.ico'></head>"
-        << "http://example.com/f.ico";
-    QTest::newRow("relative to the page folder")
-        << page << head + "<link rel=\"shortcut icon\" href=\"f.ico\">"
-        << "http://example.com/b/f.ico";
-    QTest::newRow("scheme-relative") << page
-                                     << head + "<link rel=\"shortcut icon\" href=\"//cdn.example.com/f.ico\">"
-                                     << "http://cdn.example.com/f.ico";
-    QTest::newRow("absolute, any letter case in the tag")
-        << page << head + "<LINK REL=\"Shortcut Icon\" HREF=\"https://cdn.example.com/F.ico\">"
-        << "https://cdn.example.com/F.ico";
-    QTest::newRow("href before rel")
-        << page << head + "<link href=\"/i/F.png\" type=\"image/png\" rel=\"shortcut icon\"/>"
-        << "http://example.com/i/F.png";
-    QTest::newRow("first declaration wins")
-        << page
-        << head + "<link rel=\"shortcut icon\" href=\"/1.ico\"><link rel=\"shortcut icon\" href=\"/2.ico\">"
-        << "http://example.com/1.ico";
-    QTest::newRow("blanks around the value")
-        << page << head + "<link rel=\"shortcut icon\" href=\" /f.ico \">"
-        << "http://example.com/f.ico";
-    QTest::newRow("page without path") << "http://example.com"
-                                       << "<link rel=\"shortcut icon\" href=\"/f.ico\">"
-                                       << "http://example.com/f.ico";
-    QTest::newRow("no tag start before rel") << page << "rel=\"shortcut icon\" href=\"x.ico\">"
-                                             << "http://example.com/b/x.ico";
-    QTest::newRow("rel icon only") << page << head + "<link rel=\"icon\" href=\"/f.ico\">"
-                                   << "";
-    QTest::newRow("two blanks in the rel value") << page << "<link rel=\"shortcut  icon\" href=\"/f.ico\">"
-                                                 << "";
-    QTest::newRow("tag never closed") << page << "<link rel=\"shortcut icon\" href=\"/f.ico\""
-                                      << "";
-    QTest::newRow("no href") << page << "<link rel=\"shortcut icon\"><a href=\"/x\">"
-                             << "";
-    QTest::newRow("href value never closed") << page << "<link rel=\"shortcut icon\" href=\"/f.ico>"
-                                             << "";
-    QTest::newRow("no html") << page << ""
-                             << "";
-}
-
-void TestUrlHelpers::findFaviconLink()
-{
-    QFETCH(QString, pageUrl);
-    QFETCH(QString, html);
-    QFETCH(QString, icon);
-    QCOMPARE(FindFaviconLink(pageUrl, html), icon);
 }
 
 void TestUrlHelpers::faviconFileName()

@@ -217,17 +217,19 @@ void FormManageHistoryTest::pagingStepsOverEmptyWindows()
 void FormManageHistoryTest::doubleClickAsksMainWindowToOpenTheAddress()
 {
     visit("http://a.example/", "A", Now.addSecs(-7200));
-    visit("http://b.example/it's?q=1", "B", Now.addSecs(-3600));
+    visit("http://b.example/%E4%B8%AD%20it's?q=%26", "B", Now.addSecs(-3600));
     auto form = openWindow();
     QTRY_VERIFY(loaded(form.get()));
 
     QTreeWidget *view = list(form.get());
+    // Shown decoded for reading, opened exactly as stored.
+    QCOMPARE(view->topLevelItem(0)->text(2), QStringLiteral("http://b.example/中 it's?q=%26"));
     const QRect rect = view->visualItemRect(view->topLevelItem(0));
     // An item view takes a double click as the second press of a click pair.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
     QTRY_COMPARE(m_mainWindow.ofType(WM_OPEN_URL).size(), 1);
-    QCOMPARE(m_mainWindow.ofType(WM_OPEN_URL).first().text, QStringLiteral("http://b.example/it's?q=1"));
+    QCOMPARE(m_mainWindow.ofType(WM_OPEN_URL).first().text, QStringLiteral("http://b.example/%E4%B8%AD%20it's?q=%26"));
     QCOMPARE(m_mainWindow.ofType(WM_OPEN_URL).first().param, 0);
     QVERIFY(form->isVisible());
 }
