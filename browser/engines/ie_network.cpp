@@ -5,6 +5,7 @@
 #include <QNetworkReply>
 #include <QSslError>
 #include <QStringList>
+#include <QWebFrame>
 
 TIeNetwork::TIeNetwork(QObject *parent) : QNetworkAccessManager(parent)
 {
@@ -23,6 +24,11 @@ void TIeNetwork::OnSslErrors(QNetworkReply *reply, const QList<QSslError> &error
     const QString host = reply->url().host();
     NoteCertificateProblem(reply->url());
     if (!m_acceptedHosts.contains(host)) {
+        // Only a document the user is opening asks; its icon, images and scripts are refused
+        // quietly, or one refused page would put the same question again for each of them.
+        const auto *frame = qobject_cast<QWebFrame *>(reply->request().originatingObject());
+        if (!frame || frame->requestedUrl() != reply->url())
+            return;
         QStringList problems;
         for (const QSslError &error : errors)
             problems << error.errorString();

@@ -552,13 +552,18 @@ void TestEngineEvents::chromiumRightClickMenu()
     TChromiumEngine *engine = tab->Browser;
     QTRY_VERIFY(engine->focusProxy());
     QTRY_VERIFY(runJs(engine, QStringLiteral("document.getElementById('pic').complete")).toBool());
-    QMenu *menu =
-        rightClick(engine, elementCentre(engine, image ? QStringLiteral("pic") : QStringLiteral("text")));
-    QVERIFY(menu);
+    // A renderer that has not yet laid the picture out for hit tests answers with the page's menu:
+    // ask again a few times before judging.
     QStringList captions;
-    for (const QAction *action : menu->actions())
-        captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    menu->close();
+    for (int attempt = 0; attempt < 5 && captions != items; ++attempt) {
+        QMenu *menu =
+            rightClick(engine, elementCentre(engine, image ? QStringLiteral("pic") : QStringLiteral("text")));
+        QVERIFY(menu);
+        captions.clear();
+        for (const QAction *action : menu->actions())
+            captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        menu->close();
+    }
     QCOMPARE(captions, items);
 }
 
