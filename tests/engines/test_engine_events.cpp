@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include <functional>
+
 namespace
 {
 
@@ -190,8 +192,13 @@ private:
     TBrowserTab *lastTab() const;
     QStringList tabCaptions() const;
     TBrowserTab *tabCaptioned(const QString &caption) const;
-    QMenu *rightClick(TChromiumEngine *engine, const QPoint &pos);
+    // The menu of a right click at pos. A renderer that has not yet laid the page out for hit tests
+    // answers with the page's plain menu: while `complete` says the menu is not the one meant,
+    // close it and click again, a few times, before judging.
+    QMenu *rightClick(TChromiumEngine *engine, const QPoint &pos,
+                      const std::function<bool(const QStringList &captions)> &complete = {});
     // Requests for path (only those of the compatibility engine when asked).
+    static QStringList menuCaptions(const QMenu *menu);
     int requestsFor(const LocalHttpServer &server, const QString &path, bool ieOnly = false) const;
     void closeWindow();
 
@@ -375,13 +382,28 @@ TBrowserTab *TestEngineEvents::tabCaptioned(const QString &caption) const
     return nullptr;
 }
 
-QMenu *TestEngineEvents::rightClick(TChromiumEngine *engine, const QPoint &pos)
+QMenu *TestEngineEvents::rightClick(TChromiumEngine *engine, const QPoint &pos,
+                                    const std::function<bool(const QStringList &captions)> &complete)
 {
-    QTest::mouseMove(engine->focusProxy(), pos);
-    QTest::mouseClick(engine->focusProxy(), Qt::RightButton, {}, pos);
-    if (!QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000))
-        return nullptr;
-    return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    for (int attempt = 0;; ++attempt) {
+        QTest::mouseMove(engine->focusProxy(), pos);
+        QTest::mouseClick(engine->focusProxy(), Qt::RightButton, {}, pos);
+        if (!QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000))
+            return nullptr;
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || !complete || attempt == 4 || complete(menuCaptions(menu)))
+            return menu;
+        menu->close();
+        QTest::qWait(300);
+    }
+}
+
+QStringList TestEngineEvents::menuCaptions(const QMenu *menu)
+{
+    QStringList captions;
+    for (const QAction *action : menu->actions())
+        captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return captions;
 }
 
 int TestEngineEvents::requestsFor(const LocalHttpServer &server, const QString &path, bool ieOnly) const
@@ -552,18 +574,12 @@ void TestEngineEvents::chromiumRightClickMenu()
     TChromiumEngine *engine = tab->Browser;
     QTRY_VERIFY(engine->focusProxy());
     QTRY_VERIFY(runJs(engine, QStringLiteral("document.getElementById('pic').complete")).toBool());
-    // A renderer that has not yet laid the picture out for hit tests answers with the page's menu:
-    // ask again a few times before judging.
-    QStringList captions;
-    for (int attempt = 0; attempt < 5 && captions != items; ++attempt) {
-        QMenu *menu =
-            rightClick(engine, elementCentre(engine, image ? QStringLiteral("pic") : QStringLiteral("text")));
-        QVERIFY(menu);
-        captions.clear();
-        for (const QAction *action : menu->actions())
-            captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        menu->close();
-    }
+    QMenu *menu =
+        rightClick(engine, elementCentre(engine, image ? QStringLiteral("pic") : QStringLiteral("text")),
+                   [&](const QStringList &captions) { return captions == items; });
+    QVERIFY(menu);
+    const QStringList captions = menuCaptions(menu);
+    menu->close();
     QCOMPARE(captions, items);
 }
 
@@ -934,12 +950,12 @@ void TestEngineEvents::chromiumEditableFieldMenu()
     const QPoint field = elementCentre(engine, QStringLiteral("field"));
     runJs(engine, QStringLiteral("document.getElementById('field').focus()"));
     QTRY_VERIFY(runJs(engine, QStringLiteral("document.activeElement.id == 'field'")).toBool());
-    QMenu *menu = rightClick(engine, field);
+    QMenu *menu = rightClick(
+        engine, field, [](const QStringList &captions) { return captions.contains(QStringLiteral("粘贴")); });
     QVERIFY(menu);
-    QStringList captions;
+    const QStringList captions = menuCaptions(menu);
     QAction *paste = nullptr;
     for (QAction *action : menu->actions()) {
-        captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
         if (action->text() == QStringLiteral("粘贴"))
             paste = action;
     }
