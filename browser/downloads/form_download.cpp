@@ -384,15 +384,21 @@ void TFormDownload::DownloadProgress(const TDownloadInfo &info)
     const int row = RowOf(info.Url());
     if (!HasRecord(row))
         return;
+    TakeTransferState(row, info);
+    m_tasks[size_t(row)].finished = TDownloadInfo::Downloading;
+    RedrawRow(row);
+    lastUpdate.start();
+}
+
+// Position, speed and (once known) size of a listed task, as its transfer reports them.
+void TFormDownload::TakeTransferState(int row, const TDownloadInfo &info)
+{
     TDownloadInfo &listed = m_tasks[size_t(row)];
     listed.position = info.position;
     // A size unknown when the task was listed is known once the transfer has begun.
     if (info.total_size > 0)
         listed.total_size = info.total_size;
     listed.SetSpeedText(info.SpeedText());
-    listed.finished = TDownloadInfo::Downloading;
-    RedrawRow(row);
-    lastUpdate.start();
 }
 
 // The end of a task: finished, or failed with its reason as the text.
@@ -401,11 +407,7 @@ void TFormDownload::DownloadFinish(const TDownloadInfo &info)
     const int row = RowOf(info.Url());
     if (!HasRecord(row))
         return;
-    TDownloadInfo &listed = m_tasks[size_t(row)];
-    listed.position = info.position;
-    if (info.total_size > 0)
-        listed.total_size = info.total_size;
-    listed.SetSpeedText(info.SpeedText());
+    TakeTransferState(row, info);
     m_lastUpdates.remove(DownloadKey(info.Url()));
     SetRowState(row, info.finished);
 }

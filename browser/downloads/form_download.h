@@ -78,6 +78,7 @@ private:
     bool MouseReleased(const QPoint &point);
     void RemoveRow(int row);
     void SetRowState(int row, quint8 state);
+    void TakeTransferState(int row, const TDownloadInfo &info);
     void Redraw();
     void RedrawRow(int row);
 
