@@ -44,21 +44,6 @@ protected:
     }
 };
 
-// Answers message boxes, keeping their texts.
-class MessageBoxes
-{
-public:
-    QStringList texts;
-
-private:
-    ModalWatch m_watch{20, [this](QWidget *modal) {
-                           if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-                               texts.append(box->text());
-                               box->buttons().constFirst()->click();
-                           }
-                       }};
-};
-
 bool loaded(QWebEngineView *view, const QString &title)
 {
     return QTest::qWaitFor([&] { return view->title() == title; }, 20000);

@@ -27,21 +27,6 @@
 
 namespace
 {
-// Answers message boxes, keeping their texts.
-class MessageBoxes
-{
-public:
-    QStringList texts;
-
-private:
-    ModalWatch m_watch{20, [this](QWidget *modal) {
-                           if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-                               texts.append(box->text());
-                               box->buttons().constFirst()->click();
-                           }
-                       }};
-};
-
 void pointBrowserAt(const QString &baseUrl)
 {
     QSettings settings(ProgramSettingsFile(), QSettings::IniFormat);

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -24,4 +27,19 @@ public:
 
 private:
     QTimer m_timer;
+};
+
+// Answers every message box with its first button, keeping the texts.
+class MessageBoxes
+{
+public:
+    QStringList texts;
+
+private:
+    ModalWatch m_watch{20, [this](QWidget *modal) {
+                           if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                               texts.append(box->text());
+                               box->buttons().constFirst()->click();
+                           }
+                       }};
 };
