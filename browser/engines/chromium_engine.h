@@ -3,11 +3,13 @@
 #include "browser/engines/engine.h"
 
 #include <QAuthenticator>
-#include <QWebEngineView>
+#include <QIcon>
+#include <QUrl>
+#include <QWidget>
 
-class QMenu;
-class QWebEngineProfile;
-class TChromiumPage;
+#include <functional>
+
+class QPrinter;
 
 // Commands of the Chromium right-click menu, numbered as the engine numbers them.
 enum TContextCommand : int {
@@ -31,28 +33,44 @@ enum TContextCommand : int {
     CmdRedo = 23,
 };
 
-// The Chromium engine of a tab.
-class TChromiumEngine : public TEngineView<QWebEngineView>
+// The Chromium engine of a tab as the rest of the browser sees it. It is made by the Chromium
+// module (chromium_module.h), which the browser loads only once a Chromium engine is needed.
+class TChromiumEngine : public QWidget, public TEngine
 {
     Q_OBJECT
 public:
-    TChromiumEngine(QWebEngineProfile *profile, QWidget *parent);
-    ~TChromiumEngine() override;
+    using QWidget::QWidget;
 
-    QString Address() const override;
-    QString PageTitle() const override;
+    QWidget *View() override { return this; }
 
-    TChromiumPage *ChromiumPage() const;
     // Hides the engine on "about:blank" and, once that has loaded, discards the page so its
     // renderer process ends; showing the engine again brings the page back.
-    void Park();
-    // The right-click menu for what lies under the pointer (image address empty when none); in an
-    // editable field it carries the engine's editing commands too, enabled as the field allows.
-    QMenu *CreateContextMenu(const QUrl &imageUrl, bool editable = false, int editFlags = 0);
+    virtual void Park() = 0;
+    virtual QIcon PageIcon() const = 0;
+    // The icon address the page names; empty when it names none.
+    virtual QUrl PageIconUrl() const = 0;
+    virtual double ZoomFactor() const = 0;
+    virtual void SetZoomFactor(double factor) = 0;
+    // A search of the same text goes on from the last match.
+    virtual void FindText(const QString &text, bool forward, bool matchCase) = 0;
+    // Ends the search: highlights and the selection go.
+    virtual void StopFinding() = 0;
+    // The page's markup and the name of the encoding it was read in, later, on this thread.
+    virtual void
+    RequestSource(const std::function<void(const QString &source, const QString &encoding)> &done) = 0;
+    // Prints in the background; the printer must live until `done` has run.
+    virtual void Print(QPrinter &printer, const std::function<void()> &done) = 0;
+    // The page's developer tools in a new view under `parent`, until CloseDevTools.
+    virtual QWidget *OpenDevTools(QWidget *parent) = 0;
+    virtual void CloseDevTools() = 0;
+
     // Opened for another page's popup request.
     bool OpenedAsPopup = false;
 
 signals:
+    void AddressChanged();
+    void TitleChanged(const QString &title);
+    void IconChanged(const QIcon &icon);
     void LoadingStateChanged(bool loading);
     void StatusText(const QString &text);
     void NavigationStarting();
@@ -61,13 +79,4 @@ signals:
     void CloseRequested();
     // A menu command that needs the main window; `argument` is the image address for image items.
     void ContextCommand(int command, const QString &argument);
-
-protected:
-    void contextMenuEvent(QContextMenuEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
-private:
-    void DiscardIfParked();
-
-    bool m_parked = false;
 };

@@ -6,8 +6,6 @@
 #include "browser/engines/tab_sheet.h"
 
 #include <QMouseEvent>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 namespace
 {
@@ -47,11 +45,8 @@ bool OpenDevTools(TBrowserTab &tab, std::function<void()> splitterMoved)
     tab.DevToolsOpen = true;
     auto *splitter = new TDevToolsSplitter(tab.Sheet);
     splitter->SplitterMoved = std::move(splitterMoved);
-    auto *tools = new QWebEngineView(tab.Sheet);
+    QWidget *tools = tab.Browser->OpenDevTools(tab.Sheet);
     tools->setObjectName(QStringLiteral("DevTools"));
-    auto *toolsPage = new QWebEnginePage(tab.Browser->page()->profile(), tools);
-    tools->setPage(toolsPage);
-    tab.Browser->page()->setDevToolsPage(toolsPage);
     tab.DevToolsSplitter = splitter;
     tab.DevTools = tools;
     splitter->show();
@@ -66,7 +61,7 @@ void CloseDevTools(TBrowserTab &tab)
         return;
     tab.DevToolsOpen = false;
     if (tab.Browser)
-        tab.Browser->page()->setDevToolsPage(nullptr);
+        tab.Browser->CloseDevTools();
     delete tab.DevTools.data();
     delete tab.DevToolsSplitter.data();
 }

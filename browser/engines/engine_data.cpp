@@ -1,10 +1,10 @@
 #include "browser/engines/engine_data.h"
 
+#include "browser/engines/chromium_module.h"
+
 #include <QAbstractNetworkCache>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
-#include <QWebEngineCookieStore>
-#include <QWebEngineProfile>
 #include <QWebSettings>
 
 void ClearCompatibilityCache(QNetworkAccessManager &ieNetwork)
@@ -14,11 +14,10 @@ void ClearCompatibilityCache(QNetworkAccessManager &ieNetwork)
         cache->clear();
 }
 
-void ClearCookiesAndSiteData(QWebEngineProfile &profile, QNetworkAccessManager &ieNetwork)
+void ClearCookiesAndSiteData(TChromiumProfile *chromium, QNetworkAccessManager &ieNetwork)
 {
-    profile.cookieStore()->deleteAllCookies();
-    profile.clearHttpCache();
-    profile.clearAllVisitedLinks();
+    if (chromium)
+        chromium->ClearCookiesAndSiteData();
     // The manager owns its jar and deletes the old one.
     ieNetwork.setCookieJar(new QNetworkCookieJar);
 }

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QPointer>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTextCodec>
@@ -37,7 +36,7 @@ TIeEngine *VisibleIe(const TBrowserTab &tab)
 
 void ChangeChromiumLevel(TChromiumEngine &engine, double levels)
 {
-    engine.setZoomFactor(engine.zoomFactor() * std::pow(1.2, levels));
+    engine.SetZoomFactor(engine.ZoomFactor() * std::pow(1.2, levels));
 }
 
 // The body's style zoom moved by `delta`; false when the body has none that reads as a number.
@@ -135,25 +134,13 @@ void ZoomRestore(TBrowserTab &tab)
         ie->page()->mainFrame()->evaluateJavaScript(
             QStringLiteral("if(document.body)document.body.style.zoom='1';"));
     else if (TChromiumEngine *chromium = VisibleChromium(tab))
-        chromium->setZoomFactor(1.0);
+        chromium->SetZoomFactor(1.0);
 }
 
 void FindInPage(const TBrowserTab &tab, const TFindRequest &request)
 {
     if (TChromiumEngine *chromium = VisibleChromium(tab)) {
-        QWebEnginePage::FindFlags flags;
-        if (!request.Forward)
-            flags |= QWebEnginePage::FindBackward;
-        if (request.MatchCase)
-            flags |= QWebEnginePage::FindCaseSensitively;
-        // Chromium goes on with a search of the same text under its first letter-case rule;
-        // a changed rule needs a new search.
-        const char *matchCaseKey = "lastFindMatchCase";
-        const QVariant lastMatchCase = chromium->property(matchCaseKey);
-        if (lastMatchCase.isValid() && lastMatchCase.toBool() != request.MatchCase)
-            chromium->findText(QString());
-        chromium->setProperty(matchCaseKey, request.MatchCase);
-        chromium->findText(request.Text, flags);
+        chromium->FindText(request.Text, request.Forward, request.MatchCase);
     } else if (TIeEngine *ie = VisibleIe(tab)) {
         QWebPage::FindFlags flags = QWebPage::FindWrapsAroundDocument;
         if (!request.Forward)
@@ -167,9 +154,7 @@ void FindInPage(const TBrowserTab &tab, const TFindRequest &request)
 void StopFindInPage(const TBrowserTab &tab)
 {
     if (TChromiumEngine *chromium = VisibleChromium(tab)) {
-        chromium->findText(QString());
-        // Stopping leaves the last match selected; the page drops it after that.
-        chromium->page()->runJavaScript(QStringLiteral("window.getSelection().removeAllRanges();"));
+        chromium->StopFinding();
     } else if (TIeEngine *ie = VisibleIe(tab)) {
         ie->findText(QString(), QWebPage::HighlightAllOccurrences);
         ie->page()->mainFrame()->evaluateJavaScript(
@@ -185,16 +170,8 @@ void RequestPageSource(const TBrowserTab &tab,
         done(frame->toHtml(), frame->evaluateJavaScript(QStringLiteral("document.characterSet")).toString());
         return;
     }
-    TChromiumEngine *chromium = VisibleChromium(tab);
-    if (!chromium)
-        return;
-    QPointer<TChromiumEngine> engine(chromium);
-    chromium->page()->runJavaScript(
-        QStringLiteral("document.characterSet"), [engine, done](const QVariant &set) {
-            if (engine)
-                engine->page()->toHtml(
-                    [done, encoding = set.toString()](const QString &html) { done(html, encoding); });
-        });
+    if (TChromiumEngine *chromium = VisibleChromium(tab))
+        chromium->RequestSource(done);
 }
 
 QByteArray EncodePageSource(const QString &source, const QString &encoding)
@@ -242,7 +219,7 @@ bool SnapshotWindow(TChromiumEngine &engine, const QString &file)
 void PrintPage(const TBrowserTab &tab, QPrinter &printer, const std::function<void()> &done)
 {
     if (TChromiumEngine *chromium = VisibleChromium(tab)) {
-        chromium->page()->print(&printer, [done](bool) { done(); });
+        chromium->Print(printer, done);
     } else if (TIeEngine *ie = VisibleIe(tab)) {
         PrintIePage(*ie, printer);
         done();

@@ -1,10 +1,9 @@
 #include "browser/services/form_courier.h"
 
-#include "browser/services/panel_page.h"
+#include "browser/services/panel_view.h"
 
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 
 TFormCourier::TFormCourier(QObject *mainWindow, const QString &baseUrl, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)

@@ -3,7 +3,6 @@
 #include <QDialog>
 
 class QTabWidget;
-class QWebEngineView;
 
 // "快递": parcel tracking, logistics tracking and international freight pages of the service.
 class TFormCourier : public QDialog
@@ -13,7 +12,7 @@ public:
     TFormCourier(QObject *mainWindow, const QString &baseUrl, QWidget *parent);
 
     QTabWidget *PageControl1;
-    QWebEngineView *crm1;
-    QWebEngineView *crm2;
-    QWebEngineView *crm3;
+    QWidget *crm1;
+    QWidget *crm2;
+    QWidget *crm3;
 };

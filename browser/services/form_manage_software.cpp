@@ -1,7 +1,8 @@
 #include "browser/services/form_manage_software.h"
 
 #include "browser/downloads/download_queue.h"
-#include "browser/services/panel_page.h"
+#include "browser/engines/chromium_module.h"
+#include "browser/services/panel_view.h"
 #include "common/message_box.h"
 #include "common/messages.h"
 #include "common/qrn_const.h"
@@ -12,15 +13,12 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWebEngineDownloadItem>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
 #include <QWindow>
 
 TFormManageSoftware::TFormManageSoftware(QObject *mainWindow, TDownloadQueue &queue, const QString &baseUrl,
                                          QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_mainWindow(mainWindow), m_queue(queue),
-      m_profile(new QWebEngineProfile(this))
+      m_profile(ChromiumModule() ? ChromiumModule()->NewProfile(QString(), this) : nullptr)
 {
     setWindowTitle(QStringLiteral("软件市场"));
     setFixedSize(1052, 753);
@@ -53,7 +51,9 @@ TFormManageSoftware::TFormManageSoftware(QObject *mainWindow, TDownloadQueue &qu
 
     crm = NewPanelView(this, mainWindow, baseUrl, QStringLiteral("home/index.php?s=/Software/index"),
                        m_profile);
-    connect(m_profile, &QWebEngineProfile::downloadRequested, this, &TFormManageSoftware::crmBeforeDownload);
+    if (m_profile)
+        connect(m_profile, &TChromiumProfile::DownloadRequested, this,
+                &TFormManageSoftware::crmBeforeDownload);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -68,12 +68,8 @@ TFormManageSoftware::~TFormManageSoftware()
     delete crm;
 }
 
-void TFormManageSoftware::crmBeforeDownload(QWebEngineDownloadItem *item)
+void TFormManageSoftware::crmBeforeDownload(const QString &url, const QString &fileName, qint64 totalSize)
 {
-    const QString url = item->url().toString();
-    const QString name = item->downloadFileName();
-    const qint64 size = item->totalBytes();
-    item->cancel(); // the browser's own download manager takes it over
     if (m_queue.TaskExists(url)) {
         ShowMessageBox(QStringLiteral("文件已经在下载任务中！"), MB_OK);
         return;
@@ -81,10 +77,10 @@ void TFormManageSoftware::crmBeforeDownload(QWebEngineDownloadItem *item)
     if (!TDownloadInfo::FitsUrl(url))
         return;
     auto info = std::make_unique<TDownloadInfo>();
-    info->SetFileName(name);
+    info->SetFileName(fileName);
     info->SetUrl(url);
     info->position = 0;
-    info->total_size = qMax<qint64>(size, 0);
+    info->total_size = qMax<qint64>(totalSize, 0);
     info->finished = 0;
     PostMessage(m_mainWindow, WM_NEW_DOWNLOAD, std::move(info));
 }

@@ -5,9 +5,7 @@
 class QLabel;
 class QPushButton;
 class QToolButton;
-class QWebEngineDownloadItem;
-class QWebEngineProfile;
-class QWebEngineView;
+class TChromiumProfile;
 class TDownloadQueue;
 
 // "软件市场": the service's software market. Its downloads go to the browser's own download
@@ -23,9 +21,9 @@ public:
     QLabel *LabelTitle;
     QPushButton *bsSkinButtonSubmit;
     QToolButton *bsSkinSpeedButtonClose;
-    QWebEngineView *crm;
+    QWidget *crm;
 
-    void crmBeforeDownload(QWebEngineDownloadItem *item);
+    void crmBeforeDownload(const QString &url, const QString &fileName, qint64 totalSize);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -33,5 +31,6 @@ protected:
 private:
     QObject *m_mainWindow;
     TDownloadQueue &m_queue;
-    QWebEngineProfile *m_profile; // its own, so the main window's download handler stays out
+    TChromiumProfile *m_profile; // its own (null without the Chromium engine), so the main window's download
+                                 // handler stays out
 };

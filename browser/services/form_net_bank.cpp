@@ -1,9 +1,8 @@
 #include "browser/services/form_net_bank.h"
 
-#include "browser/services/panel_page.h"
+#include "browser/services/panel_view.h"
 
 #include <QVBoxLayout>
-#include <QWebEngineView>
 
 TFormNetBank::TFormNetBank(QObject *mainWindow, const QString &baseUrl, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)

@@ -2,8 +2,6 @@
 
 #include <QDialog>
 
-class QWebEngineView;
-
 // "安全网银": the service's page of online-banking links.
 class TFormNetBank : public QDialog
 {
@@ -11,5 +9,5 @@ class TFormNetBank : public QDialog
 public:
     TFormNetBank(QObject *mainWindow, const QString &baseUrl, QWidget *parent);
 
-    QWebEngineView *crm;
+    QWidget *crm;
 };

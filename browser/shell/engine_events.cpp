@@ -24,7 +24,6 @@
 #include <QLabel>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QWebEngineDownloadItem>
 
 #include <thread>
 
@@ -43,11 +42,11 @@ bool IsUsableTitle(const QString &title)
 
 void TFormMain::ConnectChromiumEvents(TChromiumEngine *engine)
 {
-    connect(engine, &QWebEngineView::urlChanged, this,
+    connect(engine, &TChromiumEngine::AddressChanged, this,
             [this, engine] { crmAddressChange(engine, engine->Address()); });
-    connect(engine, &QWebEngineView::titleChanged, this,
+    connect(engine, &TChromiumEngine::TitleChanged, this,
             [this, engine](const QString &title) { crmTitleChange(engine, title); });
-    connect(engine, &QWebEngineView::iconChanged, this,
+    connect(engine, &TChromiumEngine::IconChanged, this,
             [this, engine](const QIcon &icon) { FaviconChange(engine, icon); });
     connect(engine, &TChromiumEngine::LoadingStateChanged, this, [this, engine](bool loading) {
         if (!Closing)
@@ -249,16 +248,6 @@ void TFormMain::SaveImageFromUrl(const QString &address)
                     ShowMessageBox(QStringLiteral("保存失败！"), MB_OK | MB_ICONWARNING);
             });
     }).detach();
-}
-
-void TFormMain::crmBeforeDownload(QWebEngineDownloadItem *item)
-{
-    // The browser's own download manager takes every download over; the engine's is refused.
-    const QString url = item->url().toString(QUrl::FullyEncoded);
-    const QString name = item->downloadFileName();
-    const qint64 size = item->totalBytes();
-    item->cancel();
-    RequestDownload(url, name, size);
 }
 
 // Each compatibility engine reports the start and end of its own page, so a tab's loading

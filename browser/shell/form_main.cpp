@@ -4,12 +4,12 @@
 #include "browser/downloads/finish_sound.h"
 #include "browser/engines/browser_tab.h"
 #include "browser/engines/chromium_engine.h"
+#include "browser/engines/chromium_module.h"
 #include "browser/engines/cookie_jar.h"
 #include "browser/engines/domain_kernel.h"
 #include "browser/engines/ie_engine.h"
 #include "browser/engines/ie_network.h"
 #include "browser/engines/profile_slot.h"
-#include "browser/engines/request_headers.h"
 #include "browser/engines/tab_sheet.h"
 #include "browser/favorites_history/favorites.h"
 #include "browser/favorites_history/history_recorder.h"
@@ -52,15 +52,16 @@
 #include <QNetworkReply>
 #include <QPrinter>
 #include <QProcess>
-#include <QWebSettings>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWebEngineProfile>
+#include <QWebSettings>
 #include <QWindow>
+
+#include <cstdio>
 
 namespace
 {
@@ -111,7 +112,8 @@ TFormMain::TFormMain(TDb &db, const QString &commandLineUrl)
     PageLog = std::make_unique<TPageLog>(m_db);
     StoreWriter = std::make_unique<TStoreWriter>();
     m_db.OnWriteFailed = [this](TDbProblem problem) {
-        QMetaObject::invokeMethod(this, [this, problem] { ReportFailedWrite(problem); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, problem] { ReportFailedWrite(problem); }, Qt::QueuedConnection);
     };
     m_finishSound = std::make_unique<TFinishSound>();
     TimerRefreshFav = new QTimer(this);
@@ -150,7 +152,7 @@ TFormMain::~TFormMain()
     // Every page goes before the profile that serves it.
     delete FrameBrowser1;
     delete bsSkinPanelFullScreen;
-    delete m_profile;
+    delete m_chromium;
 }
 
 // Both engines of every tab share one Chromium profile and one compatibility network, whose
@@ -158,7 +160,6 @@ TFormMain::~TFormMain()
 void TFormMain::ConfigureEngines()
 {
     m_profileSlot = std::make_unique<TProfileSlot>(ProductDataFolder);
-    m_requestHeaders = std::make_unique<TRequestHeaders>();
     m_ieNetwork = new TIeNetwork(this);
     // The compatibility engine keeps page icons only with an icon database.
     QWebSettings::setIconDatabasePath(ProductDataFolder);
@@ -169,28 +170,31 @@ void TFormMain::ConfigureEngines()
     connect(m_ieNetwork, &QNetworkAccessManager::authenticationRequired, this, &TFormMain::webAuthenticate);
 }
 
-// The Chromium runtime starts with its profile, so only once a Chromium engine is needed: a
-// window whose tabs all use the compatibility engine never starts it.
-QWebEngineProfile *TFormMain::ChromiumProfile()
+// The Chromium module and runtime are loaded with the profile, so only once a Chromium engine
+// is needed: a window whose tabs all use the compatibility engine never maps them. Null when the
+// module cannot be loaded; the user is told once, and the compatibility engine goes on working.
+TChromiumProfile *TFormMain::ChromiumProfile()
 {
-    if (m_profile)
-        return m_profile;
-    if (m_profileSlot->Number() > 0) {
-        // Each window of the process names its profile anew: the engine keeps a closed
-        // profile's name in use for the rest of the run.
-        static int profiles = 0;
-        m_profile = new QWebEngineProfile(QStringLiteral("Lumetta-%1").arg(++profiles), this);
-        const QString storage = ProgramFolder + QStringLiteral("cache%1/").arg(m_profileSlot->Suffix());
-        m_profile->setPersistentStoragePath(storage);
-        m_profile->setCachePath(storage);
-        m_profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
-    } else {
-        m_profile = new QWebEngineProfile(this);
+    if (m_chromium)
+        return m_chromium;
+    QString error;
+    TChromiumModule *module = ChromiumModule(&error);
+    if (!module) {
+        static bool told = false;
+        if (!told) {
+            told = true;
+            std::fprintf(stderr, "[%s]: %s\n", "Quorinza", qPrintable(error));
+            QTimer::singleShot(0, [] { ShowMessageBox(ChromiumUnavailableText(), MB_OK | MB_ICONWARNING); });
+        }
+        LabelStatus->setText(ChromiumUnavailableText());
+        return nullptr;
     }
-    m_profile->setHttpAcceptLanguage(QStringLiteral("zh-CN"));
-    m_profile->setUrlRequestInterceptor(m_requestHeaders.get());
-    connect(m_profile, &QWebEngineProfile::downloadRequested, this, &TFormMain::crmBeforeDownload);
-    return m_profile;
+    const QString storage = m_profileSlot->Number() > 0
+                                ? ProgramFolder + QStringLiteral("cache%1/").arg(m_profileSlot->Suffix())
+                                : QString();
+    m_chromium = module->NewProfile(storage, this);
+    connect(m_chromium, &TChromiumProfile::DownloadRequested, this, &TFormMain::RequestDownload);
+    return m_chromium;
 }
 
 void TFormMain::BuildAddressBar()
@@ -662,10 +666,8 @@ void TFormMain::ReleaseResources()
     Favorites.reset();
     DownloadQueue.reset();
     PageLog.reset();
-    if (m_profile) {
-        m_profile->setUrlRequestInterceptor(nullptr);
-        disconnect(m_profile, nullptr, this, nullptr);
-    }
+    if (m_chromium)
+        disconnect(m_chromium, nullptr, this, nullptr);
     m_bossKey->Unregister();
     setAcceptDrops(false);
     m_db.Close();

@@ -18,15 +18,13 @@ class QPrinter;
 class TFormFindWebPage;
 class QWheelEvent;
 class QAuthenticator;
-class QWebEngineDownloadItem;
 class TIeNetwork;
 class QNetworkReply;
 class TProfileSlot;
 class TShortcuts;
-class TRequestHeaders;
 class QLabel;
 class QListWidget;
-class QWebEngineProfile;
+class TChromiumProfile;
 class TChromiumEngine;
 class TDomainKernel;
 class TEngine;
@@ -118,6 +116,7 @@ public:
     TBrowserTab *CurrentTab() const;
     TBrowserTab *FindTab(int id) const;
     TEngine *VisibleEngine(const TBrowserTab *tab) const;
+    // Null when the Chromium engine cannot be loaded.
     TChromiumEngine *CreateChromiumEngine(TTabSheet *sheet);
     TIeEngine *CreateIeEngine(TTabSheet *sheet);
     // A new tab; it opens behind the current one while Ctrl is held.
@@ -128,7 +127,8 @@ public:
     // The user's switch: the tab's page moves to the other engine, which is stored for its host.
     void SwitchKernel(TBrowserTab *tab);
     // A switch that a navigation asks for: the tab shows address in kernel; nothing is stored.
-    void ShowInKernel(TBrowserTab *tab, int kernel, const QString &address);
+    // False when the tab cannot show that engine (the Chromium engine could not be loaded).
+    bool ShowInKernel(TBrowserTab *tab, int kernel, const QString &address);
     void ShowKernelIcon(int kernel);
     void ShowAddress(const QString &url);
     void UpdateIeOnlyCaptions(int kernel);
@@ -168,7 +168,6 @@ public:
     void crmTitleChange(TChromiumEngine *engine, const QString &title);
     void crmStatusMessage(const QString &text);
     void crmBeforePopup(TChromiumEngine *engine, const QUrl &target);
-    void crmBeforeDownload(QWebEngineDownloadItem *item);
     void crmGetAuthCredentials(TChromiumEngine *engine, const QUrl &url, QAuthenticator *authenticator);
     void crmContextMenuCommand(TChromiumEngine *engine, int command, const QString &argument);
     void webDownloadBegin(TIeEngine *engine);
@@ -316,10 +315,9 @@ private:
     std::unique_ptr<class TApplicationMessageHook> m_messageHook;
     std::unique_ptr<TProfileSlot> m_profileSlot;
     QPointer<TCommonThread> m_serviceWorker;
-    QWebEngineProfile *ChromiumProfile();
-    QWebEngineProfile *m_profile = nullptr; // made by ChromiumProfile() on first use
+    TChromiumProfile *ChromiumProfile();
+    TChromiumProfile *m_chromium = nullptr; // made by ChromiumProfile() on first use
     TIeNetwork *m_ieNetwork;
-    std::unique_ptr<TRequestHeaders> m_requestHeaders;
     QPointer<QWidget> m_fullScreenView;
     QPointer<TTabSheet> m_fullScreenSheet; // where the full-screen view goes back to
     std::unique_ptr<TFinishSound> m_finishSound;

@@ -35,8 +35,8 @@ void TFormMain::RequestTabFavicon(TEngine *engine)
     QIcon icon;
     QString iconUrl;
     if (auto *chromium = qobject_cast<TChromiumEngine *>(engine->View())) {
-        icon = chromium->icon();
-        iconUrl = chromium->iconUrl().toString(QUrl::FullyEncoded);
+        icon = chromium->PageIcon();
+        iconUrl = chromium->PageIconUrl().toString(QUrl::FullyEncoded);
     } else if (auto *ie = qobject_cast<TIeEngine *>(engine->View())) {
         icon = ie->icon();
     }

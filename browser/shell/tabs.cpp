@@ -2,6 +2,7 @@
 #include "browser/engines/browser_tab.h"
 #include "browser/engines/certificate_prompt.h"
 #include "browser/engines/chromium_engine.h"
+#include "browser/engines/chromium_module.h"
 #include "browser/engines/dev_tools.h"
 #include "browser/engines/domain_kernel.h"
 #include "browser/engines/ie_engine.h"
@@ -62,7 +63,10 @@ void TFormMain::CreateTemplatePage()
 
 TChromiumEngine *TFormMain::CreateChromiumEngine(TTabSheet *sheet)
 {
-    auto *engine = new TChromiumEngine(ChromiumProfile(), sheet);
+    TChromiumProfile *profile = ChromiumProfile();
+    if (!profile)
+        return nullptr;
+    TChromiumEngine *engine = profile->NewEngine(sheet);
     engine->setObjectName(QStringLiteral("crm"));
     engine->setGeometry(sheet->EngineArea());
     ConnectChromiumEvents(engine);
@@ -105,15 +109,15 @@ void TFormMain::OpenTab(const QString &url, int kernel, bool inBackground)
     sheet->Strip.PageIndex = index;
 
     std::unique_ptr<TBrowserTab> tab;
-    if (kernel == KernelIe) {
-        TIeEngine *engine = CreateIeEngine(sheet);
-        engine->Load(address);
-        engine->raise();
-        tab = NewTabRecord(KernelIe, nullptr, sheet, engine);
-    } else {
-        TChromiumEngine *engine = CreateChromiumEngine(sheet);
+    // Without the Chromium engine the page opens in the compatibility engine.
+    if (TChromiumEngine *engine = kernel == KernelIe ? nullptr : CreateChromiumEngine(sheet)) {
         engine->Load(address);
         tab = NewTabRecord(KernelChromium, engine, sheet, nullptr);
+    } else {
+        TIeEngine *ie = CreateIeEngine(sheet);
+        ie->Load(address);
+        ie->raise();
+        tab = NewTabRecord(KernelIe, nullptr, sheet, ie);
     }
     TBrowserTab *record = tab.get();
     TabMap.emplace(QString::number(TabIdCounter), std::move(tab));
@@ -152,10 +156,8 @@ void TFormMain::NavigateCurrentTab(const QString &url)
     // keeps its own host's choice.
     if (DomainKernel) {
         const TKernelInfo stored = DomainKernel->FindKernel(url);
-        if (!stored.Domain.isEmpty() && stored.Kernel != tab->Kernel) {
-            ShowInKernel(tab, stored.Kernel, url);
+        if (!stored.Domain.isEmpty() && stored.Kernel != tab->Kernel && ShowInKernel(tab, stored.Kernel, url))
             return;
-        }
     }
     VisibleEngine(tab)->Load(url);
     if (DomainKernel)
@@ -174,17 +176,21 @@ void TFormMain::SwitchKernel(TBrowserTab *tab)
     const int target = tab->Kernel == KernelIe ? KernelChromium : KernelIe;
     const TEngine *shown = VisibleEngine(tab);
     const QString address = shown ? shown->Address() : QStringLiteral("about:blank");
-    if (DomainKernel)
+    if (ShowInKernel(tab, target, address) && DomainKernel)
         DomainKernel->StoreKernel(address, quint8(target));
-    ShowInKernel(tab, target, address);
 }
 
 // Moves a tab to an engine, which loads the address (unless it shows it already); the engine
 // left is parked on "about:blank". The address bar's picture follows only for the active tab.
-void TFormMain::ShowInKernel(TBrowserTab *tab, int kernel, const QString &address)
+bool TFormMain::ShowInKernel(TBrowserTab *tab, int kernel, const QString &address)
 {
-    if (!tab || tab->Kernel == KernelOptions || !tab->Sheet || tab->Kernel == kernel)
-        return;
+    if (!tab || tab->Kernel == KernelOptions || !tab->Sheet)
+        return false;
+    if (tab->Kernel == kernel)
+        return true;
+    // Without the Chromium engine the tab stays where it is.
+    if (kernel == KernelChromium && !tab->Browser && !ChromiumProfile())
+        return false;
     TTabSheet *sheet = tab->Sheet;
     const bool current = tab == CurrentTab();
     if (current) {
@@ -218,6 +224,7 @@ void TFormMain::ShowInKernel(TBrowserTab *tab, int kernel, const QString &addres
     if (current)
         UpdateIeOnlyCaptions(kernel);
     RelayoutEngine(tab);
+    return true;
 }
 
 void TFormMain::ShowKernelIcon(int kernel)

@@ -26,7 +26,7 @@ void TFormMain::NDeleteCacheClick()
     };
     targets.ClearCookiesAndSiteData = [this] {
         QMetaObject::invokeMethod(
-            this, [this] { ClearCookiesAndSiteData(*m_profile, *m_ieNetwork); }, Qt::QueuedConnection);
+            this, [this] { ClearCookiesAndSiteData(ChromiumProfile(), *m_ieNetwork); }, Qt::QueuedConnection);
     };
     targets.DataFolder = ProductDataFolder;
     TFormClearCache dialog(this, *m_config, std::move(targets));

@@ -351,7 +351,7 @@ TBrowserTab *TestEngineEvents::showPage(const QString &url, int kernel)
     if (kernel == KernelIe)
         return m_fixture->openAndWait(url, KernelIe);
     TBrowserTab *tab = form().FindTab(pages()->Page(1)->Tag);
-    QSignalSpy finished(tab->Browser.data(), &QWebEngineView::loadFinished);
+    QSignalSpy finished(webView(tab->Browser), &QWebEngineView::loadFinished);
     tab->Browser->Load(url);
     if (!finished.wait(15000))
         qWarning("page did not finish loading");
@@ -386,8 +386,8 @@ QMenu *TestEngineEvents::rightClick(TChromiumEngine *engine, const QPoint &pos,
                                     const std::function<bool(const QStringList &captions)> &complete)
 {
     for (int attempt = 0;; ++attempt) {
-        QTest::mouseMove(engine->focusProxy(), pos);
-        QTest::mouseClick(engine->focusProxy(), Qt::RightButton, {}, pos);
+        QTest::mouseMove(inputWidget(engine), pos);
+        QTest::mouseClick(inputWidget(engine), Qt::RightButton, {}, pos);
         if (!QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000))
             return nullptr;
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
@@ -425,12 +425,12 @@ void TestEngineEvents::chromiumLinkToNewWindowOpensTab()
 {
     MessageRecorder recorder(&form());
     TBrowserTab *tab = showPage(m_server->url(QStringLiteral("blank_link.html")), KernelChromium);
-    QTRY_VERIFY(tab->Browser->focusProxy());
+    QTRY_VERIFY(inputWidget(tab->Browser));
     const QPoint link = elementCentre(tab->Browser.data(), QStringLiteral("out"));
-    QTest::mouseMove(tab->Browser->focusProxy(), link);
+    QTest::mouseMove(inputWidget(tab->Browser), link);
     QTRY_COMPARE(form().LinkStatusText, m_server->url(QStringLiteral("two.html")));
 
-    QTest::mouseClick(tab->Browser->focusProxy(), Qt::LeftButton, {}, link);
+    QTest::mouseClick(inputWidget(tab->Browser), Qt::LeftButton, {}, link);
     QTRY_COMPARE(pages()->PageCount(), 4);
     QCOMPARE(recorder.messages.count(WM_POPUP), 1);
     QVERIFY(form().LinkStatusText.isEmpty());
@@ -572,7 +572,7 @@ void TestEngineEvents::chromiumRightClickMenu()
     QFETCH(QStringList, items);
     TBrowserTab *tab = showPage(m_server->url(QStringLiteral("menu.html")), KernelChromium);
     TChromiumEngine *engine = tab->Browser;
-    QTRY_VERIFY(engine->focusProxy());
+    QTRY_VERIFY(inputWidget(engine));
     QTRY_VERIFY(runJs(engine, QStringLiteral("document.getElementById('pic').complete")).toBool());
     QMenu *menu =
         rightClick(engine, elementCentre(engine, image ? QStringLiteral("pic") : QStringLiteral("text")),
@@ -604,7 +604,7 @@ void TestEngineEvents::viewSourceOpensNewTab()
 {
     const QString url = m_server->url(QStringLiteral("menu.html"));
     TBrowserTab *tab = showPage(url, KernelChromium);
-    QTRY_VERIFY(tab->Browser->focusProxy());
+    QTRY_VERIFY(inputWidget(tab->Browser));
     QMenu *menu = rightClick(tab->Browser, elementCentre(tab->Browser.data(), QStringLiteral("text")));
     QVERIFY(menu);
     QAction *viewSource = nullptr;
@@ -775,8 +775,8 @@ void TestEngineEvents::tabShortcuts()
     pages()->SetActivePageIndex(active);
     form().PageControl1Change();
     QWidget *view = form().VisibleEngine(form().CurrentTab())->View();
-    QTRY_VERIFY(addressBarFocused || qobject_cast<TIeEngine *>(view) || view->focusProxy());
-    QWidget *engineFocus = view->focusProxy() ? view->focusProxy() : view;
+    QTRY_VERIFY(addressBarFocused || inputWidget(view));
+    QWidget *engineFocus = inputWidget(view);
     QWidget *focus = addressBarFocused ? form().FrameBrowser1->EditUrl : engineFocus;
     focus->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), focus);
@@ -809,8 +809,8 @@ void TestEngineEvents::addressOfIeHostSwitchesToIe()
     showPage(m_server->url(page), KernelChromium);
     if (click) {
         QCOMPARE(int(tab->Kernel), int(KernelChromium));
-        QTRY_VERIFY(tab->Browser->focusProxy());
-        clickLink(tab->Browser->focusProxy(), elementCentre(tab->Browser.data(), QStringLiteral("go")));
+        QTRY_VERIFY(inputWidget(tab->Browser));
+        clickLink(inputWidget(tab->Browser), elementCentre(tab->Browser.data(), QStringLiteral("go")));
         QTRY_COMPARE(int(tab->Kernel), int(KernelIe));
     }
     const TKernelInfo own = form().DomainKernel->FindKernel(m_server->url());
@@ -945,7 +945,7 @@ void TestEngineEvents::chromiumEditableFieldMenu()
 {
     TBrowserTab *tab = showPage(m_server->url(QStringLiteral("field.html")), KernelChromium);
     TChromiumEngine *engine = tab->Browser;
-    QTRY_VERIFY(engine->focusProxy());
+    QTRY_VERIFY(inputWidget(engine));
     QGuiApplication::clipboard()->setText(QStringLiteral("粘贴的文字"));
     const QPoint field = elementCentre(engine, QStringLiteral("field"));
     runJs(engine, QStringLiteral("document.getElementById('field').focus()"));
@@ -972,7 +972,7 @@ void TestEngineEvents::chromiumEditableFieldMenu()
 void TestEngineEvents::emptyScriptWindowsAreNotKept()
 {
     TBrowserTab *tab = showPage(m_server->url(QStringLiteral("empty_windows.html")), KernelChromium);
-    QWebEnginePage *page = tab->Browser->page();
+    QWebEnginePage *page = webView(tab->Browser)->page();
     QTRY_VERIFY_WITH_TIMEOUT(page->findChildren<QWebEnginePage *>().isEmpty(), 15000);
     QCOMPARE(pages()->PageCount(), 3);
 }
@@ -997,8 +997,8 @@ void TestEngineEvents::otherProgramsAddressAsksFirst()
     TBrowserTab *tab = showPage(m_server->url(QStringLiteral("app_link.html")), kernel);
     QWidget *view = form().VisibleEngine(tab)->View();
     if (kernel == KernelChromium) {
-        QTRY_VERIFY(tab->Browser->focusProxy());
-        clickLink(tab->Browser->focusProxy(), elementCentre(tab->Browser.data(), QStringLiteral("app")));
+        QTRY_VERIFY(inputWidget(tab->Browser));
+        clickLink(inputWidget(tab->Browser), elementCentre(tab->Browser.data(), QStringLiteral("app")));
     } else {
         clickLink(view, elementCentre(tab->WebBrowser.data(), QStringLiteral("app")));
     }

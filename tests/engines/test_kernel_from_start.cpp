@@ -5,6 +5,7 @@
 #include "browser/engines/domain_kernel.h"
 #include "browser/engines/ie_engine.h"
 #include "tests/shell/main_window_fixture.h"
+#include "tests/support/engine_helpers.h"
 #include "tests/support/engine_test_main.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/test_site.h"
@@ -112,15 +113,15 @@ void TestKernelFromStart::parkedChromiumGivesItsRendererBack()
 
     form.ImageKernelClick();
     QTRY_VERIFY_WITH_TIMEOUT(tab->Loaded && tab->WebBrowser && tab->WebBrowser->Address() == url, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(chromium->page()->lifecycleState(), QWebEnginePage::LifecycleState::Discarded,
-                              10000);
+    QTRY_COMPARE_WITH_TIMEOUT(webView(chromium)->page()->lifecycleState(),
+                              QWebEnginePage::LifecycleState::Discarded, 10000);
     QCOMPARE(chromium->Address(), QStringLiteral("about:blank"));
 
     // Back to Chromium: the same engine, alive again, on the page.
     form.ImageKernelClick();
     QCOMPARE(tab->Browser, chromium);
     QTRY_VERIFY_WITH_TIMEOUT(tab->Loaded && chromium->Address() == url, 20000);
-    QCOMPARE(chromium->page()->lifecycleState(), QWebEnginePage::LifecycleState::Active);
+    QCOMPARE(webView(chromium)->page()->lifecycleState(), QWebEnginePage::LifecycleState::Active);
     QCOMPARE(chromium->PageTitle(), QStringLiteral("Old site"));
 }
 

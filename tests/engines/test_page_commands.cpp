@@ -168,7 +168,7 @@ TBrowserTab *TestPageCommands::show(const QString &page, int kernel)
     if (kernel == KernelIe)
         return m_fixture->openAndWait(url, KernelIe);
     TBrowserTab *tab = startTab();
-    QSignalSpy finished(tab->Browser.data(), &QWebEngineView::loadFinished);
+    QSignalSpy finished(webView(tab->Browser), &QWebEngineView::loadFinished);
     tab->Browser->Load(url);
     if (!finished.wait(15000))
         qWarning("page did not finish loading");
@@ -215,7 +215,7 @@ void TestPageCommands::zoomPerKernel()
     TBrowserTab *tab = show(QStringLiteral("find.html"), kernel);
     QVERIFY(tab);
     const auto engineZoom = [tab] {
-        return tab->Kernel == KernelIe ? ieBodyZoom(tab->WebBrowser) : tab->Browser->zoomFactor();
+        return tab->Kernel == KernelIe ? ieBodyZoom(tab->WebBrowser) : tab->Browser->ZoomFactor();
     };
     const auto texts = [this] {
         return form().bsSkinPopupMenuBrowser1->NPopPageZoom->title() + QLatin1Char('|') +
@@ -250,7 +250,7 @@ void TestPageCommands::findInChromium()
 {
     TBrowserTab *tab = show(QStringLiteral("find.html"), KernelChromium);
     FindRecorder recorder(&form());
-    QSignalSpy results(tab->Browser->page(), &QWebEnginePage::findTextFinished);
+    QSignalSpy results(webView(tab->Browser)->page(), &QWebEnginePage::findTextFinished);
     // Chromium reports a search in steps; the last report carries the whole count.
     const auto activeMatch = [&results](int expectedCount) {
         for (int wait = 0; wait < 50; ++wait) {
@@ -442,13 +442,13 @@ void TestPageCommands::devTools()
     for (int round = 0; round < 2; ++round) {
         sendKey(&form(), QEvent::KeyRelease, Qt::Key_F12);
         QVERIFY(tab->DevToolsOpen && tab->DevTools && tab->DevToolsSplitter);
-        QVERIFY(tab->Browser->page()->devToolsPage());
+        QVERIFY(webView(tab->Browser)->page()->devToolsPage());
         QCOMPARE(tab->DevToolsSplitter->height(), 4);
         QCOMPARE(tab->DevTools->height(), TDevToolsSplitter::DefaultToolsHeight);
         QCOMPARE(tab->Browser->height(), fullHeight - 244);
         sendKey(&form(), QEvent::KeyRelease, Qt::Key_F12);
         QVERIFY(!tab->DevToolsOpen && !tab->DevTools && !tab->DevToolsSplitter);
-        QVERIFY(!tab->Browser->page()->devToolsPage());
+        QVERIFY(!webView(tab->Browser)->page()->devToolsPage());
         QCOMPARE(tab->Browser->height(), fullHeight);
     }
 

@@ -288,14 +288,14 @@ void TestTabs::typingAndClickingWorkInBothEngines()
     QVERIFY(tab);
     if (kernel == 0) {
         TChromiumEngine *engine = tab->Browser;
-        QTRY_VERIFY(engine->focusProxy());
+        QTRY_VERIFY(inputWidget(engine));
         runJs(engine, QStringLiteral("document.getElementById('q').focus()"));
         engine->setFocus();
-        QTest::keyClicks(engine->focusProxy(), QStringLiteral("abc"));
+        QTest::keyClicks(inputWidget(engine), QStringLiteral("abc"));
         QTRY_COMPARE(runJs(engine, QStringLiteral("document.getElementById('q').value")).toString(),
                      QStringLiteral("abc"));
         const QPoint link = elementCentre(engine, QStringLiteral("next"));
-        QTest::mouseClick(engine->focusProxy(), Qt::LeftButton, {}, link);
+        QTest::mouseClick(inputWidget(engine), Qt::LeftButton, {}, link);
     } else {
         TIeEngine *engine = tab->WebBrowser;
         runJs(engine, QStringLiteral("document.getElementById('q').focus()"));

@@ -1,11 +1,11 @@
 // The service panels against the service of our own: pages from the service, the script
 // bridge and its origin check, and the software market's downloads.
 #include "browser/downloads/download_queue.h"
+#include "browser/engines/chromium/panel_page.h"
 #include "browser/services/form_about.h"
 #include "browser/services/form_courier.h"
 #include "browser/services/form_manage_software.h"
 #include "browser/services/form_net_bank.h"
-#include "browser/services/panel_page.h"
 #include "browser/store/db.h"
 #include "common/messages.h"
 #include "common/qrn_const.h"
@@ -44,15 +44,21 @@ protected:
     }
 };
 
-bool loaded(QWebEngineView *view, const QString &title)
+// A panel's web view.
+QWebEngineView *web(QWidget *panelView)
 {
-    return QTest::qWaitFor([&] { return view->title() == title; }, 20000);
+    return qobject_cast<QWebEngineView *>(panelView);
 }
 
-void runScript(QWebEngineView *view, const QString &script)
+bool loaded(QWidget *view, const QString &title)
+{
+    return QTest::qWaitFor([&] { return web(view)->title() == title; }, 20000);
+}
+
+void runScript(QWidget *view, const QString &script)
 {
     bool done = false;
-    view->page()->runJavaScript(script, [&done](const QVariant &) { done = true; });
+    web(view)->page()->runJavaScript(script, [&done](const QVariant &) { done = true; });
     if (!QTest::qWaitFor([&done] { return done; }, 20000))
         qWarning("script did not answer");
 }
@@ -123,14 +129,14 @@ private slots:
         panel.show();
         QCOMPARE(panel.PageControl1->count(), 3);
         QCOMPARE(panel.PageControl1->tabText(2), QStringLiteral("国际货运"));
-        for (QWebEngineView *view : {panel.crm1, panel.crm2, panel.crm3})
+        for (QWidget *view : {panel.crm1, panel.crm2, panel.crm3})
             QVERIFY(loaded(view, QStringLiteral("快递")));
-        QCOMPARE(panel.crm3->url().toString(),
+        QCOMPARE(web(panel.crm3)->url().toString(),
                  m_service->url() + "home/index.php?s=/Courier/index/category/2");
 
         runScript(panel.crm1, QStringLiteral("alert('quorin:http://example.com/b')"));
         QCOMPARE(boxes.texts.size(), 1);
-        panel.crm2->load(QUrl(m_server->url(QStringLiteral("page.html"))));
+        web(panel.crm2)->load(QUrl(m_server->url(QStringLiteral("page.html"))));
         QVERIFY(loaded(panel.crm2, QStringLiteral("Other")));
         runScript(panel.crm2, QStringLiteral("alert('QUORIN:http://example.com/evil')"));
         QCOMPARE(boxes.texts.size(), 2);

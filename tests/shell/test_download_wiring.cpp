@@ -9,8 +9,8 @@
 #include "browser/engines/domain_kernel.h"
 #include "browser/engines/ie_engine.h"
 #include "browser/shell/browser_menu.h"
-#include "common/messages.h"
 #include "browser/store/config.h"
+#include "common/messages.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/engine_helpers.h"
 #include "tests/support/engine_test_main.h"
@@ -143,7 +143,7 @@ void TestDownloadWiring::clickDownloadLink(int kernel)
     if (kernel == KernelIe)
         tab->WebBrowser->page()->mainFrame()->evaluateJavaScript(click);
     else
-        tab->Browser->page()->runJavaScript(click);
+        webView(tab->Browser)->page()->runJavaScript(click);
 }
 
 void TestDownloadWiring::pageDownloadBecomesStoredTaskAndFile_data()

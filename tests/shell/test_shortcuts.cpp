@@ -98,9 +98,9 @@ QWidget *TestShortcuts::focusIn(const QString &place)
     const int kernel = place == QLatin1String("IE page") ? KernelIe : KernelChromium;
     m_keyTab = m_fixture->openAndWait(m_server->url(QStringLiteral("keys.html")), kernel);
     QWidget *view = form().VisibleEngine(m_keyTab)->View();
-    if (kernel == KernelChromium && !QTest::qWaitFor([view] { return view->focusProxy() != nullptr; }, 10000))
+    if (!QTest::qWaitFor([view] { return inputWidget(view) != nullptr; }, 10000))
         return nullptr;
-    QWidget *target = view->focusProxy() ? view->focusProxy() : view;
+    QWidget *target = inputWidget(view);
     target->setFocus();
     return target;
 }
@@ -196,7 +196,7 @@ void TestShortcuts::returnThatClosedADialogStaysThere()
     TBrowserTab *tab = m_fixture->openAndWait(m_server->url(QStringLiteral("white.html")), KernelChromium);
     QLineEdit *edit = form().FrameBrowser1->EditUrl;
     edit->setFocus();
-    QSignalSpy loads(tab->Browser.data(), &QWebEngineView::loadStarted);
+    QSignalSpy loads(webView(tab->Browser), &QWebEngineView::loadStarted);
     bool answered = false;
     ModalWatch enter(10, [&](QWidget *modal) {
         auto *dialog = qobject_cast<TFormAddToFav *>(modal);

@@ -2,21 +2,37 @@
 
 // Scripts and page positions in either engine, and the engines as rows of a table-driven test.
 
-#include "browser/engines/chromium_engine.h"
+#include "browser/engines/chromium/chromium_view.h"
 #include "browser/engines/domain_kernel.h"
 #include "browser/engines/ie_engine.h"
 
 #include <QPoint>
 #include <QTest>
 #include <QVariant>
+#include <QWebEngineView>
 #include <QWebFrame>
+
+// The web view inside a tab's Chromium engine.
+inline QWebEngineView *webView(TChromiumEngine *engine)
+{
+    return static_cast<TChromiumView *>(engine)->WebView();
+}
+
+// The widget that takes an engine's keys and clicks: the Chromium page's render widget (null
+// until the page has one), or the compatibility engine's view itself.
+inline QWidget *inputWidget(QWidget *engineView)
+{
+    if (auto *chromium = qobject_cast<TChromiumEngine *>(engineView))
+        return webView(chromium)->focusProxy();
+    return engineView;
+}
 
 // Runs script in the page and waits for its result: the Chromium engine answers later.
 inline QVariant runJs(TChromiumEngine *engine, const QString &script)
 {
     QVariant result;
     bool done = false;
-    engine->page()->runJavaScript(script, [&](const QVariant &value) {
+    webView(engine)->page()->runJavaScript(script, [&](const QVariant &value) {
         result = value;
         done = true;
     });

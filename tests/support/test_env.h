@@ -15,7 +15,8 @@ public:
     QString root() const;
     // A fresh copy of the template data file; each call gives a new file.
     QString freshDataFile(const QString &name = QStringLiteral("data.dat")) const;
-    // A fresh program folder ("<root>/prog-N/") holding dat/data.dat, res/ and tools/.
+    // A fresh program folder ("<root>/prog-N/") holding dat/data.dat, res/, tools/ and the
+    // Chromium module.
     QString freshProgramFolder() const;
 
 private:

@@ -1,4 +1,4 @@
-#include "browser/services/panel_page.h"
+#include "browser/engines/chromium/panel_page.h"
 
 #include "common/messages.h"
 
@@ -58,8 +58,8 @@ bool TPanelPage::javaScriptPrompt(const QUrl &origin, const QString &message, co
     return Bridge(origin, message) || QWebEnginePage::javaScriptPrompt(origin, message, defaultValue, result);
 }
 
-QWebEngineView *NewPanelView(QDialog *panel, QObject *mainWindow, const QString &baseUrl, const QString &path,
-                             QWebEngineProfile *profile)
+QWebEngineView *NewPanelWebView(QDialog *panel, QObject *mainWindow, const QString &baseUrl,
+                                const QString &path, QWebEngineProfile *profile)
 {
     auto *view = new QWebEngineView(panel);
     auto *page = profile ? new TPanelPage(QUrl(baseUrl), profile, view) : new TPanelPage(QUrl(baseUrl), view);

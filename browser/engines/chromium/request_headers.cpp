@@ -1,4 +1,4 @@
-#include "browser/engines/request_headers.h"
+#include "browser/engines/chromium/request_headers.h"
 
 void TRequestHeaders::interceptRequest(QWebEngineUrlRequestInfo &info)
 {

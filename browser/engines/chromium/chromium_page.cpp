@@ -1,4 +1,4 @@
-#include "browser/engines/chromium_page.h"
+#include "browser/engines/chromium/chromium_page.h"
 
 #include "browser/engines/certificate_prompt.h"
 #include "browser/engines/external_scheme.h"

@@ -37,5 +37,5 @@ private:
 
 // A web view of a panel showing baseUrl + path. A bridge request posts message 2026 (an IE
 // tab) to the main window and closes the panel with the OK result.
-QWebEngineView *NewPanelView(QDialog *panel, QObject *mainWindow, const QString &baseUrl, const QString &path,
-                             QWebEngineProfile *profile = nullptr);
+QWebEngineView *NewPanelWebView(QDialog *panel, QObject *mainWindow, const QString &baseUrl,
+                                const QString &path, QWebEngineProfile *profile);

@@ -1,0 +1,258 @@
+#include "browser/engines/chromium/chromium_view.h"
+
+#include "browser/engines/chromium/chromium_page.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPointer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWebEngineContextMenuData>
+#include <QWebEngineHistory>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+TChromiumView::TChromiumView(QWebEngineProfile *profile, QWidget *parent)
+    : TChromiumEngine(parent), m_view(new QWebEngineView(this)),
+      m_page(new TChromiumPage(profile, ScriptDialogs, m_view))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    setFocusProxy(m_view);
+    m_view->setPage(m_page);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_page->settings()->setDefaultTextEncoding(QStringLiteral("gb2312"));
+    connect(m_view, &QWidget::customContextMenuRequested, this, &TChromiumView::ShowContextMenu);
+    connect(m_view, &QWebEngineView::urlChanged, this, &TChromiumEngine::AddressChanged);
+    connect(m_view, &QWebEngineView::titleChanged, this, &TChromiumEngine::TitleChanged);
+    connect(m_view, &QWebEngineView::iconChanged, this, &TChromiumEngine::IconChanged);
+    connect(m_view, &QWebEngineView::loadStarted, this, [this] {
+        m_loading = true;
+        emit LoadingStateChanged(true);
+    });
+    connect(m_view, &QWebEngineView::loadFinished, this, [this] {
+        m_loading = false;
+        emit LoadingStateChanged(false);
+        // Not from inside the engine's own report: discarding replaces the page's contents.
+        if (m_parked)
+            QMetaObject::invokeMethod(this, &TChromiumView::DiscardIfParked, Qt::QueuedConnection);
+    });
+    connect(m_page, &QWebEnginePage::linkHovered, this, &TChromiumEngine::StatusText);
+    connect(m_page, &TChromiumPage::NavigationStarting, this, &TChromiumEngine::NavigationStarting);
+    connect(m_page, &TChromiumPage::PopupRequested, this, &TChromiumEngine::PopupRequested);
+    connect(m_page, &QWebEnginePage::authenticationRequired, this, &TChromiumEngine::AuthenticationRequired);
+    connect(m_page, &QWebEnginePage::windowCloseRequested, this, &TChromiumEngine::CloseRequested);
+}
+
+// The page may report a cancelled load while it is torn down with the view.
+TChromiumView::~TChromiumView()
+{
+    CloseDevTools();
+    m_page->disconnect(this);
+    m_view->disconnect(this);
+    disconnect();
+}
+
+void TChromiumView::Load(const QString &address)
+{
+    ScriptDialogs.Reset();
+    m_view->load(AddressToUrl(address));
+}
+
+QString TChromiumView::Address() const
+{
+    const QUrl current = m_page->url();
+    return current.isEmpty() ? QStringLiteral("about:blank") : current.toString(QUrl::FullyEncoded);
+}
+
+QString TChromiumView::PageTitle() const
+{
+    return m_page->title();
+}
+
+void TChromiumView::GoBack()
+{
+    m_view->back();
+}
+
+void TChromiumView::GoForward()
+{
+    m_view->forward();
+}
+
+void TChromiumView::Reload()
+{
+    m_view->reload();
+}
+
+void TChromiumView::StopLoading()
+{
+    m_view->stop();
+}
+
+void TChromiumView::Park()
+{
+    m_parked = true;
+    hide();
+    Load(QStringLiteral("about:blank"));
+}
+
+void TChromiumView::DiscardIfParked()
+{
+    if (m_parked && !isVisible() && !m_loading && m_page->url() == QUrl(QStringLiteral("about:blank")))
+        m_page->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+}
+
+void TChromiumView::showEvent(QShowEvent *event)
+{
+    m_parked = false;
+    TChromiumEngine::showEvent(event);
+}
+
+QIcon TChromiumView::PageIcon() const
+{
+    return m_page->icon();
+}
+
+QUrl TChromiumView::PageIconUrl() const
+{
+    return m_page->iconUrl();
+}
+
+double TChromiumView::ZoomFactor() const
+{
+    return m_page->zoomFactor();
+}
+
+void TChromiumView::SetZoomFactor(double factor)
+{
+    m_page->setZoomFactor(factor);
+}
+
+void TChromiumView::FindText(const QString &text, bool forward, bool matchCase)
+{
+    QWebEnginePage::FindFlags flags;
+    if (!forward)
+        flags |= QWebEnginePage::FindBackward;
+    if (matchCase)
+        flags |= QWebEnginePage::FindCaseSensitively;
+    // A changed letter-case rule needs a new search.
+    if (m_finding && m_findMatchCase != matchCase)
+        m_page->findText(QString());
+    m_finding = true;
+    m_findMatchCase = matchCase;
+    m_page->findText(text, flags);
+}
+
+void TChromiumView::StopFinding()
+{
+    m_page->findText(QString());
+    // Stopping leaves the last match selected; the page drops it after that.
+    m_page->runJavaScript(QStringLiteral("window.getSelection().removeAllRanges();"));
+}
+
+void TChromiumView::RequestSource(const std::function<void(const QString &, const QString &)> &done)
+{
+    QPointer<QWebEnginePage> page(m_page);
+    m_page->runJavaScript(QStringLiteral("document.characterSet"), [page, done](const QVariant &set) {
+        if (page)
+            page->toHtml([done, encoding = set.toString()](const QString &html) { done(html, encoding); });
+    });
+}
+
+void TChromiumView::Print(QPrinter &printer, const std::function<void()> &done)
+{
+    m_page->print(&printer, [done](bool) { done(); });
+}
+
+QWidget *TChromiumView::OpenDevTools(QWidget *parent)
+{
+    CloseDevTools();
+    m_devTools = new QWebEngineView(parent);
+    auto *toolsPage = new QWebEnginePage(m_page->profile(), m_devTools);
+    m_devTools->setPage(toolsPage);
+    m_page->setDevToolsPage(toolsPage);
+    return m_devTools;
+}
+
+void TChromiumView::CloseDevTools()
+{
+    if (!m_devTools)
+        return;
+    m_page->setDevToolsPage(nullptr);
+    delete m_devTools.data();
+}
+
+QMenu *TChromiumView::CreateContextMenu(const QUrl &imageUrl, bool editable, int editFlags)
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QString image = imageUrl.toString(QUrl::FullyEncoded);
+    const auto add = [this, menu, image](int command, const QString &caption,
+                                         const std::function<void()> &own) {
+        QAction *action = menu->addAction(caption);
+        action->setData(command);
+        connect(action, &QAction::triggered, this, [this, command, image, own] {
+            if (own)
+                own();
+            else
+                emit ContextCommand(command, image);
+        });
+        return action;
+    };
+    const auto pageAction = [this](QWebEnginePage::WebAction action) {
+        return [this, action] { m_page->triggerAction(action); };
+    };
+    add(CmdBack, QStringLiteral("后退(&B)"), [this] {
+        GoBack();
+    })->setEnabled(m_page->history()->canGoBack());
+    add(CmdForward, QStringLiteral("前进(&F)"), [this] {
+        GoForward();
+    })->setEnabled(m_page->history()->canGoForward());
+    menu->addSeparator();
+    add(CmdPrint, QStringLiteral("打印(&P)"), nullptr);
+    add(CmdViewSource, QStringLiteral("查看网页源代码(&V)"), nullptr);
+    menu->addSeparator();
+    add(CmdRefresh, QStringLiteral("刷新"), [this] { Reload(); });
+    add(CmdSelectAll, QStringLiteral("全选"), pageAction(QWebEnginePage::SelectAll));
+    add(CmdCut, QStringLiteral("剪切"), pageAction(QWebEnginePage::Cut));
+    add(CmdCopy, QStringLiteral("复制"), pageAction(QWebEnginePage::Copy));
+    if (editable) {
+        const auto can = [editFlags](QWebEngineContextMenuData::EditFlag flag) {
+            return (editFlags & flag) != 0;
+        };
+        add(CmdPaste, QStringLiteral("粘贴"), pageAction(QWebEnginePage::Paste))
+            ->setEnabled(can(QWebEngineContextMenuData::CanPaste));
+        add(CmdDelete, QStringLiteral("删除"), [this] {
+            m_page->runJavaScript(QStringLiteral("document.execCommand('delete')"));
+        })->setEnabled(can(QWebEngineContextMenuData::CanDelete));
+        menu->addSeparator();
+        add(CmdUndo, QStringLiteral("撤销"), pageAction(QWebEnginePage::Undo))
+            ->setEnabled(can(QWebEngineContextMenuData::CanUndo));
+        add(CmdRedo, QStringLiteral("重做"), pageAction(QWebEnginePage::Redo))
+            ->setEnabled(can(QWebEngineContextMenuData::CanRedo));
+    }
+    menu->addSeparator();
+    add(CmdAddFavorite, QStringLiteral("添加到收藏夹"), nullptr);
+    add(CmdSavePage, QStringLiteral("网页另存为"), nullptr);
+    if (!imageUrl.isEmpty()) {
+        menu->addSeparator();
+        add(CmdSaveImage, QStringLiteral("图片另存为..."), nullptr);
+        add(CmdCopyImageAddress, QStringLiteral("复制图片地址"), nullptr);
+        add(CmdOpenImageInNewTab, QStringLiteral("在新标签中打开图片"), nullptr);
+    }
+    menu->addSeparator();
+    add(CmdInspect, QStringLiteral("审查元素"), nullptr);
+    return menu;
+}
+
+void TChromiumView::ShowContextMenu(const QPoint &pos)
+{
+    const QWebEngineContextMenuData &data = m_page->contextMenuData();
+    const bool image = data.isValid() && data.mediaType() == QWebEngineContextMenuData::MediaTypeImage;
+    const bool editable = data.isValid() && data.isContentEditable();
+    CreateContextMenu(image ? data.mediaUrl() : QUrl(), editable, editable ? int(data.editFlags()) : 0)
+        ->popup(m_view->mapToGlobal(pos));
+}

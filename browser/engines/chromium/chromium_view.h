@@ -1,0 +1,66 @@
+#pragma once
+
+#include "browser/engines/chromium_engine.h"
+#include "browser/engines/script_dialog_guard.h"
+
+#include <QPointer>
+
+class QMenu;
+class QWebEngineProfile;
+class QWebEngineView;
+class TChromiumPage;
+
+// The Chromium engine of a tab: a QWebEngineView filling the engine's widget.
+class TChromiumView : public TChromiumEngine
+{
+    Q_OBJECT
+public:
+    TChromiumView(QWebEngineProfile *profile, QWidget *parent);
+    ~TChromiumView() override;
+
+    QWebEngineView *WebView() const { return m_view; }
+    TChromiumPage *ChromiumPage() const { return m_page; }
+
+    void Load(const QString &address) override;
+    QString Address() const override;
+    QString PageTitle() const override;
+    bool IsLoading() const override { return m_loading; }
+    void GoBack() override;
+    void GoForward() override;
+    void Reload() override;
+    void StopLoading() override;
+
+    void Park() override;
+    QIcon PageIcon() const override;
+    QUrl PageIconUrl() const override;
+    double ZoomFactor() const override;
+    void SetZoomFactor(double factor) override;
+    void FindText(const QString &text, bool forward, bool matchCase) override;
+    void StopFinding() override;
+    void RequestSource(const std::function<void(const QString &, const QString &)> &done) override;
+    void Print(QPrinter &printer, const std::function<void()> &done) override;
+    QWidget *OpenDevTools(QWidget *parent) override;
+    void CloseDevTools() override;
+
+    // The right-click menu for what lies under the pointer (image address empty when none); in an
+    // editable field it carries the engine's editing commands too, enabled as the field allows.
+    QMenu *CreateContextMenu(const QUrl &imageUrl, bool editable = false, int editFlags = 0);
+
+    TScriptDialogGuard ScriptDialogs;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void ShowContextMenu(const QPoint &pos);
+    void DiscardIfParked();
+
+    QWebEngineView *m_view;
+    TChromiumPage *m_page;
+    QPointer<QWebEngineView> m_devTools;
+    bool m_loading = false;
+    bool m_parked = false;
+    // Chromium goes on with a search of the same text under its first letter-case rule.
+    bool m_findMatchCase = false;
+    bool m_finding = false;
+};

@@ -1,0 +1,31 @@
+// The entry the browser looks up when it loads this module.
+#include "browser/engines/chromium/panel_page.h"
+#include "browser/engines/chromium/web_profile.h"
+
+#include <QDialog>
+#include <QWebEngineView>
+
+namespace
+{
+class TWebEngineModule : public TChromiumModule
+{
+public:
+    TChromiumProfile *NewProfile(const QString &storageFolder, QObject *parent) override
+    {
+        return new TWebProfile(storageFolder, parent);
+    }
+
+    QWidget *NewPanelView(QDialog *panel, QObject *mainWindow, const QString &baseUrl, const QString &path,
+                          TChromiumProfile *profile) override
+    {
+        return NewPanelWebView(panel, mainWindow, baseUrl, path,
+                               profile ? static_cast<TWebProfile *>(profile)->Profile() : nullptr);
+    }
+};
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) TChromiumModule *PelvaneChromiumModule()
+{
+    static TWebEngineModule module;
+    return &module;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QDialog;
+class QWidget;
+class TChromiumEngine;
+
+// A Chromium profile: the storage, cache and downloads its engines and views share.
+class TChromiumProfile : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual TChromiumEngine *NewEngine(QWidget *parent) = 0;
+    // Cookies, HTTP cache and visited links.
+    virtual void ClearCookiesAndSiteData() = 0;
+
+signals:
+    // A page started a download; the profile's own download was refused.
+    void DownloadRequested(const QString &url, const QString &fileName, qint64 totalSize);
+};
+
+// What the Chromium module offers. Everything that uses the Chromium engine's libraries lives
+// in that module, so a browser that never shows a Chromium page never maps them.
+class TChromiumModule
+{
+public:
+    // A profile that keeps its data in storageFolder, or nothing on disk when that is empty.
+    virtual TChromiumProfile *NewProfile(const QString &storageFolder, QObject *parent) = 0;
+    // The web view of a service panel showing baseUrl + path, in `profile` (the shared default
+    // one when null). A page of the service may ask the main window for an IE tab through a
+    // script dialog starting "QUORIN:" (message 2026); the panel then closes with the OK result.
+    virtual QWidget *NewPanelView(QDialog *panel, QObject *mainWindow, const QString &baseUrl,
+                                  const QString &path, TChromiumProfile *profile) = 0;
+
+protected:
+    ~TChromiumModule() = default;
+};
+
+// The module, loaded on the first call from the program folder (or already linked in).
+// Null when it cannot be loaded; `error` then says why.
+TChromiumModule *ChromiumModule(QString *error = nullptr);
+// What the user is told when the module cannot be loaded.
+QString ChromiumUnavailableText();

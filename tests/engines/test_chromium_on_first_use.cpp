@@ -1,0 +1,150 @@
+// The real browser maps the Chromium engine's libraries only once a Chromium page is needed:
+// started on a host stored for the compatibility engine it never maps them, and a new tab
+// (Ctrl+T, a Chromium tab) does. Without its Chromium module it shows pages in the
+// compatibility engine and says why.
+#include "browser/engines/domain_kernel.h"
+#include "browser/store/config.h"
+#include "browser/store/db.h"
+#include "tests/support/local_http_server.h"
+#include "tests/support/test_env.h"
+#include "tests/support/test_site.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+namespace
+{
+bool MapsChromium(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt5WebEngineCore");
+}
+
+int PageRequests(const LocalHttpServer &server, bool byChromium)
+{
+    int count = 0;
+    for (const QJsonObject &request : server.requests()) {
+        const QString agent = request.value(QStringLiteral("headers"))
+                                  .toObject()
+                                  .value(QStringLiteral("User-Agent"))
+                                  .toString();
+        count += request.value(QStringLiteral("path")).toString() == QLatin1String("/page.html") &&
+                 agent.contains(QLatin1String("QtWebEngine")) == byChromium;
+    }
+    return count;
+}
+
+// The visible windows of a process, once it shows at least `atLeast` of them.
+QStringList Windows(qint64 pid, int atLeast)
+{
+    QStringList windows;
+    QTest::qWaitFor(
+        [&] {
+            QProcess search;
+            search.start(QStringLiteral("xdotool"),
+                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                          QString::number(pid)});
+            search.waitForFinished(10000);
+            windows = QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+            return windows.size() >= atLeast;
+        },
+        60000);
+    return windows;
+}
+} // namespace
+
+class TestChromiumOnFirstUse : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void compatibilityPageLeavesChromiumUnmapped();
+    void withoutTheModulePagesOpenInTheCompatibilityEngine();
+
+private:
+    // Pelvane1 copied into a program folder of its own (beside the module unless told otherwise)
+    // and started on `url`; `compatibilityHost` stores its host for the compatibility engine.
+    bool StartBrowser(const QString &url, bool compatibilityHost, bool withModule);
+
+    std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<TestSite> m_site;
+    std::unique_ptr<LocalHttpServer> m_server;
+    QProcess m_browser;
+};
+
+void TestChromiumOnFirstUse::init()
+{
+    m_env = std::make_unique<TestEnv>();
+    m_site = std::make_unique<TestSite>();
+    QVERIFY(m_site->write(QStringLiteral("page.html"),
+                          "<html><head><title>Old site</title></head><body>old site</body></html>"));
+    m_server = std::make_unique<LocalHttpServer>(m_site->path());
+    QVERIFY(m_server->isRunning());
+}
+
+void TestChromiumOnFirstUse::cleanup()
+{
+    m_browser.terminate();
+    if (!m_browser.waitForFinished(20000))
+        m_browser.kill();
+    m_browser.waitForFinished();
+    m_server.reset();
+}
+
+bool TestChromiumOnFirstUse::StartBrowser(const QString &url, bool compatibilityHost, bool withModule)
+{
+    const QString program = m_env->freshProgramFolder();
+    if (!withModule)
+        QFile::remove(program + QStringLiteral("libpelvane_chromium.so"));
+    if (!QFile::copy(QStringLiteral(LUMETTA_BUILD_DIR "/Pelvane1"), program + QStringLiteral("Pelvane1")))
+        return false;
+    {
+        TDb db;
+        if (!db.Open(program + QStringLiteral("dat/data.dat")))
+            return false;
+        TConfig config(db);
+        config.WriteSetting(3, QString());
+        config.WriteSetting(13, QStringLiteral("0"));
+        if (compatibilityHost)
+            TDomainKernel(db).StoreKernel(url, KernelIe);
+    }
+    m_browser.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_browser.start(program + QStringLiteral("Pelvane1"), {url});
+    return m_browser.waitForStarted();
+}
+
+void TestChromiumOnFirstUse::compatibilityPageLeavesChromiumUnmapped()
+{
+    const QString url = m_server->url(QStringLiteral("page.html"));
+    QVERIFY(StartBrowser(url, true, true));
+    const qint64 pid = m_browser.processId();
+    const QStringList windows = Windows(pid, 1);
+    QVERIFY2(!windows.isEmpty(), "the browser shows no window");
+    QVERIFY(QTest::qWaitFor([&] { return PageRequests(*m_server, false) > 0; }, 30000));
+    // Settled: the page, its icon and the start-up work are done.
+    QTest::qWait(2000);
+    QCOMPARE(PageRequests(*m_server, true), 0);
+    QVERIFY(!MapsChromium(pid));
+
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("windowfocus"), QStringLiteral("--sync"), windows.first()});
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+t")});
+    QVERIFY(QTest::qWaitFor([&] { return MapsChromium(pid); }, 30000));
+    QCOMPARE(m_browser.state(), QProcess::Running);
+}
+
+void TestChromiumOnFirstUse::withoutTheModulePagesOpenInTheCompatibilityEngine()
+{
+    QVERIFY(StartBrowser(m_server->url(QStringLiteral("page.html")), false, false));
+    // The page of a Chromium host is shown by the compatibility engine; a message box says why.
+    QVERIFY(QTest::qWaitFor([&] { return PageRequests(*m_server, false) > 0; }, 30000));
+    QCOMPARE(Windows(m_browser.processId(), 2).size(), 2);
+    QCOMPARE(m_browser.state(), QProcess::Running);
+    QCOMPARE(PageRequests(*m_server, true), 0);
+    QVERIFY(!MapsChromium(m_browser.processId()));
+}
+
+QTEST_GUILESS_MAIN(TestChromiumOnFirstUse)
+#include "test_chromium_on_first_use.moc"
