@@ -30,7 +30,8 @@ public:
 // The URL an engine loads for a typed address (no scheme: http; a path: a file).
 QUrl AddressToUrl(const QString &address);
 
-// A Qt web view as an engine: both views name these operations alike.
+// A Qt web view class as an engine (the compatibility engine is one; the Chromium engine lives
+// in its own module).
 template <typename WebView> class TEngineView : public WebView, public TEngine
 {
 public:
