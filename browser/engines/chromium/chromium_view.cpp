@@ -15,7 +15,7 @@
 
 TChromiumView::TChromiumView(QWebEngineProfile *profile, QWidget *parent)
     : TChromiumEngine(parent), m_view(new QWebEngineView(this)),
-      m_page(new TChromiumPage(profile, ScriptDialogs, m_view))
+      m_page(new TChromiumPage(profile, m_scriptDialogs, m_view))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -57,7 +57,7 @@ TChromiumView::~TChromiumView()
 
 void TChromiumView::Load(const QString &address)
 {
-    ScriptDialogs.Reset();
+    m_scriptDialogs.Reset();
     m_view->load(AddressToUrl(address));
 }
 

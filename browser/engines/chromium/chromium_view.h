@@ -19,7 +19,6 @@ public:
     ~TChromiumView() override;
 
     QWebEngineView *WebView() const { return m_view; }
-    TChromiumPage *ChromiumPage() const { return m_page; }
 
     void Load(const QString &address) override;
     QString Address() const override;
@@ -42,19 +41,17 @@ public:
     QWidget *OpenDevTools(QWidget *parent) override;
     void CloseDevTools() override;
 
-    // The right-click menu for what lies under the pointer (image address empty when none); in an
-    // editable field it carries the engine's editing commands too, enabled as the field allows.
-    QMenu *CreateContextMenu(const QUrl &imageUrl, bool editable = false, int editFlags = 0);
-
-    TScriptDialogGuard ScriptDialogs;
-
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The right-click menu for what lies under the pointer (image address empty when none); in an
+    // editable field it carries the engine's editing commands too, enabled as the field allows.
+    QMenu *CreateContextMenu(const QUrl &imageUrl, bool editable, int editFlags);
     void ShowContextMenu(const QPoint &pos);
     void DiscardIfParked();
 
+    TScriptDialogGuard m_scriptDialogs;
     QWebEngineView *m_view;
     TChromiumPage *m_page;
     QPointer<QWebEngineView> m_devTools;
