@@ -60,3 +60,39 @@ TBrowserMenu::TBrowserMenu(QWidget *parent) : QMenu(parent)
     NPopTieba = item(this, "NPopTieba", QStringLiteral("贴吧"));
     NPopAbout = item(this, "NPopAbout", QStringLiteral("关于..."));
 }
+
+TMainMenu::TMainMenu(const TBrowserMenu &commands, QWidget *parent) : QMenuBar(parent)
+{
+    setObjectName(QStringLiteral("bsSkinMainMenu1"));
+    QMenu *file = addMenu(QStringLiteral("文件"));
+    file->addActions({commands.NPopNewTab, commands.NPopNewWin});
+    file->addSeparator();
+    file->addActions({commands.NPopSave, commands.NPopSaveImage});
+    file->addMenu(commands.NPopPrintMenu);
+
+    // The popup's favorites submenu is rebuilt by the favorites bar: these items are their own.
+    NFavorite = addMenu(QStringLiteral("收藏"));
+    NFavorite->setObjectName(QStringLiteral("NFavorite"));
+    NFavoriteAdd =
+        item(NFavorite, "NFavoriteAdd", QStringLiteral("添加到收藏夹..."), QStringLiteral("Ctrl+D"));
+    NFavoriteManage =
+        item(NFavorite, "NFavoriteManage", QStringLiteral("整理收藏夹..."), QStringLiteral("Ctrl+M"));
+    NFavorite->addSeparator();
+    NImportExport = item(NFavorite, "NImportExport", QStringLiteral("导入/导出..."));
+    NFavorite->addSeparator();
+    NFavView = item(NFavorite, "NFavView", QStringLiteral("显示收藏夹/收起收藏夹"), QStringLiteral("Ctrl+B"));
+    NFavorite->addSeparator();
+
+    QMenu *view = addMenu(QStringLiteral("查看"));
+    view->addMenu(commands.NPopPageZoom);
+    view->addActions({commands.NPopFullScreen, commands.NPopSkin, commands.NPopFind, commands.NPopDevTool});
+
+    QMenu *tools = addMenu(QStringLiteral("工具"));
+    tools->addActions({commands.NPopDownManage, commands.NPopDeleteCache, commands.NPopViewHistory});
+    tools->addSeparator();
+    tools->addActions({commands.NPopInternetOption, commands.NPopOption});
+
+    QMenu *help = addMenu(QStringLiteral("帮助"));
+    help->addActions({commands.NPopOfficialWebsite, commands.NPopTieba, commands.NPopAbout});
+    hide();
+}

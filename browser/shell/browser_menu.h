@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMenu>
+#include <QMenuBar>
 
 // The menu under the toolbar's menu button. The shortcut texts are captions only: the keys
 // themselves are served by the main window's message hook.
@@ -39,4 +40,19 @@ public:
     QAction *NPopOfficialWebsite;
     QAction *NPopTieba;
     QAction *NPopAbout;
+};
+
+// The window's second menu: a menu bar with the same commands, grouped under "文件", "收藏",
+// "查看", "工具" and "帮助". It is kept hidden. Its favorites menu has the fixed items only.
+class TMainMenu : public QMenuBar
+{
+    Q_OBJECT
+public:
+    TMainMenu(const TBrowserMenu &commands, QWidget *parent);
+
+    QMenu *NFavorite;
+    QAction *NFavoriteAdd;
+    QAction *NFavoriteManage;
+    QAction *NImportExport;
+    QAction *NFavView;
 };

@@ -101,6 +101,7 @@ TFormMain::TFormMain(TDb &db, const QString &commandLineUrl)
 
     ConfigureEngines();
     bsSkinPopupMenuBrowser1 = new TBrowserMenu(this);
+    bsSkinMainMenu1 = new TMainMenu(*bsSkinPopupMenuBrowser1, this);
     ConnectToolbar();
     ConnectServiceCommands();
     BuildAddressBar();
@@ -366,6 +367,11 @@ void TFormMain::ConnectToolbar()
     connect(menu->NPopFavoriteManage, &QAction::triggered, this, &TFormMain::OpenFavoritesManager);
     connect(menu->NPopImportExport, &QAction::triggered, this, &TFormMain::OpenImportExport);
     connect(menu->NPopFavoriteView, &QAction::triggered, this, &TFormMain::ToggleFavoritesBar);
+    const TMainMenu *mainMenu = bsSkinMainMenu1;
+    connect(mainMenu->NFavoriteAdd, &QAction::triggered, this, &TFormMain::AddCurrentPageToFavorites);
+    connect(mainMenu->NFavoriteManage, &QAction::triggered, this, &TFormMain::OpenFavoritesManager);
+    connect(mainMenu->NImportExport, &QAction::triggered, this, &TFormMain::OpenImportExport);
+    connect(mainMenu->NFavView, &QAction::triggered, this, &TFormMain::ToggleFavoritesBar);
     connect(menu->NPopViewHistory, &QAction::triggered, this, &TFormMain::OpenHistoryWindow);
     connect(menu->NPopDownManage, &QAction::triggered, this, &TFormMain::OpenDownloadManager);
     connect(bsSkinSpeedButtonDownload, &QToolButton::clicked, this, &TFormMain::OpenDownloadManager);
@@ -502,10 +508,16 @@ void TFormMain::ToggleFullScreen()
 
 void TFormMain::MoveViewIntoFullScreen()
 {
-    TEngine *engine = VisibleEngine(CurrentTab());
-    if (!engine)
+    const TBrowserTab *tab = CurrentTab();
+    if (!tab)
         return;
-    m_fullScreenView = engine->View();
+    // The options page fills the whole panel: its gap below the toolbar is left behind.
+    if (TEngine *engine = VisibleEngine(tab))
+        m_fullScreenView = engine->View();
+    else if (tab->Kernel == KernelOptions)
+        m_fullScreenView = findChild<TFormOption *>();
+    if (!m_fullScreenView)
+        return;
     m_fullScreenSheet = qobject_cast<TTabSheet *>(m_fullScreenView->parentWidget());
     bsSkinPanelFullScreen->layout()->addWidget(m_fullScreenView);
     m_fullScreenView->show();
@@ -561,7 +573,11 @@ void TFormMain::CompleteStartup()
     ShowKernelIcon(KernelChromium);
     // The start page opens directly, in the engine its host is stored for (about:blank when
     // there is none); the first tab is never opened in the background.
-    OpenTab(CommandLineUrl.isEmpty() ? m_config->HomePage : CommandLineUrl, KernelChromium, false);
+    const QString startPage = CommandLineUrl.isEmpty() ? m_config->HomePage : CommandLineUrl;
+    if (startPage.trimmed().toLower() == QLatin1String("about:config"))
+        OpenOptionsTab();
+    else
+        OpenTab(startPage, KernelChromium, false);
     PlaceNewTabButton();
     BuildFavorites();
     if (CommandLineUrl.isEmpty())

@@ -148,7 +148,8 @@ public:
     // Keyboard shortcuts, the wheel and the navigation buttons (shortcut_commands.cpp).
     std::unique_ptr<TShortcuts> Shortcuts;
     void BuildShortcuts();
-    bool ShortcutWheel(const QWheelEvent &wheel);
+    // True when the wheel event is used up and must not reach `receiver`.
+    bool ShortcutWheel(QWidget *receiver, const QWheelEvent &wheel);
     void SwitchToPage(int index);
     void NextTab(int step);
     void bsSkinSpeedButtonBackClick();
@@ -160,6 +161,7 @@ public:
     std::unique_ptr<TAddressBar> AddressBar;
     // The menu under the toolbar's menu button.
     class TBrowserMenu *bsSkinPopupMenuBrowser1;
+    class TMainMenu *bsSkinMainMenu1; // hidden; the same commands as the menu button's
 
     // Engine events (engine_events.cpp).
     QString LinkStatusText;          // the link under the pointer; empty after a navigation starts

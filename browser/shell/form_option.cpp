@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QGraphicsDropShadowEffect>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeySequenceEdit>
@@ -17,8 +18,12 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
 
 namespace
 {
@@ -85,7 +90,9 @@ TFormOption::TFormOption(QObject *mainWindow, const QString &serviceHomeUrl, TCo
         auto *label = new QPushButton(QString::fromUtf8(kSections[tag]), left);
         label->setFlat(true);
         label->setFocusPolicy(Qt::NoFocus);
+        label->installEventFilter(this);
         connect(label, &QPushButton::clicked, this, [this, tag] { ShowSection(tag); });
+        m_sectionLabels[tag] = label;
         sections->addWidget(label);
     }
     sections->addStretch();
@@ -241,7 +248,7 @@ QWidget *TFormOption::BuildShortcutPage()
     auto *column = new QVBoxLayout(page);
     bsSkinCheckRadioBoxHotKeyDisable = new QCheckBox(QStringLiteral("禁用所有快捷键"), page);
     column->addWidget(bsSkinCheckRadioBoxHotKeyDisable);
-    auto *scroll = new QScrollArea(page);
+    auto *scroll = m_shortcutList = new QScrollArea(page);
     scroll->setObjectName(QStringLiteral("ScrollBoxShortcuts"));
     scroll->setWidgetResizable(true);
     auto *list = new QWidget;
@@ -285,6 +292,28 @@ void TFormOption::ShowSection(int tag)
     bsSkinButtonSel->setText(QString::fromUtf8(kSections[tag]));
 }
 
+void TFormOption::ScrollShortcutList(int units)
+{
+    QScrollBar *bar = m_shortcutList->verticalScrollBar();
+    bar->setValue(bar->value() + units);
+}
+
+// Only the section under the pointer carries the highlight; none while the pointer is elsewhere.
+void TFormOption::HighlightSection(QWidget *label)
+{
+    for (QWidget *section : m_sectionLabels) {
+        if (section != label) {
+            section->setGraphicsEffect(nullptr);
+        } else if (!section->graphicsEffect()) {
+            auto *shadow = new QGraphicsDropShadowEffect(section);
+            shadow->setBlurRadius(8);
+            shadow->setOffset(0);
+            shadow->setColor(palette().color(QPalette::Highlight));
+            section->setGraphicsEffect(shadow);
+        }
+    }
+}
+
 void TFormOption::FormShow()
 {
     bsSkinCheckRadioBoxOpenExitPage->setChecked(m_config.StartPage == 0);
@@ -311,7 +340,13 @@ void TFormOption::showEvent(QShowEvent *event)
 
 bool TFormOption::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut) {
+    const bool isSection = std::find(std::begin(m_sectionLabels), std::end(m_sectionLabels), watched) !=
+                           std::end(m_sectionLabels);
+    if (isSection && event->type() == QEvent::Enter) {
+        HighlightSection(static_cast<QWidget *>(watched));
+    } else if (isSection && event->type() == QEvent::Leave) {
+        HighlightSection(nullptr);
+    } else if (event->type() == QEvent::FocusOut) {
         const auto leave = m_leave.find(watched);
         if (leave != m_leave.end())
             leave->second();

@@ -10,6 +10,7 @@ class QKeySequenceEdit;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QStackedWidget;
 class TConfig;
 
@@ -41,6 +42,8 @@ public:
     // Fills every control from the settings.
     void FormShow();
     void ShowSection(int tag);
+    // Scrolls the shortcut list by `units` pixels (negative: up).
+    void ScrollShortcutList(int units);
     // Writes the setting of the control that has the focus, as leaving it would.
     void LeaveFocusedControl();
 
@@ -59,6 +62,10 @@ private:
     QWidget *BuildShortcutPage();
     void OnLeave(QWidget *control, std::function<void()> write);
 
+    void HighlightSection(QWidget *label);
+
+    QWidget *m_sectionLabels[3] = {};
+    QScrollArea *m_shortcutList = nullptr;
     QObject *m_mainWindow;
     QString m_serviceHomeUrl;
     TConfig &m_config;

@@ -50,7 +50,7 @@ bool TApplicationMessageHook::eventFilter(QObject *watched, QEvent *event)
     if (!widget || widget->window() != &m_form || !IsActive() || IsRepeatDelivery(widget, event))
         return false;
     if (type == QEvent::Wheel)
-        return m_form.ShortcutWheel(*static_cast<QWheelEvent *>(event));
+        return m_form.ShortcutWheel(widget, *static_cast<QWheelEvent *>(event));
     const QPoint windowPos = m_form.mapFromGlobal(static_cast<QMouseEvent *>(event)->globalPos());
     if (type == QEvent::MouseMove) {
         TrackBorderCursor(windowPos);

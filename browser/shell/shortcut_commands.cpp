@@ -5,6 +5,7 @@
 #include "browser/engines/tab_sheet.h"
 #include "browser/shell/browser_frame.h"
 #include "browser/shell/form_main.h"
+#include "browser/shell/form_option.h"
 #include "browser/shell/page_control.h"
 #include "browser/shell/shortcuts.h"
 #include "browser/store/config.h"
@@ -99,7 +100,7 @@ void TFormMain::BuildShortcuts()
 }
 
 // Ctrl with the wheel zooms, instead of the engine's own zoom.
-bool TFormMain::ShortcutWheel(const QWheelEvent &wheel)
+bool TFormMain::ShortcutWheel(QWidget *receiver, const QWheelEvent &wheel)
 {
     if (wheel.modifiers() & Qt::ControlModifier) {
         if (wheel.angleDelta().y() > 0)
@@ -108,7 +109,16 @@ bool TFormMain::ShortcutWheel(const QWheelEvent &wheel)
             NZoomOutClick();
         return true;
     }
-    if (TEngine *engine = VisibleEngine(CurrentTab()); engine && !engine->View()->hasFocus())
+    const TBrowserTab *tab = CurrentTab();
+    if (tab && tab->Kernel == KernelOptions) {
+        TFormOption *options = findChild<TFormOption *>();
+        if (!options)
+            return false;
+        // 25 units a notch wherever the pointer is; the list itself must not scroll a second time.
+        options->ScrollShortcutList(-25 * wheel.angleDelta().y() / 120);
+        return options->isAncestorOf(receiver);
+    }
+    if (TEngine *engine = VisibleEngine(tab); engine && !engine->View()->hasFocus())
         engine->View()->setFocus();
     return false;
 }

@@ -13,7 +13,11 @@
 #include <QCheckBox>
 #include <QKeySequenceEdit>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 namespace
 {
@@ -67,6 +71,64 @@ private slots:
         QCOMPARE(form().CurrentTab()->Kernel, quint8(KernelOptions));
         // With no home page of the user's, the service's is offered.
         QCOMPARE(options()->bsSkinEditHome->text(), QStringLiteral("http://service.example/home"));
+    }
+
+    // The label under the pointer alone is highlighted; the wheel anywhere on the page moves the
+    // shortcut list by 25 units a notch, and the list does not scroll a second time itself.
+    void sectionHoverAndWheel()
+    {
+        TFormOption *page = options();
+        QVERIFY(page);
+        QList<QPushButton *> sections;
+        for (QPushButton *button : page->findChildren<QPushButton *>())
+            if (button->isFlat())
+                sections.append(button);
+        QCOMPARE(sections.size(), 3);
+        const auto highlighted = [&sections] {
+            QList<int> on;
+            for (int i = 0; i < sections.size(); ++i)
+                if (sections[i]->graphicsEffect())
+                    on.append(i);
+            return on;
+        };
+        for (const auto &step : {QPair<QEvent::Type, int>{QEvent::Enter, 1}, {QEvent::Enter, 2}}) {
+            QEvent event(step.first);
+            QApplication::sendEvent(sections[step.second], &event);
+            QCOMPARE(highlighted(), QList<int>{step.second});
+        }
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(sections[2], &leave);
+        QVERIFY(highlighted().isEmpty());
+
+        page->ShowSection(2);
+        auto *list = page->findChild<QScrollArea *>(QStringLiteral("ScrollBoxShortcuts"));
+        QVERIFY(list);
+        QScrollBar *bar = list->verticalScrollBar();
+        QVERIFY(QTest::qWaitFor([bar] { return bar->maximum() >= 50; }, 5000));
+        bar->setValue(0);
+        for (QWidget *under :
+             {static_cast<QWidget *>(page->bsSkinCheckRadioBoxHotKeyDisable), list->viewport()}) {
+            QWheelEvent notch(QPointF(5, 5), under->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(under, &notch);
+        }
+        QCOMPARE(bar->value(), 50);
+        page->ShowSection(0);
+    }
+
+    // Full screen shows the page over the whole panel, without its gap below the toolbar.
+    void fullScreenFillsThePanel()
+    {
+        TFormOption *page = options();
+        QWidget *sheet = page->parentWidget();
+        QCOMPARE(page->y(), 64);
+        form().ToggleFullScreen();
+        QCOMPARE(page->parentWidget(), form().bsSkinPanelFullScreen);
+        QTRY_COMPARE(page->geometry(), form().bsSkinPanelFullScreen->rect());
+        QVERIFY(page->isVisible());
+        form().ToggleFullScreen();
+        QCOMPARE(page->parentWidget(), sheet);
+        QCOMPARE(page->y(), 64);
     }
 
     void controlsWriteOnLeave()
@@ -144,6 +206,34 @@ private slots:
         TDb db;
         QVERIFY(db.Open(ProgramFolder + QStringLiteral("dat/data.dat")));
         QCOMPARE(TConfig(db).ReadSetting(3), QStringLiteral("http://last.example/"));
+    }
+
+    // "about:config" as the page to open at start gives the options tab alone, whatever its case.
+    void startPageOptions()
+    {
+        m_fixture =
+            std::make_unique<MainWindowFixture>(QList<QPair<int, QString>>{{13, QStringLiteral("0")}});
+        QVERIFY(m_fixture->start(QStringLiteral("About:Config")));
+        QCOMPARE(form().FrameBrowser1->PageControl1->PageCount(), 3); // template, options, spare
+        QCOMPARE(form().CurrentTab()->Kernel, quint8(KernelOptions));
+        QVERIFY(options() && options()->isVisible());
+    }
+
+    // The hidden main menu carries the menu button's commands.
+    void hiddenMainMenu()
+    {
+        const TMainMenu *menu = form().bsSkinMainMenu1;
+        QVERIFY(menu->isHidden());
+        QStringList titles;
+        for (QAction *action : menu->actions())
+            titles.append(action->text());
+        QCOMPARE(titles, (QStringList{QStringLiteral("文件"), QStringLiteral("收藏"), QStringLiteral("查看"),
+                                      QStringLiteral("工具"), QStringLiteral("帮助")}));
+        const bool barShown = form().FrameBrowser1->bsSkinPanelFav->isVisible();
+        menu->NFavView->trigger();
+        QCOMPARE(form().FrameBrowser1->bsSkinPanelFav->isVisible(), !barShown);
+        const QList<QAction *> tools = menu->actions().at(3)->menu()->actions();
+        QVERIFY(tools.contains(form().bsSkinPopupMenuBrowser1->NPopOption));
     }
 };
 

@@ -13,6 +13,7 @@
 #include "browser/shell/page_control.h"
 #include "tests/services/service_fixture.h"
 #include "tests/shell/main_window_fixture.h"
+#include "tests/support/engine_helpers.h"
 #include "tests/support/engine_test_main.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/modal_watch.h"
@@ -219,6 +220,26 @@ private slots:
         QCOMPARE(boxes.texts, QStringList{QStringLiteral("认证信息添加失败！")});
         QVERIFY(signedOut.isVisible());
         QCOMPARE(m_service->applications().size(), 1);
+    }
+
+    // In a tab of the window a bridge text is an ordinary dialog, even on the service's own page.
+    void bridgeTextInATabIsPlain_data() { addKernelRows(); }
+    void bridgeTextInATabIsPlain()
+    {
+        QFETCH(int, kernel);
+        TBrowserTab *tab = m_fixture->openAndWait(
+            m_service->url() + QStringLiteral("home/index.php?s=/Courier/index/category/1"), kernel);
+        QVERIFY(tab && tab->Kernel == kernel);
+        const size_t tabs = form().TabMap.size();
+        MessageBoxes boxes;
+        const QString script = QStringLiteral("alert('QUORIN:http://example.com/b')");
+        if (kernel == KernelChromium)
+            runJs(tab->Browser.data(), script);
+        else
+            runJs(tab->WebBrowser.data(), script);
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral("QUORIN:http://example.com/b")});
+        QTest::qWait(200);
+        QCOMPARE(form().TabMap.size(), tabs);
     }
 
     // An unreachable service: the built-in configuration, no fixed favorites, games page blank.
