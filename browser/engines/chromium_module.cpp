@@ -20,13 +20,20 @@ TLoadResult Load()
 {
     // Linked in already (the tests), or the file in the program folder. All symbols are bound now,
     // so a module that does not fit this browser fails here and not in the middle of a page.
+    // A copy of the program outside its folder still finds the module of the build it came from,
+    // through the program's library search path.
     void *handle = dlopen(kModuleFile, RTLD_NOW | RTLD_NOLOAD);
+    QString error;
     if (!handle) {
         const QString path = ProgramFolder + QLatin1String(kModuleFile);
         handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW);
+        if (!handle)
+            error = QString::fromLocal8Bit(dlerror());
     }
     if (!handle)
-        return {nullptr, QString::fromLocal8Bit(dlerror())};
+        handle = dlopen(kModuleFile, RTLD_NOW);
+    if (!handle)
+        return {nullptr, error};
     using TEntry = TChromiumModule *(*)();
     const auto entry = reinterpret_cast<TEntry>(dlsym(handle, kEntry));
     if (!entry)

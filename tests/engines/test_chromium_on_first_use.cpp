@@ -100,6 +100,11 @@ bool TestChromiumOnFirstUse::StartBrowser(const QString &url, bool compatibility
         QFile::remove(program + QStringLiteral("libpelvane_chromium.so"));
     if (!QFile::copy(QStringLiteral(LUMETTA_BUILD_DIR "/Pelvane1"), program + QStringLiteral("Pelvane1")))
         return false;
+    // Without the module beside it, the copy must not find the build tree's either.
+    if (!withModule &&
+        QProcess::execute(QStringLiteral("patchelf"),
+                          {QStringLiteral("--remove-rpath"), program + QStringLiteral("Pelvane1")}) != 0)
+        return false;
     {
         TDb db;
         if (!db.Open(program + QStringLiteral("dat/data.dat")))
