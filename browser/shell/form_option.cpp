@@ -306,9 +306,9 @@ void TFormOption::HighlightSection(QWidget *label)
             section->setGraphicsEffect(nullptr);
         } else if (!section->graphicsEffect()) {
             auto *shadow = new QGraphicsDropShadowEffect(section);
-            shadow->setBlurRadius(8);
+            shadow->setBlurRadius(12);
             shadow->setOffset(0);
-            shadow->setColor(palette().color(QPalette::Highlight));
+            shadow->setColor(Qt::white);
             section->setGraphicsEffect(shadow);
         }
     }

@@ -15,6 +15,7 @@ void TFormMain::OpenOptionsTab()
     for (const auto &entry : TabMap) {
         if (entry.second->Kernel == KernelOptions) {
             pages->SetActivePageIndex(pages->IndexOf(entry.second->Sheet));
+            PageControl1Change();
             return;
         }
     }
@@ -36,5 +37,5 @@ void TFormMain::OpenOptionsTab()
     sheet->TabVisible = true;
     pages->SetActivePageIndex(index);
     AddSparePage();
-    PlaceNewTabButton();
+    PageControl1Change();
 }

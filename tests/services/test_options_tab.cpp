@@ -66,6 +66,7 @@ private slots:
         QVERIFY(options() && options()->isVisible());
         form().OpenInNewTab(QStringLiteral("about:blank"), KernelChromium);
         form().bsSkinPopupMenuBrowser1->NPopOption->trigger();
+        QCOMPARE(form().FrameBrowser1->EditUrl->text(), QStringLiteral("about:config"));
         form().NavigateCurrentTab(QStringLiteral("ABOUT:CONFIG"));
         QCOMPARE(optionsTabs(), 1);
         QCOMPARE(form().CurrentTab()->Kernel, quint8(KernelOptions));
