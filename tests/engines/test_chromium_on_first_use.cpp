@@ -25,10 +25,7 @@ int PageRequests(const LocalHttpServer &server, bool byChromium)
 {
     int count = 0;
     for (const QJsonObject &request : server.requests()) {
-        const QString agent = request.value(QStringLiteral("headers"))
-                                  .toObject()
-                                  .value(QStringLiteral("User-Agent"))
-                                  .toString();
+        const QString agent = LocalHttpServer::userAgent(request);
         count += request.value(QStringLiteral("path")).toString() == QLatin1String("/page.html") &&
                  agent.contains(QLatin1String("QtWebEngine")) == byChromium;
     }

@@ -410,10 +410,7 @@ int TestEngineEvents::requestsFor(const LocalHttpServer &server, const QString &
 {
     int count = 0;
     for (const QJsonObject &request : server.requests()) {
-        const QString agent = request.value(QStringLiteral("headers"))
-                                  .toObject()
-                                  .value(QStringLiteral("User-Agent"))
-                                  .toString();
+        const QString agent = LocalHttpServer::userAgent(request);
         const bool ie =
             agent.contains(QLatin1String("AppleWebKit")) && !agent.contains(QLatin1String("Chrome"));
         count += request.value(QStringLiteral("path")).toString() == path && (!ieOnly || ie);

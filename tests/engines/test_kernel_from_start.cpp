@@ -85,10 +85,7 @@ void TestKernelFromStart::compatibilityHostNeverReachesChromium()
     const QList<QJsonObject> requests = m_server->requests().mid(requestsBefore);
     int pageRequests = 0;
     for (const QJsonObject &request : requests) {
-        const QString agent = request.value(QStringLiteral("headers"))
-                                  .toObject()
-                                  .value(QStringLiteral("User-Agent"))
-                                  .toString();
+        const QString agent = LocalHttpServer::userAgent(request);
         QVERIFY2(!agent.contains(QLatin1String("QtWebEngine")),
                  qPrintable(request.value(QStringLiteral("path")).toString()));
         pageRequests +=

@@ -43,6 +43,11 @@ QString LocalHttpServer::url(const QString &path) const
     return QStringLiteral("%1://127.0.0.1:%2/").arg(m_scheme).arg(m_port) + path;
 }
 
+QString LocalHttpServer::userAgent(const QJsonObject &request)
+{
+    return request.value(QStringLiteral("headers")).toObject().value(QStringLiteral("User-Agent")).toString();
+}
+
 QList<QJsonObject> LocalHttpServer::requests() const
 {
     QList<QJsonObject> result;

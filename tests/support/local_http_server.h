@@ -19,6 +19,8 @@ public:
     QString url(const QString &path = QString()) const;
     // Every request received so far: {"method", "path", "headers": {...}}.
     QList<QJsonObject> requests() const;
+    // The User-Agent header of one of those requests: which engine asked.
+    static QString userAgent(const QJsonObject &request);
 
 private:
     void Start(const QStringList &arguments);
