@@ -43,6 +43,18 @@ TPageControl::TPageControl(QWidget *parent, QStackedWidget *stack) : QWidget(par
     setObjectName(QStringLiteral("PageControl1"));
     setMouseTracking(true);
     setAcceptDrops(true);
+    m_stack->installEventFilter(this);
+}
+
+// The stack sizes only its current page; an engine made on another page (the spare one a new
+// tab takes) must get the size that page will be shown at.
+bool TPageControl::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_stack && event->type() == QEvent::Resize) {
+        for (TTabSheet *page : qAsConst(m_pages))
+            page->setGeometry(m_stack->contentsRect());
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 TTabSheet *TPageControl::Page(int index) const

@@ -319,6 +319,11 @@ void TestTabs::resizeRefitsTheVisibleEngine()
     QTRY_COMPARE(tab->Browser->geometry(), form.EngineRect(tab));
     QCOMPARE(tab->Browser->width(), form.FrameBrowser1->Pages->width());
     QCOMPARE(tab->Browser->y(), TTabSheet::SpacerHeight);
+    // The next tab is made on the page waiting behind: it has the new size too.
+    TBrowserTab *next = m_fixture->openAndWait(m_server->url(QStringLiteral("two.html")), 0);
+    QTest::qWait(100);
+    QCOMPARE(next->Browser->geometry(), form.EngineRect(next));
+    QCOMPARE(next->Browser->width(), form.FrameBrowser1->Pages->width());
 }
 
 void TestTabs::droppedFileOpensInNewTab()
