@@ -404,6 +404,7 @@ void TFormMain::NInternetOptionClick()
             return;
         }
     }
+    ShowMessageBox(QStringLiteral("没有找到系统的网络设置程序。"), MB_OK | MB_ICONINFORMATION);
 }
 
 void TFormMain::ToggleSkinChooser()

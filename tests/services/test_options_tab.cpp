@@ -8,6 +8,7 @@
 #include "browser/shell/page_control.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/engine_test_main.h"
+#include "tests/support/modal_watch.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -218,6 +219,17 @@ private slots:
         QCOMPARE(form().FrameBrowser1->PageControl1->PageCount(), 3); // template, options, spare
         QCOMPARE(form().CurrentTab()->Kernel, quint8(KernelOptions));
         QVERIFY(options() && options()->isVisible());
+    }
+
+    // "Internet 选项" on a desktop without a network-settings program says so.
+    void internetOptionsWithoutASettingsProgram()
+    {
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(m_fixture->env.root()));
+        MessageBoxes boxes;
+        form().bsSkinPopupMenuBrowser1->NPopInternetOption->trigger();
+        qputenv("PATH", path);
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral("没有找到系统的网络设置程序。")});
     }
 
     // The hidden main menu carries the menu button's commands.
