@@ -28,7 +28,8 @@ QString SkinStyleSheet(int n)
     const QString pale = frame.lighter(195).name();
     const QString dark = frame.darker(130).name();
     return QStringLiteral(
-               "#FrameBrowser1 { background: %1; }"
+               // The options page carries the colour itself: full screen shows it on a black panel.
+               "#FrameBrowser1, #TFormOption { background: %1; }"
                "#TopPanel, #bsSkinPanelBottom { background: %2; }"
                "#bsSkinPanelBottom { border-top: 1px solid %3; }"
                "#TopPanel QToolButton, #bsSkinPanelBottom QToolButton, #bsSkinPanelControlBox QToolButton {"

@@ -128,6 +128,9 @@ private slots:
         QCOMPARE(page->parentWidget(), form().bsSkinPanelFullScreen);
         QTRY_COMPARE(page->geometry(), form().bsSkinPanelFullScreen->rect());
         QVERIFY(page->isVisible());
+        // The page paints its own background: the panel behind it is black, like the labels' text.
+        const QImage shot = form().bsSkinPanelFullScreen->grab().toImage();
+        QVERIFY(QColor(shot.pixel(shot.width() - 5, shot.height() - 5)) != QColor(Qt::black));
         form().ToggleFullScreen();
         QCOMPARE(page->parentWidget(), sheet);
         QCOMPARE(page->y(), 64);
