@@ -1,46 +1,10 @@
-// The floor of the compatibility-engine figures: a bare program with `count` QWebView tabs of one
-// address. Prints "shown", "loaded" and "ready" for the benchmarks that time it.
+// The floor of the compatibility-engine figures: bare QWebView tabs.
 // Usage: bench_floor_webkit URL [count]
-#include <QApplication>
-#include <QTabWidget>
-#include <QTimer>
-#include <QWebView>
-#include <QWindow>
+#include "floor_program.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <QWebView>
 
 int main(int argc, char **argv)
 {
-    if (argc < 2)
-        return 2;
-    QApplication app(argc, argv);
-    const QUrl url(QString::fromLocal8Bit(argv[1]));
-    const int count = argc > 2 ? std::max(1, atoi(argv[2])) : 1;
-
-    QTabWidget window;
-    window.resize(1026, 741);
-    int loaded = 0;
-    for (int i = 0; i < count; ++i) {
-        auto *view = new QWebView;
-        window.addTab(view, QString::number(i + 1));
-        QObject::connect(view, &QWebView::loadFinished, [&loaded, count] {
-            if (++loaded == count) {
-                std::printf("loaded\nready\n");
-                std::fflush(stdout);
-            }
-        });
-        view->load(url);
-    }
-    window.show();
-    QTimer exposed;
-    QObject::connect(&exposed, &QTimer::timeout, [&] {
-        if (window.windowHandle() && window.windowHandle()->isExposed()) {
-            exposed.stop();
-            std::printf("shown\n");
-            std::fflush(stdout);
-        }
-    });
-    exposed.start(2);
-    return app.exec();
+    return RunFloor<QWebView>(argc, argv);
 }
