@@ -6,6 +6,7 @@
 #include "browser/store/config.h"
 #include "common/global.h"
 #include "common/message_box.h"
+#include "common/messages.h"
 #include "common/qrn_const.h"
 #include "common/qrn_function.h"
 
@@ -92,4 +93,20 @@ bool NewDownloadTask(const TDownloadInfo &request, TConfig &config, TDownloadQue
         openWindow->AddRow(row);
     }
     return true;
+}
+
+void PostDownloadRequest(TDownloadQueue &queue, QObject *mainWindow, const QString &url,
+                         const QString &fileName, qint64 totalSize)
+{
+    if (queue.TaskExists(url)) {
+        ShowMessageBox(QStringLiteral("文件已经在下载任务中！"), MB_OK);
+        return;
+    }
+    if (!TDownloadInfo::FitsUrl(url))
+        return;
+    auto info = std::make_unique<TDownloadInfo>();
+    info->SetFileName(fileName);
+    info->SetUrl(url);
+    info->total_size = std::max<qint64>(totalSize, 0);
+    PostMessage(mainWindow, WM_NEW_DOWNLOAD, std::move(info));
 }

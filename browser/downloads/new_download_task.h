@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QObject;
 class QWidget;
 class TConfig;
 class TDownloadQueue;
@@ -22,6 +23,11 @@ bool FolderWritable(const QString &folder);
 // (which ends in "/") nor is the target of a task (inUse may be empty).
 QString FreeFileName(const QString &folder, const QString &name,
                      const std::function<bool(const QString &path)> &inUse);
+
+// A download an engine or panel asks for: posts message 2038 to the main window. An address
+// already among the tasks is refused with a message; one too long for a task is dropped.
+void PostDownloadRequest(TDownloadQueue &queue, QObject *mainWindow, const QString &url,
+                         const QString &fileName, qint64 totalSize);
 
 // Message 2038: asks where the requested file goes ("新建下载任务"), remembers the folder as
 // key 12, starts the task and lists it in the open download window (may be null). An address

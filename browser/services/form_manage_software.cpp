@@ -1,11 +1,9 @@
 #include "browser/services/form_manage_software.h"
 
-#include "browser/downloads/download_queue.h"
+#include "browser/downloads/new_download_task.h"
 #include "browser/engines/chromium_module.h"
 #include "browser/services/panel_view.h"
-#include "common/message_box.h"
 #include "common/messages.h"
-#include "common/qrn_const.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -70,19 +68,7 @@ TFormManageSoftware::~TFormManageSoftware()
 
 void TFormManageSoftware::crmBeforeDownload(const QString &url, const QString &fileName, qint64 totalSize)
 {
-    if (m_queue.TaskExists(url)) {
-        ShowMessageBox(QStringLiteral("文件已经在下载任务中！"), MB_OK);
-        return;
-    }
-    if (!TDownloadInfo::FitsUrl(url))
-        return;
-    auto info = std::make_unique<TDownloadInfo>();
-    info->SetFileName(fileName);
-    info->SetUrl(url);
-    info->position = 0;
-    info->total_size = qMax<qint64>(totalSize, 0);
-    info->finished = 0;
-    PostMessage(m_mainWindow, WM_NEW_DOWNLOAD, std::move(info));
+    PostDownloadRequest(m_queue, m_mainWindow, url, fileName, totalSize);
 }
 
 bool TFormManageSoftware::eventFilter(QObject *watched, QEvent *event)

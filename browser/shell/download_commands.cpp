@@ -5,25 +5,13 @@
 #include "browser/downloads/new_download_task.h"
 #include "browser/shell/form_main.h"
 #include "browser/store/config.h"
-#include "common/message_box.h"
-#include "common/messages.h"
 #include "common/qrn_const.h"
 
 void TFormMain::RequestDownload(const QString &url, const QString &fileName, qint64 totalSize)
 {
     if (Closing || !DownloadQueue)
         return;
-    if (DownloadQueue->TaskExists(url)) {
-        ShowMessageBox(QStringLiteral("文件已经在下载任务中！"), MB_OK);
-        return;
-    }
-    if (!TDownloadInfo::FitsUrl(url))
-        return;
-    auto info = std::make_unique<TDownloadInfo>();
-    info->SetFileName(fileName);
-    info->SetUrl(url);
-    info->total_size = totalSize;
-    PostMessage(this, WM_NEW_DOWNLOAD, std::move(info));
+    PostDownloadRequest(*DownloadQueue, this, url, fileName, totalSize);
 }
 
 void TFormMain::OnNewDownload(const TDownloadInfo &request)
