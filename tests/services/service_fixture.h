@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/local_http_server.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -47,19 +49,8 @@ public:
 protected:
     void start(const QStringList &arguments)
     {
-        m_process.setProgram(QStringLiteral("python3"));
-        m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        if (!m_process.waitForStarted(5000))
-            return;
-        while (m_process.waitForReadyRead(5000)) {
-            const QByteArray line = m_process.readLine().trimmed();
-            if (line.startsWith("PORT ")) {
-                m_port = line.mid(5).toInt();
-                break;
-            }
-        }
+        m_port = StartPythonServer(m_process, arguments);
     }
 
     QTemporaryDir m_dir;

@@ -15,21 +15,26 @@ LocalHttpServer::LocalHttpServer(const QString &folder, const QString &certifica
     Start({folder, QStringLiteral("--tls"), certificateFile, keyFile});
 }
 
+int StartPythonServer(QProcess &process, const QStringList &arguments)
+{
+    process.setProgram(QStringLiteral("python3"));
+    process.setArguments(arguments);
+    process.start();
+    if (!process.waitForStarted(5000))
+        return 0;
+    while (process.waitForReadyRead(5000)) {
+        const QByteArray line = process.readLine().trimmed();
+        if (line.startsWith("PORT "))
+            return line.mid(5).toInt();
+    }
+    return 0;
+}
+
 void LocalHttpServer::Start(const QStringList &arguments)
 {
-    m_process.setProgram(QStringLiteral("python3"));
-    m_process.setArguments(QStringList{QStringLiteral(LUMETTA_SOURCE_DIR "/tests/support/http_server.py")} +
-                           arguments);
-    m_process.start();
-    if (!m_process.waitForStarted(5000))
-        return;
-    while (m_process.waitForReadyRead(5000)) {
-        const QByteArray line = m_process.readLine().trimmed();
-        if (line.startsWith("PORT ")) {
-            m_port = line.mid(5).toInt();
-            break;
-        }
-    }
+    m_port = StartPythonServer(
+        m_process,
+        QStringList{QStringLiteral(LUMETTA_SOURCE_DIR "/tests/support/http_server.py")} + arguments);
 }
 
 LocalHttpServer::~LocalHttpServer()

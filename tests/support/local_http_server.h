@@ -5,6 +5,10 @@
 #include <QProcess>
 #include <QString>
 
+// Starts a python3 program of ours that prints "PORT <n>" once it listens on 127.0.0.1;
+// gives that port, 0 when it did not come up.
+int StartPythonServer(QProcess &process, const QStringList &arguments);
+
 // A real HTTP server on 127.0.0.1 (tests/support/http_server.py) serving one folder.
 class LocalHttpServer
 {
