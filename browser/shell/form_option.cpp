@@ -65,10 +65,6 @@ const char *const kShortcutList[][2] = {
     {"翻译", "Alt + T"},
 };
 
-QString Flag(bool on)
-{
-    return on ? QStringLiteral("1") : QStringLiteral("0");
-}
 } // namespace
 
 TFormOption::TFormOption(QObject *mainWindow, const QString &serviceHomeUrl, TConfig &config, QWidget *parent)
@@ -152,27 +148,14 @@ QWidget *TFormOption::BuildBasicPage()
     column->addWidget(browser);
     column->addStretch();
 
-    OnLeave(bsSkinCheckRadioBoxOpenExitPage, [this] {
-        m_config.StartPage = bsSkinCheckRadioBoxOpenExitPage->isChecked() ? 0 : 1;
-        m_config.WriteSetting(2, QString::number(m_config.StartPage));
-    });
-    OnLeave(bsSkinCheckRadioBoxOpenHome, [this] {
-        m_config.StartPage = bsSkinCheckRadioBoxOpenHome->isChecked() ? 1 : 0;
-        m_config.WriteSetting(2, QString::number(m_config.StartPage));
-    });
+    WriteChoiceOnLeave(bsSkinCheckRadioBoxOpenExitPage, bsSkinCheckRadioBoxOpenHome, m_config.StartPage, 2);
     OnLeave(bsSkinEditHome, [this] {
         bsSkinEditHome->setText(bsSkinEditHome->text().trimmed());
         m_config.HomePage = bsSkinEditHome->text();
         m_config.WriteSetting(3, m_config.HomePage);
     });
-    OnLeave(bsSkinCheckRadioBoxFilterPopupWin, [this] {
-        m_config.FilterPopups = bsSkinCheckRadioBoxFilterPopupWin->isChecked();
-        m_config.WriteSetting(4, Flag(m_config.FilterPopups));
-    });
-    OnLeave(bsSkinCheckRadioBoxEnableBossKey, [this] {
-        m_config.BossKeyEnabled = bsSkinCheckRadioBoxEnableBossKey->isChecked();
-        m_config.WriteSetting(5, Flag(m_config.BossKeyEnabled));
-    });
+    WriteFlagOnLeave(bsSkinCheckRadioBoxFilterPopupWin, m_config.FilterPopups, 4);
+    WriteFlagOnLeave(bsSkinCheckRadioBoxEnableBossKey, m_config.BossKeyEnabled, 5);
     OnLeave(HotKeyBossKey, [this] {
         const QKeySequence keys = HotKeyBossKey->keySequence();
         const int combination = keys.isEmpty() ? 0 : keys[0];
@@ -183,10 +166,7 @@ QWidget *TFormOption::BuildBasicPage()
         m_config.WriteSetting(6, QString::number(m_config.BossKey));
         PostMessage(m_mainWindow, WM_REGISTER_BOSS_KEY);
     });
-    OnLeave(bsSkinCheckRadioBoxDefaultBrowserCheck, [this] {
-        m_config.CheckDefaultBrowser = bsSkinCheckRadioBoxDefaultBrowserCheck->isChecked();
-        m_config.WriteSetting(13, Flag(m_config.CheckDefaultBrowser));
-    });
+    WriteFlagOnLeave(bsSkinCheckRadioBoxDefaultBrowserCheck, m_config.CheckDefaultBrowser, 13);
     return page;
 }
 
@@ -215,14 +195,8 @@ QWidget *TFormOption::BuildDownloadPage()
     column->addWidget(bsSkinCheckRadioBoxDownloadDelPrompt);
     column->addStretch();
 
-    OnLeave(bsSkinCheckRadioBoxLastTimePath, [this] {
-        m_config.DownloadFolderMode = bsSkinCheckRadioBoxLastTimePath->isChecked() ? 0 : 1;
-        m_config.WriteSetting(7, QString::number(m_config.DownloadFolderMode));
-    });
-    OnLeave(bsSkinCheckRadioBoxSavePath, [this] {
-        m_config.DownloadFolderMode = bsSkinCheckRadioBoxSavePath->isChecked() ? 1 : 0;
-        m_config.WriteSetting(7, QString::number(m_config.DownloadFolderMode));
-    });
+    WriteChoiceOnLeave(bsSkinCheckRadioBoxLastTimePath, bsSkinCheckRadioBoxSavePath,
+                       m_config.DownloadFolderMode, 7);
     connect(bsSkinButtonSetDownloadPath, &QPushButton::clicked, this, [this] {
         const QString folder = BrowseForFolder(this, bsSkinEditDownloadPath->text());
         if (folder.isEmpty())
@@ -231,14 +205,8 @@ QWidget *TFormOption::BuildDownloadPage()
         m_config.DownloadSaveFolder = folder;
         m_config.WriteSetting(8, folder);
     });
-    OnLeave(bsSkinCheckRadioBoxDownloadPlaySound, [this] {
-        m_config.PlayFinishSound = bsSkinCheckRadioBoxDownloadPlaySound->isChecked();
-        m_config.WriteSetting(9, Flag(m_config.PlayFinishSound));
-    });
-    OnLeave(bsSkinCheckRadioBoxDownloadDelPrompt, [this] {
-        m_config.ConfirmDownloadDelete = bsSkinCheckRadioBoxDownloadDelPrompt->isChecked();
-        m_config.WriteSetting(10, Flag(m_config.ConfirmDownloadDelete));
-    });
+    WriteFlagOnLeave(bsSkinCheckRadioBoxDownloadPlaySound, m_config.PlayFinishSound, 9);
+    WriteFlagOnLeave(bsSkinCheckRadioBoxDownloadDelPrompt, m_config.ConfirmDownloadDelete, 10);
     return page;
 }
 
@@ -266,10 +234,7 @@ QWidget *TFormOption::BuildShortcutPage()
     }
     scroll->setWidget(list);
     column->addWidget(scroll, 1);
-    OnLeave(bsSkinCheckRadioBoxHotKeyDisable, [this] {
-        m_config.DisableShortcuts = bsSkinCheckRadioBoxHotKeyDisable->isChecked();
-        m_config.WriteSetting(11, Flag(m_config.DisableShortcuts));
-    });
+    WriteFlagOnLeave(bsSkinCheckRadioBoxHotKeyDisable, m_config.DisableShortcuts, 11);
     return page;
 }
 
@@ -277,6 +242,26 @@ void TFormOption::OnLeave(QWidget *control, std::function<void()> write)
 {
     control->installEventFilter(this);
     m_leave[control] = std::move(write);
+}
+
+void TFormOption::WriteFlagOnLeave(QCheckBox *box, bool &field, int key)
+{
+    OnLeave(box, [this, box, &field, key] {
+        field = box->isChecked();
+        m_config.WriteSetting(key, field ? QStringLiteral("1") : QStringLiteral("0"));
+    });
+}
+
+// Two radio buttons of a 0/1 setting: leaving either writes the choice the pair shows.
+void TFormOption::WriteChoiceOnLeave(QRadioButton *zero, QRadioButton *one, quint8 &field, int key)
+{
+    for (QRadioButton *radio : {zero, one}) {
+        const quint8 value = radio == one ? 1 : 0;
+        OnLeave(radio, [this, radio, value, &field, key] {
+            field = radio->isChecked() ? value : 1 - value;
+            m_config.WriteSetting(key, QString::number(field));
+        });
+    }
 }
 
 void TFormOption::LeaveFocusedControl()

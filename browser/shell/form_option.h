@@ -61,6 +61,8 @@ private:
     QWidget *BuildDownloadPage();
     QWidget *BuildShortcutPage();
     void OnLeave(QWidget *control, std::function<void()> write);
+    void WriteFlagOnLeave(QCheckBox *box, bool &field, int key);
+    void WriteChoiceOnLeave(QRadioButton *zero, QRadioButton *one, quint8 &field, int key);
 
     void HighlightSection(QWidget *label);
 
