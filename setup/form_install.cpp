@@ -6,6 +6,7 @@
 #include "common/message_box.h"
 #include "common/messages.h"
 #include "common/platform_integration.h"
+#include "common/window_move.h"
 #include "setup/desktop_entries.h"
 #include "setup/loading_image.h"
 #include "setup/setup_pictures.h"
@@ -20,7 +21,6 @@
 #include <QScreen>
 #include <QThread>
 #include <QUrl>
-#include <QWindow>
 
 namespace
 {
@@ -307,15 +307,14 @@ bool TFormInstall::eventFilter(QObject *watched, QEvent *event)
         ImageLicenseClick();
     else if (watched == LabelLicense)
         LabelLicenseClick();
-    else if (watched == ImageBackground && windowHandle())
-        windowHandle()->startSystemMove();
+    else if (watched == ImageBackground)
+        StartMoveOnLeftPress(this, event);
     return true;
 }
 
 void TFormInstall::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && windowHandle())
-        windowHandle()->startSystemMove();
+    StartMoveOnLeftPress(this, event);
 }
 
 void TFormInstall::paintEvent(QPaintEvent *)

@@ -4,6 +4,7 @@
 #include "common/global.h"
 #include "common/message_box.h"
 #include "common/messages.h"
+#include "common/window_move.h"
 #include "setup/desktop_entries.h"
 #include "setup/loading_image.h"
 #include "setup/setup_pictures.h"
@@ -12,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QWindow>
 
 namespace
 {
@@ -106,18 +106,12 @@ bool TFormUninstall::event(QEvent *event)
 
 bool TFormUninstall::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonPress &&
-        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && windowHandle()) {
-        windowHandle()->startSystemMove();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
+    return StartMoveOnLeftPress(this, event) || QWidget::eventFilter(watched, event);
 }
 
 void TFormUninstall::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && windowHandle())
-        windowHandle()->startSystemMove();
+    StartMoveOnLeftPress(this, event);
 }
 
 void TFormUninstall::paintEvent(QPaintEvent *)

@@ -4,14 +4,13 @@
 #include "browser/engines/chromium_module.h"
 #include "browser/services/panel_view.h"
 #include "common/messages.h"
+#include "common/window_move.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWindow>
 
 TFormManageSoftware::TFormManageSoftware(QObject *mainWindow, TDownloadQueue &queue, const QString &baseUrl,
                                          QWidget *parent)
@@ -73,10 +72,5 @@ void TFormManageSoftware::crmBeforeDownload(const QString &url, const QString &f
 
 bool TFormManageSoftware::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonPress &&
-        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && windowHandle()) {
-        windowHandle()->startSystemMove();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
+    return StartMoveOnLeftPress(this, event) || QDialog::eventFilter(watched, event);
 }
