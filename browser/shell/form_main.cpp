@@ -516,7 +516,7 @@ void TFormMain::MoveViewIntoFullScreen()
     if (TEngine *engine = VisibleEngine(tab))
         m_fullScreenView = engine->View();
     else if (tab->Kernel == KernelOptions)
-        m_fullScreenView = findChild<TFormOption *>();
+        m_fullScreenView = m_optionsPage;
     if (!m_fullScreenView)
         return;
     m_fullScreenSheet = qobject_cast<TTabSheet *>(m_fullScreenView->parentWidget());
@@ -649,8 +649,8 @@ void TFormMain::closeEvent(QCloseEvent *event)
     }
     Closing = true;
     // The options page writes a setting when its control is left: the one still focused counts too.
-    if (auto *options = findChild<TFormOption *>())
-        options->LeaveFocusedControl();
+    if (m_optionsPage)
+        m_optionsPage->LeaveFocusedControl();
     SavePageLog();
     ReleaseResources();
     event->accept();

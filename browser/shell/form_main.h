@@ -16,6 +16,7 @@
 class QAction;
 class QPrinter;
 class TFormFindWebPage;
+class TFormOption;
 class QWheelEvent;
 class QAuthenticator;
 class TIeNetwork;
@@ -326,6 +327,7 @@ private:
     QPointer<TFormManageHistory> m_historyWindow;
     QPointer<TFormManageFav> m_manageFavWindow;
     QPointer<TFormFindWebPage> m_findWindow;
+    QPointer<TFormOption> m_optionsPage; // the one options page, while its tab is open
     std::unique_ptr<QPrinter> m_printer; // page setup and printing share it
     bool m_printing = false;
     bool m_fullScreenMaximized = false;

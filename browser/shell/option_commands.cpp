@@ -31,9 +31,9 @@ void TFormMain::OpenOptionsTab()
     tab->Loaded = true;
     TabMap.emplace(QString::number(TabIdCounter), std::move(tab));
 
-    auto *form = new TFormOption(this, ServiceHomeUrl, Config(), sheet);
-    form->setGeometry(sheet->EngineArea());
-    form->show();
+    m_optionsPage = new TFormOption(this, ServiceHomeUrl, Config(), sheet);
+    m_optionsPage->setGeometry(sheet->EngineArea());
+    m_optionsPage->show();
     sheet->TabVisible = true;
     pages->SetActivePageIndex(index);
     AddSparePage();

@@ -111,12 +111,11 @@ bool TFormMain::ShortcutWheel(QWidget *receiver, const QWheelEvent &wheel)
     }
     const TBrowserTab *tab = CurrentTab();
     if (tab && tab->Kernel == KernelOptions) {
-        TFormOption *options = findChild<TFormOption *>();
-        if (!options)
+        if (!m_optionsPage)
             return false;
         // 25 units a notch wherever the pointer is; the list itself must not scroll a second time.
-        options->ScrollShortcutList(-25 * wheel.angleDelta().y() / 120);
-        return options->isAncestorOf(receiver);
+        m_optionsPage->ScrollShortcutList(-25 * wheel.angleDelta().y() / 120);
+        return m_optionsPage->isAncestorOf(receiver);
     }
     if (TEngine *engine = VisibleEngine(tab); engine && !engine->View()->hasFocus())
         engine->View()->setFocus();
