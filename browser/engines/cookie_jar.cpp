@@ -44,6 +44,13 @@ bool TCookieJar::deleteCookie(const QNetworkCookie &cookie)
     return deleted;
 }
 
+bool TCookieJar::Clear()
+{
+    setAllCookies({});
+    m_saveTimer.stop();
+    return Save();
+}
+
 // One cookie a line, in the Set-Cookie form that carries its domain and path.
 void TCookieJar::Load()
 {

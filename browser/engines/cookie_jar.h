@@ -19,6 +19,8 @@ public:
 
     // Writes the kept cookies now; false when the file cannot be written.
     bool Save();
+    // Forgets every cookie, in the file too.
+    bool Clear();
 
 private:
     void Load();

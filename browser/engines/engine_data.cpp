@@ -1,6 +1,7 @@
 #include "browser/engines/engine_data.h"
 
 #include "browser/engines/chromium_module.h"
+#include "browser/engines/cookie_jar.h"
 
 #include <QAbstractNetworkCache>
 #include <QNetworkAccessManager>
@@ -18,6 +19,10 @@ void ClearCookiesAndSiteData(TChromiumProfile *chromium, QNetworkAccessManager &
 {
     if (chromium)
         chromium->ClearCookiesAndSiteData();
-    // The manager owns its jar and deletes the old one.
-    ieNetwork.setCookieJar(new QNetworkCookieJar);
+    // A jar kept in a file must empty the file too: a new jar would let the old one write its
+    // cookies back as it goes.
+    if (auto *kept = qobject_cast<TCookieJar *>(ieNetwork.cookieJar()))
+        kept->Clear();
+    else
+        ieNetwork.setCookieJar(new QNetworkCookieJar); // the manager deletes the old one
 }

@@ -1,10 +1,12 @@
 #include "browser/engines/cookie_jar.h"
+#include "browser/engines/engine_data.h"
 #include "browser/engines/pending_credentials.h"
 #include "browser/engines/profile_slot.h"
 
 #include <QAuthenticator>
 #include <QDateTime>
 #include <QFile>
+#include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +21,7 @@ private slots:
     void credentialsAnswerOnlyTheirTarget_data();
     void credentialsAnswerOnlyTheirTarget();
     void cookiesWithExpiryOutliveTheJar();
+    void clearingCookiesEmptiesTheFile();
     void concurrentProcessesGetSlotsOfTheirOwn();
 };
 
@@ -95,6 +98,25 @@ void TestEngineStorage::concurrentProcessesGetSlotsOfTheirOwn()
     first.reset();
     TProfileSlot third(dir.path());
     QCOMPARE(third.Number(), 1);
+}
+
+// Clearing the traces empties the kept cookies for good, and the jar goes on keeping new ones.
+void TestEngineStorage::clearingCookiesEmptiesTheFile()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("ie_cookies.txt"));
+    const QUrl site(QStringLiteral("http://127.0.0.1:8080/"));
+    QNetworkCookie login(QByteArrayLiteral("login"), QByteArrayLiteral("yes"));
+    login.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(30));
+    {
+        QNetworkAccessManager network;
+        network.setCookieJar(new TCookieJar(file, &network));
+        QVERIFY(network.cookieJar()->setCookiesFromUrl({login}, site));
+        ClearCookiesAndSiteData(nullptr, network);
+        QVERIFY(network.cookieJar()->cookiesForUrl(site).isEmpty());
+        QVERIFY(qobject_cast<TCookieJar *>(network.cookieJar()));
+    }
+    QVERIFY(TCookieJar(file, nullptr).cookiesForUrl(site).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestEngineStorage)
