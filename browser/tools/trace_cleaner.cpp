@@ -42,7 +42,8 @@ bool CleanTraces(const TTraceChoice &choice, const TTraceTargets &targets, const
     }
     if (stop)
         return false;
-    if (choice.AddressHistory)
+    // The address-box suggestions come from the history: cleared already with the pages.
+    if (choice.AddressHistory && !choice.BrowserPage)
         run(targets.ClearHistory);
     if (stop)
         return false;
