@@ -38,7 +38,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    bool Taken(const QString &path) const;
 
     QString m_fullPath;
 };

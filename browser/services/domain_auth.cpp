@@ -23,7 +23,7 @@ bool TDomainAuth::Load(const QJsonValue &result)
     }
     if (complete) {
         for (const QJsonValue &element : lists.value(QStringLiteral("UnSafe")).toArray())
-            unsafe.insert(DomainKey(element.toString()).toLower());
+            unsafe.insert(DomainKey(element.toString()));
     }
     const QMutexLocker locker(&m_lock);
     SafeDomains.swap(safe);
@@ -41,5 +41,5 @@ int TDomainAuth::Lookup(const QString &url, QString *name) const
             *name = safe->Name;
         return Safe;
     }
-    return UnsafeDomains.contains(key.toLower()) ? Unsafe : Unknown;
+    return UnsafeDomains.contains(key) ? Unsafe : Unknown;
 }

@@ -2,7 +2,6 @@
 
 #include "browser/engines/chromium/chromium_page.h"
 
-#include <QContextMenuEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QUrl>
