@@ -67,9 +67,6 @@ private:
 TDownloadQueue::TDownloadQueue(TDb &db, QObject *owner)
     : m_db(db), m_owner(owner), m_window(std::make_unique<TWindow>(*this))
 {
-    // What a resumed transfer must match; kept beside the tasks so a pause or a restart keeps it.
-    m_db.Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS sb_download_check (url TEXT PRIMARY KEY, "
-                                "validator TEXT NOT NULL)"));
 }
 
 TDownloadQueue::~TDownloadQueue()

@@ -371,6 +371,8 @@ TDbProblem TDb::Inspect()
 void TDb::UpgradeSchema()
 {
     RunPlain("CREATE INDEX IF NOT EXISTS idx_sb_history_url ON sb_history (site_url, create_time)");
+    // What a resumed download must match; kept beside the tasks so a pause or a restart keeps it.
+    RunPlain("CREATE TABLE IF NOT EXISTS sb_download_check (url TEXT PRIMARY KEY, validator TEXT NOT NULL)");
     const TStatement existing =
         Prepare(m_conn, QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sb_history_text'"), {});
     m_historyTextIndex = existing && sqlite3_step(existing.get()) == SQLITE_ROW;
