@@ -19,3 +19,9 @@ void ConfigureSecureGet(CURL *handle, const QByteArray &address, const char *age
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
 }
+
+size_t AppendToByteArray(char *data, size_t size, size_t count, void *byteArray)
+{
+    static_cast<QByteArray *>(byteArray)->append(data, static_cast<int>(size * count));
+    return size * count;
+}

@@ -17,6 +17,9 @@ struct TCurlHeadersDeleter {
 using TCurlEasy = std::unique_ptr<CURL, TCurlEasyDeleter>;
 using TCurlHeaders = std::unique_ptr<curl_slist, TCurlHeadersDeleter>;
 
+// A write callback that appends what arrives to the QByteArray given as CURLOPT_WRITEDATA.
+size_t AppendToByteArray(char *data, size_t size, size_t count, void *byteArray);
+
 // A new transfer handle (null when libcurl cannot make one). The first call sets up libcurl for
 // the whole process, once, whichever thread makes it.
 TCurlEasy NewCurlEasy();

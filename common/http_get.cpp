@@ -9,12 +9,6 @@
 namespace
 {
 
-size_t AppendBody(char *data, size_t size, size_t count, void *userData)
-{
-    static_cast<QByteArray *>(userData)->append(data, int(size * count));
-    return size * count;
-}
-
 // The plain GETs of this file: a secure GET with generous limits.
 void ConfigureGet(CURL *handle, const QByteArray &address, const char *agent)
 {
@@ -42,7 +36,7 @@ QString HttpGetText(const QString &url)
         CURL *handle = curl.get();
         ConfigureGet(handle, url.toUtf8(), "QovGetIP");
         curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &AppendBody);
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendToByteArray);
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
         curl_easy_perform(handle); // a failure keeps what arrived before it
     }
@@ -60,7 +54,7 @@ bool HttpDownloadToFile(const QString &url, const QString &file)
     CURL *handle = curl.get();
     ConfigureGet(handle, url.toUtf8(), "Mozilla/5.0 Lumetta");
     curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &AppendBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendToByteArray);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
     if (curl_easy_perform(handle) != CURLE_OK)
         return false;

@@ -8,12 +8,6 @@
 
 namespace
 {
-size_t AppendBody(char *data, size_t size, size_t count, void *target)
-{
-    static_cast<QByteArray *>(target)->append(data, static_cast<int>(size * count));
-    return size * count;
-}
-
 int CheckCancelled(void *api, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     const auto &cancelled = static_cast<const TBaseApi *>(api)->Cancelled;
@@ -62,7 +56,7 @@ QString TBaseApi::PostForm(const QString &module, const QString &action, const T
     curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeoutMs));
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(TransferTimeoutMs));
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendToByteArray);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &response);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
