@@ -278,15 +278,15 @@ void TFormManageHistory::ShowRows(const QList<THistoryInfo> &rows)
 
 QIcon TFormManageHistory::IconOf(const QString &url)
 {
-    const QString key = Md5Hex(url);
-    const auto known = m_icons.constFind(key);
+    // Every page of a site shares the site's icon file.
+    const QString file = FaviconFile(url);
+    const auto known = m_icons.constFind(file);
     if (known != m_icons.constEnd())
         return *known;
-    const QString file = FaviconFile(url);
     if (!file.isEmpty() && QFileInfo::exists(file)) {
         if (const auto image = LoadThumbnail(file, QString(), 16, false)) {
             const QIcon icon(QPixmap::fromImage(*image));
-            m_icons.insert(key, icon);
+            m_icons.insert(file, icon);
             return icon;
         }
     }

@@ -46,7 +46,7 @@ private:
 
     QObject *m_mainWindow;
     THistory &m_history;
-    QHash<QString, QIcon> m_icons; // Md5Hex(address) -> icon
+    QHash<QString, QIcon> m_icons; // icon file -> icon
     QDateTime m_start;             // the window shown; null until a load found rows
     QDateTime m_end;
     QPointer<TCommonThread> m_loader;
