@@ -77,14 +77,12 @@ bool TIePage::acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &r
 
 void TIePage::javaScriptAlert(QWebFrame *, const QString &message)
 {
-    if (!m_engine->ScriptDialogs.Blocked())
-        m_engine->ScriptDialogs.ShowMessage(message, MB_OK);
+    m_engine->ScriptDialogs.ShowMessage(message, MB_OK);
 }
 
 bool TIePage::javaScriptConfirm(QWebFrame *, const QString &message)
 {
-    TScriptDialogGuard &dialogs = m_engine->ScriptDialogs;
-    return !dialogs.Blocked() && dialogs.ShowMessage(message, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+    return m_engine->ScriptDialogs.ShowMessage(message, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
 }
 
 bool TIePage::javaScriptPrompt(QWebFrame *, const QString &message, const QString &defaultValue,

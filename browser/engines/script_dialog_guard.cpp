@@ -4,6 +4,8 @@
 
 int TScriptDialogGuard::ShowMessage(const QString &text, unsigned flags)
 {
+    if (m_blocked)
+        return IDCANCEL;
     Opening();
     bool block = false;
     const int answer = m_inRow > OfferAfter

@@ -13,7 +13,8 @@ public:
     static constexpr int RowGapMs = 2000; // a dialog this soon after the last one continues the row
 
     bool Blocked() const { return m_blocked; }
-    // A box of the browser's own (ShowMessageBox flags and answers), counted in the row.
+    // A box of the browser's own (ShowMessageBox flags and answers), counted in the row; once
+    // blocked, nothing is shown and the answer is IDCANCEL.
     int ShowMessage(const QString &text, unsigned flags);
     // Another kind of dialog: counts it in the row before it is shown, and after it was closed.
     void Opening();

@@ -69,13 +69,12 @@ bool TChromiumPage::acceptNavigationRequest(const QUrl &url, NavigationType type
 
 void TChromiumPage::javaScriptAlert(const QUrl &, const QString &message)
 {
-    if (!m_dialogs.Blocked())
-        m_dialogs.ShowMessage(message, MB_OK);
+    m_dialogs.ShowMessage(message, MB_OK);
 }
 
 bool TChromiumPage::javaScriptConfirm(const QUrl &, const QString &message)
 {
-    return !m_dialogs.Blocked() && m_dialogs.ShowMessage(message, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+    return m_dialogs.ShowMessage(message, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
 }
 
 // A prompt is answered with empty text once its box is closed.
