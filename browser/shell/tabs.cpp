@@ -130,12 +130,12 @@ void TFormMain::OpenTab(const QString &url, int kernel, bool inBackground)
     PlaceNewTabButton();
     ShowKernelIcon(record->Kernel);
     UpdateIeOnlyCaptions(record->Kernel);
-    UpdateSafetyIndicator(record);
     UpdateZoomCaption(record);
-    // A tab opened behind leaves the address bar to the current tab.
+    // A tab opened behind leaves the address bar and the safety badge to the current tab.
     if (!inBackground) {
         pages->SetActivePageIndex(index);
         ShowAddress(QStringLiteral("about:blank"));
+        UpdateSafetyIndicator(record);
     }
 }
 
