@@ -1,10 +1,11 @@
 #include "browser/store/db.h"
 
+#include "common/qrn_function.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTextCodec>
 #include <QtGlobal>
 
 #include <sqlite3.h>
@@ -21,51 +22,27 @@ namespace
 
 // Existing data files hold code page 936 text although they declare UTF-8. GB18030 writes every
 // character of 936 with 936's bytes and every other character instead of losing it; only 936's
-// euro sign, its lone byte 0x80, is no GB18030 byte and is mapped by hand both ways.
-QTextCodec *Gb18030()
-{
-    static QTextCodec *const codec = QTextCodec::codecForName("GB18030");
-    return codec;
-}
-
+// euro sign, its lone byte 0x80, is no GB18030 byte and is written by hand (reading maps it back).
 constexpr ushort Euro = 0x20AC;
 constexpr char EuroByte = '\x80';
 
 QByteArray ToStored(const QString &text)
 {
     if (!text.contains(QChar(Euro)))
-        return Gb18030()->fromUnicode(text);
+        return ToGb18030(text);
     QByteArray bytes;
     const QStringList parts = text.split(QChar(Euro));
     for (int i = 0; i < parts.size(); ++i) {
         if (i > 0)
             bytes += EuroByte;
-        bytes += Gb18030()->fromUnicode(parts.at(i));
+        bytes += ToGb18030(parts.at(i));
     }
     return bytes;
 }
 
 QString FromStored(const void *data, int size)
 {
-    const auto *bytes = static_cast<const char *>(data);
-    QString text;
-    int start = 0;
-    int i = 0;
-    while (i < size) {
-        const auto byte = uchar(bytes[i]);
-        if (byte < 0x80) {
-            ++i;
-        } else if (byte == 0x80) {
-            text += Gb18030()->toUnicode(bytes + start, i - start);
-            text += QChar(Euro);
-            start = ++i;
-        } else {
-            // A lead byte: four bytes when a digit follows, else two (0x80 may be a trail byte).
-            const bool fourBytes = i + 1 < size && uchar(bytes[i + 1]) >= 0x30 && uchar(bytes[i + 1]) <= 0x39;
-            i += fourBytes ? 4 : 2;
-        }
-    }
-    return text + Gb18030()->toUnicode(bytes + start, std::min(i, size) - start);
+    return FromGb18030(QByteArray::fromRawData(static_cast<const char *>(data), size));
 }
 
 struct TStatementDeleter {
