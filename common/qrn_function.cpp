@@ -164,6 +164,14 @@ QString FromGb18030(const QByteArray &bytes)
     return text + codec->toUnicode(bytes.constData() + start, qMin(i, bytes.size()) - start);
 }
 
+QString FromUtf8OrGb18030(const QByteArray &bytes)
+{
+    QTextCodec::ConverterState state;
+    const QString utf8 =
+        QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0 ? utf8 : FromGb18030(bytes);
+}
+
 QByteArray ToGb18030(const QString &text)
 {
     static QTextCodec *const codec = QTextCodec::codecForName("GB18030");

@@ -43,6 +43,9 @@ QString DisplayAddress(const QString &encoded);
 // same bytes and every other character too; a lone byte 0x80, code page 936's euro sign, reads as
 // the euro sign.
 QString FromGb18030(const QByteArray &bytes);
+// Bytes that name no character set: UTF-8 when they are valid UTF-8 (code page 936 text
+// practically never is), GB18030 otherwise.
+QString FromUtf8OrGb18030(const QByteArray &bytes);
 QByteArray ToGb18030(const QString &text);
 // Form encoding of query values: letters, digits and *@._-$!'() stay, a space becomes "+",
 // every other byte becomes "%xx" (lower-case hex).

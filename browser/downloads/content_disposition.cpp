@@ -1,5 +1,7 @@
 #include "browser/downloads/content_disposition.h"
 
+#include "common/qrn_function.h"
+
 #include <QTextCodec>
 
 #include <algorithm>
@@ -53,14 +55,6 @@ bool DecodeWith(QTextCodec *codec, const QByteArray &bytes, QString &text)
     return state.invalidChars == 0 && state.remainingChars == 0;
 }
 
-QString DecodeRaw(const QByteArray &bytes)
-{
-    QString text;
-    if (DecodeWith(QTextCodec::codecForName("UTF-8"), bytes, text))
-        return text;
-    return QTextCodec::codecForName("GB18030")->toUnicode(bytes);
-}
-
 // charset'language'percent-encoded; empty when the charset is unknown or the bytes do not fit it.
 QString DecodeExtended(const QByteArray &value)
 {
@@ -107,9 +101,9 @@ QString FileNameFromContentDisposition(const QByteArray &header)
             if (!name.isEmpty())
                 return name;
         } else if (parameter.name == "filename" && plain.isEmpty()) {
-            plain = LastElement(DecodeRaw(IsPercentEscaped(parameter.value)
-                                              ? QByteArray::fromPercentEncoding(parameter.value)
-                                              : parameter.value));
+            plain = LastElement(FromUtf8OrGb18030(IsPercentEscaped(parameter.value)
+                                                      ? QByteArray::fromPercentEncoding(parameter.value)
+                                                      : parameter.value));
         }
     }
     return plain;

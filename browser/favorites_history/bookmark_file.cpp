@@ -80,14 +80,7 @@ QString DecodeBookmarkBytes(const QByteArray &bytes)
     QTextCodec *declared = QTextCodec::codecForHtml(bytes, nullptr);
     if (declared && !declared->name().toUpper().startsWith("GB"))
         return declared->toUnicode(bytes);
-    if (!declared) {
-        QTextCodec::ConverterState state;
-        const QString utf8 =
-            QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-        if (state.invalidChars == 0 && state.remainingChars == 0)
-            return utf8;
-    }
-    return FromGb18030(bytes);
+    return declared ? FromGb18030(bytes) : FromUtf8OrGb18030(bytes);
 }
 
 bool IsNameChar(QChar c)
