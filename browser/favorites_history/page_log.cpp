@@ -3,6 +3,18 @@
 #include "browser/store/db.h"
 #include "browser/store/store_writer.h"
 
+namespace
+{
+// One row a page, in page order.
+QList<TSqlStatement> Inserts(const QStringList &urls)
+{
+    QList<TSqlStatement> script;
+    for (const QString &url : urls)
+        script.append({QStringLiteral("INSERT INTO sb_page_log (url) VALUES (?);"), {url}});
+    return script;
+}
+} // namespace
+
 QStringList PagesToLog(const QList<TTabPageAddress> &pages)
 {
     QStringList urls;
@@ -23,18 +35,13 @@ bool TPageLog::SavePages(const QStringList &urls)
 {
     if (urls.isEmpty())
         return false;
-    QList<TSqlStatement> script;
-    for (const QString &url : urls)
-        script.append({QStringLiteral("INSERT INTO sb_page_log (url) VALUES (?);"), {url}});
-    return m_db.ExecuteScript(script);
+    return m_db.ExecuteScript(Inserts(urls));
 }
 
 bool TPageLog::ReplacePages(const QStringList &urls)
 {
-    QList<TSqlStatement> script{{QStringLiteral("DELETE FROM sb_page_log;"), {}}};
-    for (const QString &url : urls)
-        script.append({QStringLiteral("INSERT INTO sb_page_log (url) VALUES (?);"), {url}});
-    return m_db.ExecuteScript(script);
+    return m_db.ExecuteScript(QList<TSqlStatement>{{QStringLiteral("DELETE FROM sb_page_log;"), {}}} +
+                              Inserts(urls));
 }
 
 void TPageLog::ClearPages()
