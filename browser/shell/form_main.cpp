@@ -68,6 +68,12 @@ namespace
 constexpr int kDesignWidth = 1026;
 constexpr int kDesignHeight = 741;
 constexpr int kStatusBarHeight = 26;
+
+// The options page stands in for this address as a start page.
+bool IsOptionsAddress(const QString &address)
+{
+    return address.trimmed().toLower() == QLatin1String("about:config");
+}
 } // namespace
 
 TFormMain::TFormMain(TDb &db, const QString &commandLineUrl)
@@ -76,6 +82,16 @@ TFormMain::TFormMain(TDb &db, const QString &commandLineUrl)
     setObjectName(QStringLiteral("FormMain"));
     ProductDataFolder = GetLocalAppDataFolder() + QStringLiteral("Quorinza/");
     TempFolder = GetTempFolder();
+    QDir().mkpath(ProductDataFolder);
+    QDir().mkpath(ProgramFolder + QStringLiteral("dat"));
+
+    // The data file opens, and the start page's engine loads, while the window is built.
+    m_config = std::make_unique<TConfig>(m_db);
+    m_db.OnWriteFailed = [this](TDbProblem problem) {
+        QMetaObject::invokeMethod(
+            this, [this, problem] { ReportFailedWrite(problem); }, Qt::QueuedConnection);
+    };
+    StartServiceWorker();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -86,9 +102,6 @@ TFormMain::TFormMain(TDb &db, const QString &commandLineUrl)
     layout->addWidget(bsSkinPanelBottom);
     BuildFloatingPanels();
     ConnectWindowButtons();
-
-    QDir().mkpath(ProductDataFolder);
-    QDir().mkpath(ProgramFolder + QStringLiteral("dat"));
 
     resize(kDesignWidth, kDesignHeight);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -109,13 +122,8 @@ TFormMain::TFormMain(TDb &db, const QString &commandLineUrl)
     AddSparePage();
     setAcceptDrops(true);
 
-    m_config = std::make_unique<TConfig>(m_db);
     PageLog = std::make_unique<TPageLog>(m_db);
     StoreWriter = std::make_unique<TStoreWriter>();
-    m_db.OnWriteFailed = [this](TDbProblem problem) {
-        QMetaObject::invokeMethod(
-            this, [this, problem] { ReportFailedWrite(problem); }, Qt::QueuedConnection);
-    };
     m_finishSound = std::make_unique<TFinishSound>();
     TimerRefreshFav = new QTimer(this);
     TimerRefreshFav->setSingleShot(true);
@@ -133,15 +141,9 @@ TFormMain::TFormMain(TDb &db, const QString &commandLineUrl)
     });
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { m_sessionEnding = true; });
 
-    auto *worker = new TCommonThread(this);
-    worker->Synchronized = false;
-    worker->RunCount = 1;
-    worker->SetMethod([this] { LoadServiceData(); });
-    m_serviceWorker = worker;
-    worker->start();
-
     m_messageHook = std::make_unique<TApplicationMessageHook>(*this);
     BuildShortcuts();
+    m_windowBuilt.release();
 }
 
 TFormMain::~TFormMain()
@@ -161,6 +163,14 @@ TFormMain::~TFormMain()
 void TFormMain::ConfigureEngines()
 {
     m_profileSlot = std::make_unique<TProfileSlot>(ProductDataFolder);
+}
+
+// Made with the first compatibility engine (or the first clearing of its data): a start in
+// Chromium does not wait for it.
+TIeNetwork &TFormMain::IeNetwork()
+{
+    if (m_ieNetwork)
+        return *m_ieNetwork;
     m_ieNetwork = new TIeNetwork(this);
     // The compatibility engine keeps page icons only with an icon database.
     QWebSettings::setIconDatabasePath(ProductDataFolder);
@@ -169,6 +179,7 @@ void TFormMain::ConfigureEngines()
             ProductDataFolder + QStringLiteral("ie_cookies%1.txt").arg(m_profileSlot->Suffix()),
             m_ieNetwork));
     connect(m_ieNetwork, &QNetworkAccessManager::authenticationRequired, this, &TFormMain::webAuthenticate);
+    return *m_ieNetwork;
 }
 
 // The Chromium module and runtime are loaded with the profile, so only once a Chromium engine
@@ -551,13 +562,43 @@ void TFormMain::RegisterBossKey()
         m_bossKey->Register(m_config->BossKey);
 }
 
+void TFormMain::StartServiceWorker()
+{
+    auto *worker = new TCommonThread(this);
+    worker->Synchronized = false;
+    worker->RunCount = 1;
+    worker->SetMethod([this] { LoadServiceData(); });
+    m_serviceWorker = worker;
+    worker->start();
+}
+
 void TFormMain::LoadServiceData()
 {
     m_db.Open(ProgramFolder + QStringLiteral("dat/data.dat"));
     DownloadFolder = PrepareDownloadFolder();
     m_config->LoadSettings();
+    PreloadStartEngine();
     PostMessage(this, WM_COMPLETE_STARTUP);
+    // The service's answers go to the address bar, the panels and the kernel table.
+    m_windowBuilt.acquire();
     RunServiceSequence();
+}
+
+// Mapping the Chromium libraries is the longest single step of a start: it is done here,
+// beside the building of the window, when the start page will open in Chromium.
+void TFormMain::PreloadStartEngine() const
+{
+    const QString page = StartPage();
+    if (IsOptionsAddress(page))
+        return;
+    const TKernelInfo stored = TDomainKernel(m_db).FindKernel(page);
+    if (stored.Domain.isEmpty() || stored.Kernel == KernelChromium)
+        ChromiumModule();
+}
+
+QString TFormMain::StartPage() const
+{
+    return CommandLineUrl.isEmpty() ? m_config->HomePage : CommandLineUrl;
 }
 
 void TFormMain::CompleteStartup()
@@ -574,8 +615,8 @@ void TFormMain::CompleteStartup()
     ShowKernelIcon(KernelChromium);
     // The start page opens directly, in the engine its host is stored for (about:blank when
     // there is none); the first tab is never opened in the background.
-    const QString startPage = CommandLineUrl.isEmpty() ? m_config->HomePage : CommandLineUrl;
-    if (startPage.trimmed().toLower() == QLatin1String("about:config"))
+    const QString startPage = StartPage();
+    if (IsOptionsAddress(startPage))
         OpenOptionsTab();
     else
         OpenTab(startPage, KernelChromium, false);

@@ -7,6 +7,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QPointer>
+#include <QSemaphore>
 #include <QWidget>
 
 #include <atomic>
@@ -105,7 +106,7 @@ public:
     void StartWindowDrag();
 
     // The start-up worker's work: open the data file, prepare the download folder,
-    // load the settings and post 2030.
+    // load the settings and post 2030; then, once the window is built, ask the service.
     void LoadServiceData();
     void CompleteStartup();
 
@@ -298,7 +299,11 @@ private:
     void BuildAddressBar();
     void SetMaximizedButtons(bool maximized);
     void ReleaseResources();
+    void StartServiceWorker();
     void StopServiceWorker();
+    void PreloadStartEngine() const;
+    // The command line's address, else the home page.
+    QString StartPage() const;
     void CreateTemplatePage();
     void ConnectChromiumEvents(TChromiumEngine *engine);
     void ConnectIeEvents(TIeEngine *engine);
@@ -318,9 +323,11 @@ private:
     std::unique_ptr<class TApplicationMessageHook> m_messageHook;
     std::unique_ptr<TProfileSlot> m_profileSlot;
     QPointer<TCommonThread> m_serviceWorker;
+    QSemaphore m_windowBuilt; // released once by the constructor's end
     TChromiumProfile *ChromiumProfile();
     TChromiumProfile *m_chromium = nullptr; // made by ChromiumProfile() on first use
-    TIeNetwork *m_ieNetwork;
+    TIeNetwork &IeNetwork();
+    TIeNetwork *m_ieNetwork = nullptr; // made by IeNetwork() on first use
     QPointer<QWidget> m_fullScreenView;
     QPointer<TTabSheet> m_fullScreenSheet; // where the full-screen view goes back to
     std::unique_ptr<TFinishSound> m_finishSound;

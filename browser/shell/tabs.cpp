@@ -76,7 +76,7 @@ TChromiumEngine *TFormMain::CreateChromiumEngine(TTabSheet *sheet)
 
 TIeEngine *TFormMain::CreateIeEngine(TTabSheet *sheet)
 {
-    auto *engine = new TIeEngine(m_ieNetwork, sheet);
+    auto *engine = new TIeEngine(&IeNetwork(), sheet);
     engine->setObjectName(QStringLiteral("web"));
     engine->setGeometry(sheet->EngineArea());
     ConnectIeEvents(engine);

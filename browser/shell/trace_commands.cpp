@@ -22,11 +22,11 @@ void TFormMain::NDeleteCacheClick()
     // this thread, after the worker has handed the work over.
     targets.ClearEngineCache = [this] {
         QMetaObject::invokeMethod(
-            this, [this] { ClearCompatibilityCache(*m_ieNetwork); }, Qt::QueuedConnection);
+            this, [this] { ClearCompatibilityCache(IeNetwork()); }, Qt::QueuedConnection);
     };
     targets.ClearCookiesAndSiteData = [this] {
         QMetaObject::invokeMethod(
-            this, [this] { ClearCookiesAndSiteData(ChromiumProfile(), *m_ieNetwork); }, Qt::QueuedConnection);
+            this, [this] { ClearCookiesAndSiteData(ChromiumProfile(), IeNetwork()); }, Qt::QueuedConnection);
     };
     targets.DataFolder = ProductDataFolder;
     TFormClearCache dialog(this, *m_config, std::move(targets));
