@@ -1,16 +1,22 @@
 #include "browser/downloads/finish_sound.h"
 
+#include "browser/downloads/sound_effect.h"
 #include "common/global.h"
+#include "common/module_loader.h"
 
-#include <QUrl>
+TFinishSound::TFinishSound() = default;
+TFinishSound::~TFinishSound() = default;
 
 void TFinishSound::Play()
 {
-    if (!m_effect)
-        m_effect = std::make_unique<QSoundEffect>();
+    if (!m_effect) {
+        using TEntry = TSoundEffect *(*)();
+        const auto entry =
+            reinterpret_cast<TEntry>(LoadModuleEntry("libpelvane_sound.so", "PelvaneNewSoundEffect", nullptr));
+        if (!entry)
+            return;
+        m_effect.reset(entry());
+    }
     // Read each time: the program folder is only known once start-up has set it.
-    const QUrl source = QUrl::fromLocalFile(ProgramFolder + QStringLiteral("res/finished.wav"));
-    if (m_effect->source() != source)
-        m_effect->setSource(source);
-    m_effect->play();
+    m_effect->Play(ProgramFolder + QStringLiteral("res/finished.wav"));
 }

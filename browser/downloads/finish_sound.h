@@ -1,17 +1,21 @@
 #pragma once
 
-#include <QSoundEffect>
-
 #include <memory>
 
+class TSoundEffect;
+
 // The sound of a finished download: ProgramFolder + "res/finished.wav", played without
-// waiting. Silent where there is no sound device.
+// waiting. Silent where there is no sound device or no sound module.
 class TFinishSound
 {
 public:
+    TFinishSound();
+    ~TFinishSound();
+
     void Play();
 
 private:
-    // Made on first use: opening the sound system can take seconds where there is none.
-    std::unique_ptr<QSoundEffect> m_effect;
+    // Made on first use: opening the sound system can take seconds where there is none, and a
+    // start maps none of its libraries.
+    std::unique_ptr<TSoundEffect> m_effect;
 };

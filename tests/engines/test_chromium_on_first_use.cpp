@@ -15,10 +15,15 @@
 
 namespace
 {
-bool MapsChromium(qint64 pid)
+bool Maps(qint64 pid, const char *library)
 {
     QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt5WebEngineCore");
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
+bool MapsChromium(qint64 pid)
+{
+    return Maps(pid, "libQt5WebEngineCore");
 }
 
 int PageRequests(const LocalHttpServer &server, bool byChromium)
@@ -129,6 +134,8 @@ void TestChromiumOnFirstUse::compatibilityPageLeavesChromiumUnmapped()
     QTest::qWait(2000);
     QCOMPARE(PageRequests(*m_server, true), 0);
     QVERIFY(!MapsChromium(pid));
+    // Nor is the sound system mapped before a download finishes.
+    QVERIFY(!Maps(pid, "libQt5Multimedia"));
 
     QProcess::execute(QStringLiteral("xdotool"),
                       {QStringLiteral("windowfocus"), QStringLiteral("--sync"), windows.first()});
