@@ -11,3 +11,18 @@
 // All symbols are bound at once, so a module that does not fit fails here and not mid-use.
 // A loaded module stays for the life of the process.
 void *LoadModuleEntry(const char *fileName, const char *entryName, QString *error);
+
+// A module's one object, made by its entry function, or null with the reason.
+template <typename Module> struct TLoadedModule {
+    Module *Instance = nullptr;
+    QString Error;
+};
+
+template <typename Module> TLoadedModule<Module> LoadModule(const char *fileName, const char *entryName)
+{
+    TLoadedModule<Module> loaded;
+    using TEntry = Module *(*)();
+    if (const auto entry = reinterpret_cast<TEntry>(LoadModuleEntry(fileName, entryName, &loaded.Error)))
+        loaded.Instance = entry();
+    return loaded;
+}

@@ -6,18 +6,18 @@
 #   the installation payload (tar.xz) and a 128-byte trailer "KESTAVA-PAYLOAD <size> <sha256>",
 #   checked and extracted by the setup window.
 #
-#   make_kestava.sh LAUNCHER SETUP_WINDOW PELVANE1 CHROMIUM_MODULE SOUND_MODULE RODIMEL SCHEMA_SQL
-#                   FINISHED_WAV WORK_DIR OUTPUT
+#   make_kestava.sh LAUNCHER SETUP_WINDOW PELVANE1 RODIMEL SCHEMA_SQL FINISHED_WAV WORK_DIR OUTPUT MODULE...
 #
-# The browser loads its modules (and with them the Chromium engine's and the sound system's
-# libraries) on first use; the runtime carries what any of them needs.
+# The browser loads its modules (and with them the engines' and the sound system's libraries) on
+# first use; the runtime carries what any of them needs.
 #
 # Each tar.xz is two xz streams of two tar archives, one after the other: the libraries and
 # runtime files, which change only with the system's packages and are kept in WORK_DIR between
 # builds, then the programs and data, made fresh every time.
 set -euo pipefail
 
-launcher=$1 window=$2 pelvane=$3 module=$4 sound_module=$5 rodimel=$6 schema=$7 sound=$8 work=$9 output=${10}
+launcher=$1 window=$2 pelvane=$3 rodimel=$4 schema=$5 sound=$6 work=$7 output=$8
+modules=("${@:9}")
 qt_libexec=$(qmake -query QT_INSTALL_LIBEXECS)
 qt_plugins=$(qmake -query QT_INSTALL_PLUGINS)
 qt_data=$(qmake -query QT_INSTALL_DATA)
@@ -90,8 +90,7 @@ stage_runtime() { # folder plugin-lister binaries...
 
 build_browser_runtime() {
     local stage=$work/runtime
-    stage_runtime "$stage" browser_plugins "$pelvane" "$module" "$sound_module" "$rodimel" \
-        "$qt_libexec/QtWebEngineProcess"
+    stage_runtime "$stage" browser_plugins "$pelvane" "${modules[@]}" "$rodimel" "$qt_libexec/QtWebEngineProcess"
     mkdir -p "$stage"/{libexec,resources}
     cp -L "$qt_libexec/QtWebEngineProcess" "$stage/libexec/"
     patchelf --force-rpath --set-rpath '$ORIGIN/../lib' "$stage/libexec/QtWebEngineProcess"
@@ -116,8 +115,9 @@ build_programs() {
     local stage=$work/programs
     rm -rf "$stage" && mkdir -p "$stage"/{dat,res,tools}
     stage_program "$pelvane" "$stage"
-    stage_program "$module" "$stage"
-    stage_program "$sound_module" "$stage"
+    for module in "${modules[@]}"; do
+        stage_program "$module" "$stage"
+    done
     stage_program "$rodimel" "$stage"
     # Always a fresh data file from the template, never one a browser has used.
     sqlite3 -bail "$stage/dat/data.dat" < "$schema"
@@ -146,7 +146,7 @@ cached() { # builder archive inputs...
 }
 
 mkdir -p "$work"
-cached build_browser_runtime "$work/runtime.tar.xz" "$pelvane" "$module" "$sound_module" "$rodimel" \
+cached build_browser_runtime "$work/runtime.tar.xz" "$pelvane" "${modules[@]}" "$rodimel" \
     "$qt_libexec/QtWebEngineProcess" $(browser_plugins)
 cached build_window_runtime "$work/window-runtime.tar.xz" "$window" $(window_plugins)
 build_programs

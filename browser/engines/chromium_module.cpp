@@ -2,31 +2,14 @@
 
 #include "common/module_loader.h"
 
-namespace
-{
-struct TLoadResult {
-    TChromiumModule *Module = nullptr;
-    QString Error;
-};
-
-TLoadResult Load()
-{
-    TLoadResult result;
-    using TEntry = TChromiumModule *(*)();
-    if (const auto entry = reinterpret_cast<TEntry>(
-            LoadModuleEntry("libpelvane_chromium.so", "PelvaneChromiumModule", &result.Error)))
-        result.Module = entry();
-    return result;
-}
-} // namespace
-
 TChromiumModule *ChromiumModule(QString *error)
 {
     // Loaded once: its engines live as long as the process.
-    static const TLoadResult loaded = Load();
+    static const TLoadedModule<TChromiumModule> loaded =
+        LoadModule<TChromiumModule>("libpelvane_chromium.so", "PelvaneChromiumModule");
     if (error)
         *error = loaded.Error;
-    return loaded.Module;
+    return loaded.Instance;
 }
 
 QString ChromiumUnavailableText()

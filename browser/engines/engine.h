@@ -1,7 +1,5 @@
 #pragma once
 
-#include "browser/engines/script_dialog_guard.h"
-
 #include <QString>
 #include <QUrl>
 
@@ -29,28 +27,3 @@ public:
 
 // The URL an engine loads for a typed address (no scheme: http; a path: a file).
 QUrl AddressToUrl(const QString &address);
-
-// A Qt web view class as an engine (the compatibility engine is one; the Chromium engine lives
-// in its own module).
-template <typename WebView> class TEngineView : public WebView, public TEngine
-{
-public:
-    using WebView::WebView;
-
-    QWidget *View() override { return this; }
-    void Load(const QString &address) override
-    {
-        ScriptDialogs.Reset();
-        this->load(AddressToUrl(address));
-    }
-    bool IsLoading() const override { return m_loading; }
-    void GoBack() override { this->back(); }
-    void GoForward() override { this->forward(); }
-    void Reload() override { this->reload(); }
-    void StopLoading() override { this->stop(); }
-
-    TScriptDialogGuard ScriptDialogs;
-
-protected:
-    bool m_loading = false;
-};

@@ -3,26 +3,19 @@
 #include "browser/engines/chromium_module.h"
 #include "browser/engines/cookie_jar.h"
 
-#include <QAbstractNetworkCache>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
-#include <QWebSettings>
 
-void ClearCompatibilityCache(QNetworkAccessManager &ieNetwork)
-{
-    QWebSettings::clearMemoryCaches();
-    if (QAbstractNetworkCache *cache = ieNetwork.cache())
-        cache->clear();
-}
-
-void ClearCookiesAndSiteData(TChromiumProfile *chromium, QNetworkAccessManager &ieNetwork)
+void ClearCookiesAndSiteData(TChromiumProfile *chromium, QNetworkAccessManager *ieNetwork)
 {
     if (chromium)
         chromium->ClearCookiesAndSiteData();
+    if (!ieNetwork)
+        return;
     // A jar kept in a file must empty the file too: a new jar would let the old one write its
     // cookies back as it goes.
-    if (auto *kept = qobject_cast<TCookieJar *>(ieNetwork.cookieJar()))
+    if (auto *kept = qobject_cast<TCookieJar *>(ieNetwork->cookieJar()))
         kept->Clear();
     else
-        ieNetwork.setCookieJar(new QNetworkCookieJar); // the manager deletes the old one
+        ieNetwork->setCookieJar(new QNetworkCookieJar); // the manager deletes the old one
 }

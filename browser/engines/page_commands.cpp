@@ -8,11 +8,9 @@
 
 #include <QFile>
 #include <QImage>
-#include <QPainter>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTextCodec>
-#include <QWebFrame>
 
 #include <cmath>
 
@@ -42,7 +40,7 @@ void ChangeChromiumLevel(TChromiumEngine &engine, double levels)
 // The body's style zoom moved by `delta`; false when the body has none that reads as a number.
 bool ChangeIeBodyZoom(TIeEngine &engine, double delta)
 {
-    const QVariant changed = engine.page()->mainFrame()->evaluateJavaScript(
+    const QVariant changed = engine.RunScript(
         QStringLiteral("(function(d){var b=document.body;if(!b)return false;"
                        "var z=b.style.zoom===''?1:Number(b.style.zoom);if(isNaN(z))return false;"
                        "b.style.zoom=String(z+d);return true;})(%1)")
@@ -131,43 +129,32 @@ void ZoomRestore(TBrowserTab &tab)
 {
     tab.ZoomStep = 0;
     if (TIeEngine *ie = VisibleIe(tab))
-        ie->page()->mainFrame()->evaluateJavaScript(
-            QStringLiteral("if(document.body)document.body.style.zoom='1';"));
+        ie->RunScript(QStringLiteral("if(document.body)document.body.style.zoom='1';"));
     else if (TChromiumEngine *chromium = VisibleChromium(tab))
         chromium->SetZoomFactor(1.0);
 }
 
 void FindInPage(const TBrowserTab &tab, const TFindRequest &request)
 {
-    if (TChromiumEngine *chromium = VisibleChromium(tab)) {
+    if (TChromiumEngine *chromium = VisibleChromium(tab))
         chromium->FindText(request.Text, request.Forward, request.MatchCase);
-    } else if (TIeEngine *ie = VisibleIe(tab)) {
-        QWebPage::FindFlags flags = QWebPage::FindWrapsAroundDocument;
-        if (!request.Forward)
-            flags |= QWebPage::FindBackward;
-        if (request.MatchCase)
-            flags |= QWebPage::FindCaseSensitively;
-        ie->findText(request.Text, flags);
-    }
+    else if (TIeEngine *ie = VisibleIe(tab))
+        ie->FindText(request.Text, request.Forward, request.MatchCase);
 }
 
 void StopFindInPage(const TBrowserTab &tab)
 {
-    if (TChromiumEngine *chromium = VisibleChromium(tab)) {
+    if (TChromiumEngine *chromium = VisibleChromium(tab))
         chromium->StopFinding();
-    } else if (TIeEngine *ie = VisibleIe(tab)) {
-        ie->findText(QString(), QWebPage::HighlightAllOccurrences);
-        ie->page()->mainFrame()->evaluateJavaScript(
-            QStringLiteral("window.getSelection().removeAllRanges();"));
-    }
+    else if (TIeEngine *ie = VisibleIe(tab))
+        ie->StopFinding();
 }
 
 void RequestPageSource(const TBrowserTab &tab,
                        const std::function<void(const QString &, const QString &)> &done)
 {
     if (TIeEngine *ie = VisibleIe(tab)) {
-        QWebFrame *frame = ie->page()->mainFrame();
-        done(frame->toHtml(), frame->evaluateJavaScript(QStringLiteral("document.characterSet")).toString());
+        done(ie->PageMarkup(), ie->RunScript(QStringLiteral("document.characterSet")).toString());
         return;
     }
     if (TChromiumEngine *chromium = VisibleChromium(tab))
@@ -192,23 +179,7 @@ bool WritePageSource(const QString &file, const QString &source, const QString &
 
 bool SnapshotWebBrowser(TIeEngine &engine, const QString &file)
 {
-    QWebPage *page = engine.page();
-    QWebFrame *frame = page->mainFrame();
-    QSize size = frame->contentsSize();
-    if (size.isEmpty())
-        size = engine.size() + QSize(100, 100);
-    size = size.boundedTo(QSize(kMaxSnapshotSide, kMaxSnapshotSide));
-    const QSize viewport = page->viewportSize();
-    const QPoint scrolled = frame->scrollPosition();
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    page->setViewportSize(size);
-    QPainter painter(&image);
-    frame->render(&painter);
-    painter.end();
-    page->setViewportSize(viewport);
-    frame->setScrollPosition(scrolled);
-    return image.save(file, "JPG", 90);
+    return engine.PagePicture(kMaxSnapshotSide).save(file, "JPG", 90);
 }
 
 bool SnapshotWindow(TChromiumEngine &engine, const QString &file)
@@ -221,12 +192,8 @@ void PrintPage(const TBrowserTab &tab, QPrinter &printer, const std::function<vo
     if (TChromiumEngine *chromium = VisibleChromium(tab)) {
         chromium->Print(printer, done);
     } else if (TIeEngine *ie = VisibleIe(tab)) {
-        PrintIePage(*ie, printer);
+        ie->Print(printer);
         done();
     }
 }
 
-void PrintIePage(TIeEngine &engine, QPrinter &printer)
-{
-    engine.page()->mainFrame()->print(&printer);
-}

@@ -59,5 +59,3 @@ bool SnapshotWindow(TChromiumEngine &engine, const QString &file);
 
 // Chromium prints asynchronously; the printer must live until `done` has run.
 void PrintPage(const TBrowserTab &tab, QPrinter &printer, const std::function<void()> &done);
-// The compatibility page drawn on a printer (also for the print preview).
-void PrintIePage(TIeEngine &engine, QPrinter &printer);

@@ -72,9 +72,9 @@ void TFormMain::ConnectChromiumEvents(TChromiumEngine *engine)
 
 void TFormMain::ConnectIeEvents(TIeEngine *engine)
 {
-    connect(engine, &QWebView::titleChanged, this,
+    connect(engine, &TIeEngine::TitleChanged, this,
             [this, engine](const QString &title) { webTitleChange(engine, title); });
-    connect(engine, &QWebView::iconChanged, this, [this, engine] { FaviconChange(engine, engine->icon()); });
+    connect(engine, &TIeEngine::IconChanged, this, [this, engine] { FaviconChange(engine, engine->PageIcon()); });
     connect(engine, &TIeEngine::LoadingStateChanged, this, [this, engine](bool loading) {
         if (loading)
             webDownloadBegin(engine);
@@ -292,6 +292,8 @@ TIeEngine *TFormMain::webNewWindow2(bool fromLink)
     const int index = pages->PageCount() - 1;
     TTabSheet *sheet = pages->Page(index);
     TIeEngine *engine = CreateIeEngine(sheet);
+    if (!engine)
+        return nullptr;
     sheet->Strip = TTabStripRecord();
     sheet->Strip.PageIndex = index;
     // The new window keeps the spare page's id; nothing is stored for its host.

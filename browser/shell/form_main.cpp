@@ -8,7 +8,7 @@
 #include "browser/engines/cookie_jar.h"
 #include "browser/engines/domain_kernel.h"
 #include "browser/engines/ie_engine.h"
-#include "browser/engines/ie_network.h"
+#include "browser/engines/ie_module.h"
 #include "browser/engines/profile_slot.h"
 #include "browser/engines/tab_sheet.h"
 #include "browser/favorites_history/favorites.h"
@@ -58,7 +58,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWebSettings>
 #include <QWindow>
 
 #include <cstdio>
@@ -165,26 +164,29 @@ void TFormMain::ConfigureEngines()
     m_profileSlot = std::make_unique<TProfileSlot>(ProductDataFolder);
 }
 
-// Made with the first compatibility engine (or the first clearing of its data): a start in
-// Chromium does not wait for it.
-TIeNetwork &TFormMain::IeNetwork()
+// The engines' modules are loaded with the first engine of each kind (or the first clearing of
+// its data), so a window whose tabs all use one engine never maps the other's libraries. Null when
+// the module cannot be loaded; the user is told once, and the other engine goes on working.
+QNetworkAccessManager *TFormMain::IeNetwork()
 {
     if (m_ieNetwork)
-        return *m_ieNetwork;
-    m_ieNetwork = new TIeNetwork(this);
-    // The compatibility engine keeps page icons only with an icon database.
-    QWebSettings::setIconDatabasePath(ProductDataFolder);
+        return m_ieNetwork;
+    QString error;
+    TIeModule *module = IeModule(&error);
+    if (!module) {
+        static bool told = false;
+        ReportMissingModule(told, error, IeUnavailableText());
+        return nullptr;
+    }
+    m_ieNetwork = module->NewNetwork(ProductDataFolder, this);
     if (m_profileSlot->Number() > 0)
         m_ieNetwork->setCookieJar(new TCookieJar(
             ProductDataFolder + QStringLiteral("ie_cookies%1.txt").arg(m_profileSlot->Suffix()),
             m_ieNetwork));
     connect(m_ieNetwork, &QNetworkAccessManager::authenticationRequired, this, &TFormMain::webAuthenticate);
-    return *m_ieNetwork;
+    return m_ieNetwork;
 }
 
-// The Chromium module and runtime are loaded with the profile, so only once a Chromium engine
-// is needed: a window whose tabs all use the compatibility engine never maps them. Null when the
-// module cannot be loaded; the user is told once, and the compatibility engine goes on working.
 TChromiumProfile *TFormMain::ChromiumProfile()
 {
     if (m_chromium)
@@ -193,12 +195,7 @@ TChromiumProfile *TFormMain::ChromiumProfile()
     TChromiumModule *module = ChromiumModule(&error);
     if (!module) {
         static bool told = false;
-        if (!told) {
-            told = true;
-            std::fprintf(stderr, "[%s]: %s\n", "Quorinza", qPrintable(error));
-            QTimer::singleShot(0, [] { ShowMessageBox(ChromiumUnavailableText(), MB_OK | MB_ICONWARNING); });
-        }
-        LabelStatus->setText(ChromiumUnavailableText());
+        ReportMissingModule(told, error, ChromiumUnavailableText());
         return nullptr;
     }
     const QString storage = m_profileSlot->Number() > 0
@@ -207,6 +204,16 @@ TChromiumProfile *TFormMain::ChromiumProfile()
     m_chromium = module->NewProfile(storage, this);
     connect(m_chromium, &TChromiumProfile::DownloadRequested, this, &TFormMain::RequestDownload);
     return m_chromium;
+}
+
+void TFormMain::ReportMissingModule(bool &told, const QString &error, const QString &text)
+{
+    if (!told) {
+        told = true;
+        std::fprintf(stderr, "[%s]: %s\n", "Quorinza", qPrintable(error));
+        QTimer::singleShot(0, [text] { ShowMessageBox(text, MB_OK | MB_ICONWARNING); });
+    }
+    LabelStatus->setText(text);
 }
 
 void TFormMain::BuildAddressBar()
@@ -584,15 +591,16 @@ void TFormMain::LoadServiceData()
     RunServiceSequence();
 }
 
-// Mapping the Chromium libraries is the longest single step of a start: it is done here,
-// beside the building of the window, when the start page will open in Chromium.
+// Mapping an engine's libraries is the longest single step of a start: the start page's engine
+// is loaded here, beside the building of the window.
 void TFormMain::PreloadStartEngine() const
 {
     const QString page = StartPage();
     if (IsOptionsAddress(page))
         return;
-    const TKernelInfo stored = TDomainKernel(m_db).FindKernel(page);
-    if (stored.Domain.isEmpty() || stored.Kernel == KernelChromium)
+    if (TDomainKernel(m_db).FindKernel(page).Kernel == KernelIe)
+        IeModule();
+    else
         ChromiumModule();
 }
 

@@ -20,7 +20,7 @@ class TFormFindWebPage;
 class TFormOption;
 class QWheelEvent;
 class QAuthenticator;
-class TIeNetwork;
+class QNetworkAccessManager;
 class QNetworkReply;
 class TProfileSlot;
 class TShortcuts;
@@ -326,8 +326,10 @@ private:
     QSemaphore m_windowBuilt; // released once by the constructor's end
     TChromiumProfile *ChromiumProfile();
     TChromiumProfile *m_chromium = nullptr; // made by ChromiumProfile() on first use
-    TIeNetwork &IeNetwork();
-    TIeNetwork *m_ieNetwork = nullptr; // made by IeNetwork() on first use
+    QNetworkAccessManager *IeNetwork();
+    QNetworkAccessManager *m_ieNetwork = nullptr; // made by IeNetwork() on first use
+    // Says once per module (`told`) that it cannot be loaded; the status bar says it each time.
+    void ReportMissingModule(bool &told, const QString &error, const QString &text);
     QPointer<QWidget> m_fullScreenView;
     QPointer<TTabSheet> m_fullScreenSheet; // where the full-screen view goes back to
     std::unique_ptr<TFinishSound> m_finishSound;

@@ -38,7 +38,7 @@ void TFormMain::RequestTabFavicon(TEngine *engine)
         icon = chromium->PageIcon();
         iconUrl = chromium->PageIconUrl().toString(QUrl::FullyEncoded);
     } else if (auto *ie = qobject_cast<TIeEngine *>(engine->View())) {
-        icon = ie->icon();
+        icon = ie->PageIcon();
     }
     // An icon the engine named but has not loaded yet arrives with its icon change.
     if (!StoreEngineFavicon(address, icon, FaviconOfTab, this) && iconUrl.isEmpty())

@@ -190,7 +190,7 @@ void TFormMain::NPrintPreviewClick()
     QPointer<TIeEngine> engine = tab->WebBrowser;
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [engine](QPrinter *printer) {
         if (engine)
-            PrintIePage(*engine, *printer);
+            engine->Print(*printer);
     });
     preview.exec();
 }

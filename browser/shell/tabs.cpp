@@ -6,7 +6,7 @@
 #include "browser/engines/dev_tools.h"
 #include "browser/engines/domain_kernel.h"
 #include "browser/engines/ie_engine.h"
-#include "browser/engines/ie_network.h"
+#include "browser/engines/ie_module.h"
 #include "browser/engines/tab_sheet.h"
 #include "browser/shell/browser_frame.h"
 #include "browser/shell/browser_menu.h"
@@ -76,7 +76,10 @@ TChromiumEngine *TFormMain::CreateChromiumEngine(TTabSheet *sheet)
 
 TIeEngine *TFormMain::CreateIeEngine(TTabSheet *sheet)
 {
-    auto *engine = new TIeEngine(&IeNetwork(), sheet);
+    QNetworkAccessManager *network = IeNetwork();
+    if (!network)
+        return nullptr;
+    TIeEngine *engine = IeModule()->NewEngine(network, sheet);
     engine->setObjectName(QStringLiteral("web"));
     engine->setGeometry(sheet->EngineArea());
     ConnectIeEvents(engine);
@@ -103,18 +106,23 @@ void TFormMain::OpenTab(const QString &url, int kernel, bool inBackground)
     TPageControl *pages = FrameBrowser1->PageControl1;
     const int index = pages->PageCount() - 1;
     TTabSheet *sheet = pages->Page(index);
+    // Either engine stands in for the other when the other cannot be loaded.
+    TChromiumEngine *chromium = kernel == KernelIe ? nullptr : CreateChromiumEngine(sheet);
+    TIeEngine *ie = chromium ? nullptr : CreateIeEngine(sheet);
+    if (!chromium && !ie && kernel == KernelIe)
+        chromium = CreateChromiumEngine(sheet);
+    if (!chromium && !ie)
+        return;
     sheet->Caption = address;
     sheet->Tag = ++TabIdCounter;
     sheet->Strip = TTabStripRecord();
     sheet->Strip.PageIndex = index;
 
     std::unique_ptr<TBrowserTab> tab;
-    // Without the Chromium engine the page opens in the compatibility engine.
-    if (TChromiumEngine *engine = kernel == KernelIe ? nullptr : CreateChromiumEngine(sheet)) {
-        engine->Load(address);
-        tab = NewTabRecord(KernelChromium, engine, sheet, nullptr);
+    if (chromium) {
+        chromium->Load(address);
+        tab = NewTabRecord(KernelChromium, chromium, sheet, nullptr);
     } else {
-        TIeEngine *ie = CreateIeEngine(sheet);
         ie->Load(address);
         ie->raise();
         tab = NewTabRecord(KernelIe, nullptr, sheet, ie);
@@ -188,8 +196,10 @@ bool TFormMain::ShowInKernel(TBrowserTab *tab, int kernel, const QString &addres
         return false;
     if (tab->Kernel == kernel)
         return true;
-    // Without the Chromium engine the tab stays where it is.
+    // Without the other engine the tab stays where it is.
     if (kernel == KernelChromium && !tab->Browser && !ChromiumProfile())
+        return false;
+    if (kernel == KernelIe && !tab->WebBrowser && !IeNetwork())
         return false;
     TTabSheet *sheet = tab->Sheet;
     const bool current = tab == CurrentTab();

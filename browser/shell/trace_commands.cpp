@@ -1,7 +1,7 @@
 // The clear-traces window, handed the stores and the engines' own clearing.
 #include "browser/downloads/download_queue.h"
 #include "browser/engines/engine_data.h"
-#include "browser/engines/ie_network.h"
+#include "browser/engines/ie_module.h"
 #include "browser/favorites_history/page_log.h"
 #include "browser/shell/form_main.h"
 #include "browser/tools/form_clear_cache.h"
@@ -22,7 +22,13 @@ void TFormMain::NDeleteCacheClick()
     // this thread, after the worker has handed the work over.
     targets.ClearEngineCache = [this] {
         QMetaObject::invokeMethod(
-            this, [this] { ClearCompatibilityCache(IeNetwork()); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                // Nothing is kept in memory before the first compatibility page.
+                if (m_ieNetwork)
+                    IeModule()->ClearCaches(*m_ieNetwork);
+            },
+            Qt::QueuedConnection);
     };
     targets.ClearCookiesAndSiteData = [this] {
         QMetaObject::invokeMethod(

@@ -504,7 +504,7 @@ void TestEngineEvents::ieNewWindows()
     QCOMPARE(int(tab->Kernel), int(KernelIe));
     QSignalSpy completed(tab->WebBrowser.data(), &TIeEngine::DocumentComplete);
     if (click)
-        clickLink(tab->WebBrowser, elementCentre(tab->WebBrowser.data(), QStringLiteral("out")));
+        clickLink(inputWidget(tab->WebBrowser), elementCentre(tab->WebBrowser.data(), QStringLiteral("out")));
     if (!landing.isEmpty())
         QTRY_VERIFY(completed.contains({m_server->url(landing)}));
 
@@ -585,7 +585,7 @@ void TestEngineEvents::ieRightClickMenuIsChinese()
     TBrowserTab *tab = showPage(m_server->url(QStringLiteral("menu.html")), KernelIe);
     TIeEngine *engine = tab->WebBrowser;
     QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20), engine->mapToGlobal(QPoint(20, 20)));
-    QApplication::sendEvent(engine, &click);
+    QApplication::sendEvent(inputWidget(engine), &click);
     QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
     QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     QStringList captions;
@@ -992,12 +992,11 @@ void TestEngineEvents::otherProgramsAddressAsksFirst()
     QDesktopServices::setUrlHandler(QStringLiteral("lumettatest"), &desktop, "open");
     ModalAnswerer answerer(allow ? QMessageBox::Yes : QMessageBox::NoButton);
     TBrowserTab *tab = showPage(m_server->url(QStringLiteral("app_link.html")), kernel);
-    QWidget *view = form().VisibleEngine(tab)->View();
     if (kernel == KernelChromium) {
         QTRY_VERIFY(inputWidget(tab->Browser));
         clickLink(inputWidget(tab->Browser), elementCentre(tab->Browser.data(), QStringLiteral("app")));
     } else {
-        clickLink(view, elementCentre(tab->WebBrowser.data(), QStringLiteral("app")));
+        clickLink(inputWidget(tab->WebBrowser), elementCentre(tab->WebBrowser.data(), QStringLiteral("app")));
     }
     QTRY_COMPARE(answerer.texts.size(), 1);
     QVERIFY(answerer.texts[0].startsWith(QStringLiteral("此网页要打开外部程序")));

@@ -112,7 +112,7 @@ void TestEngineStorage::clearingCookiesEmptiesTheFile()
         QNetworkAccessManager network;
         network.setCookieJar(new TCookieJar(file, &network));
         QVERIFY(network.cookieJar()->setCookiesFromUrl({login}, site));
-        ClearCookiesAndSiteData(nullptr, network);
+        ClearCookiesAndSiteData(nullptr, &network);
         QVERIFY(network.cookieJar()->cookiesForUrl(site).isEmpty());
         QVERIFY(qobject_cast<TCookieJar *>(network.cookieJar()));
     }

@@ -324,14 +324,14 @@ void TestPageCommands::findInIe()
             .toInt();
     };
     dialog->bsSkinButtonNext->click();
-    QTRY_COMPARE(tab->WebBrowser->selectedText(), QStringLiteral("apple"));
+    QTRY_COMPARE(webView(tab->WebBrowser)->selectedText(), QStringLiteral("apple"));
     QCOMPARE(selectionStart(), 0);
     dialog->bsSkinButtonNext->click();
     QTRY_COMPARE(selectionStart(), 20);
     dialog->bsSkinButtonPrevious->click();
     QTRY_COMPARE(selectionStart(), 0);
     dialog->close();
-    QTRY_VERIFY(tab->WebBrowser->selectedText().isEmpty());
+    QTRY_VERIFY(webView(tab->WebBrowser)->selectedText().isEmpty());
 }
 
 // A saved page opened again shows the text the page showed: in its own encoding when that holds
@@ -427,7 +427,7 @@ void TestPageCommands::pagePictures()
     const QSize viewSize = ie->WebBrowser->size();
     QVERIFY(SnapshotWebBrowser(*ie->WebBrowser, iePicture));
     QCOMPARE(QImage(iePicture).height(), 3000);
-    QCOMPARE(ie->WebBrowser->page()->viewportSize(), viewSize);
+    QCOMPARE(webView(ie->WebBrowser)->page()->viewportSize(), viewSize);
 
     TBrowserTab *chromium = show(QStringLiteral("tall.html"), KernelChromium);
     const QString chromiumPicture = m_fixture->env.root() + QStringLiteral("chromium.jpg");

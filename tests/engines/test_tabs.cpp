@@ -300,10 +300,10 @@ void TestTabs::typingAndClickingWorkInBothEngines()
         TIeEngine *engine = tab->WebBrowser;
         runJs(engine, QStringLiteral("document.getElementById('q').focus()"));
         engine->setFocus();
-        QTest::keyClicks(engine, QStringLiteral("abc"));
+        QTest::keyClicks(inputWidget(engine), QStringLiteral("abc"));
         QCOMPARE(runJs(engine, QStringLiteral("document.getElementById('q').value")).toString(),
                  QStringLiteral("abc"));
-        QTest::mouseClick(engine, Qt::LeftButton, {}, elementCentre(engine, QStringLiteral("next")));
+        QTest::mouseClick(inputWidget(engine), Qt::LeftButton, {}, elementCentre(engine, QStringLiteral("next")));
     }
     QTRY_COMPARE(form.VisibleEngine(tab)->Address(), m_server->url(QStringLiteral("two.html")));
     QTRY_COMPARE(tab->Sheet->Caption, QStringLiteral("Page two"));

@@ -27,7 +27,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QToolButton>
-#include <QWebFrame>
 
 namespace
 {
@@ -141,7 +140,7 @@ void TestDownloadWiring::clickDownloadLink(int kernel)
                             15000));
     const QString click = QStringLiteral("document.getElementById('get').click()");
     if (kernel == KernelIe)
-        tab->WebBrowser->page()->mainFrame()->evaluateJavaScript(click);
+        tab->WebBrowser->RunScript(click);
     else
         webView(tab->Browser)->page()->runJavaScript(click);
 }

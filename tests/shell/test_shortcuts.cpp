@@ -254,7 +254,7 @@ void TestShortcuts::activationGivesTheFocusToThePage()
     QVERIFY(QTest::qWaitForWindowActive(&other));
     form().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form()));
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(tab->WebBrowser.data()));
+    QTRY_COMPARE(QApplication::focusWidget(), inputWidget(tab->WebBrowser));
 }
 
 void TestShortcuts::tabOpenedBehindLeavesTheAddressBar()

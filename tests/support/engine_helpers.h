@@ -4,13 +4,13 @@
 
 #include "browser/engines/chromium/chromium_view.h"
 #include "browser/engines/domain_kernel.h"
-#include "browser/engines/ie_engine.h"
+#include "browser/engines/ie/ie_view.h"
 
 #include <QPoint>
 #include <QTest>
 #include <QVariant>
 #include <QWebEngineView>
-#include <QWebFrame>
+#include <QWebView>
 
 // The web view inside a tab's Chromium engine.
 inline QWebEngineView *webView(TChromiumEngine *engine)
@@ -18,12 +18,20 @@ inline QWebEngineView *webView(TChromiumEngine *engine)
     return static_cast<TChromiumView *>(engine)->WebView();
 }
 
+// The web view inside a tab's compatibility engine.
+inline QWebView *webView(TIeEngine *engine)
+{
+    return static_cast<TIeView *>(engine)->WebView();
+}
+
 // The widget that takes an engine's keys and clicks: the Chromium page's render widget (null
-// until the page has one), or the compatibility engine's view itself.
+// until the page has one), or the compatibility engine's web view.
 inline QWidget *inputWidget(QWidget *engineView)
 {
     if (auto *chromium = qobject_cast<TChromiumEngine *>(engineView))
         return webView(chromium)->focusProxy();
+    if (auto *ie = qobject_cast<TIeEngine *>(engineView))
+        return webView(ie);
     return engineView;
 }
 
@@ -43,7 +51,7 @@ inline QVariant runJs(TChromiumEngine *engine, const QString &script)
 
 inline QVariant runJs(TIeEngine *engine, const QString &script)
 {
-    return engine->page()->mainFrame()->evaluateJavaScript(script);
+    return engine->RunScript(script);
 }
 
 // The centre of the element with the given id, in the engine's view; a null point if none.

@@ -63,7 +63,7 @@ QString TestEnv::freshProgramFolder() const
     QDir().mkpath(folder + QStringLiteral("tools"));
     QFile::copy(QStringLiteral(LUMETTA_DATA_FILE), folder + QStringLiteral("dat/data.dat"));
     QFile::setPermissions(folder + QStringLiteral("dat/data.dat"), QFile::ReadOwner | QFile::WriteOwner);
-    const QString module = QStringLiteral(LUMETTA_CHROMIUM_MODULE);
-    QFile::link(module, folder + QFileInfo(module).fileName());
+    for (const QString module : {QStringLiteral(LUMETTA_CHROMIUM_MODULE), QStringLiteral(LUMETTA_IE_MODULE)})
+        QFile::link(module, folder + QFileInfo(module).fileName());
     return folder;
 }

@@ -1,17 +1,20 @@
-#include "browser/engines/ie_engine.h"
+#include "browser/engines/ie/ie_view.h"
 
-#include "browser/downloads/content_disposition.h"
+#include "browser/engines/content_disposition.h"
 #include "browser/engines/external_scheme.h"
 #include "common/message_box.h"
 
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QImage>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QNetworkReply>
+#include <QPainter>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QWebElement>
 #include <QWebFrame>
 #include <QWebSettings>
@@ -25,7 +28,7 @@ QString SuggestedFileName(const QNetworkReply *reply)
 }
 } // namespace
 
-TIePage::TIePage(TIeEngine *engine) : QWebPage(engine), m_engine(engine)
+TIePage::TIePage(TIeView *engine, QObject *parent) : QWebPage(parent), m_engine(engine)
 {
     connect(this, &QWebPage::linkHovered, this, [this](const QString &link) { m_hoveredLink = link; });
     // The link under the pointer belonged to the document just replaced; WebKit does not say so.
@@ -58,7 +61,7 @@ QWebPage *TIePage::createWindow(WebWindowType)
     if (!m_engine->NewWindowHandler)
         return nullptr;
     TIeEngine *target = m_engine->NewWindowHandler(!LinkInUse().isEmpty());
-    return target ? target->page() : nullptr;
+    return target ? static_cast<TIeView *>(target)->IePage() : nullptr;
 }
 
 bool TIePage::acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &request, NavigationType type)
@@ -107,23 +110,28 @@ bool TIePage::javaScriptPrompt(QWebFrame *, const QString &message, const QStrin
     return ok;
 }
 
-TIeEngine::TIeEngine(QNetworkAccessManager *network, QWidget *parent)
-    : TEngineView<QWebView>(parent), m_page(new TIePage(this))
+TIeView::TIeView(QNetworkAccessManager *network, QWidget *parent)
+    : TIeEngine(parent), m_view(new TIeWebView(this)), m_page(new TIePage(this, m_view))
 {
-    setPage(m_page);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    setFocusProxy(m_view);
+    m_view->setPage(m_page);
     m_page->setNetworkAccessManager(network);
-    settings()->setDefaultTextEncoding(QStringLiteral("gb2312"));
-    settings()->setAttribute(QWebSettings::PluginsEnabled, false);
-    settings()->setAttribute(QWebSettings::JavascriptCanOpenWindows, true);
-    settings()->setAttribute(QWebSettings::JavascriptCanCloseWindows, true);
+    QWebSettings *settings = m_page->settings();
+    settings->setDefaultTextEncoding(QStringLiteral("gb2312"));
+    settings->setAttribute(QWebSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebSettings::JavascriptCanOpenWindows, true);
+    settings->setAttribute(QWebSettings::JavascriptCanCloseWindows, true);
     // WebKit reports some loads (about:blank) inside load() itself, before the caller has
     // recorded the engine's tab; the events are raised once the call has returned.
-    connect(this, &QWebView::loadStarted, this, [this] {
+    connect(m_view, &QWebView::loadStarted, this, [this] {
         m_loading = true;
         QMetaObject::invokeMethod(
             this, [this] { emit LoadingStateChanged(true); }, Qt::QueuedConnection);
     });
-    connect(this, &QWebView::loadFinished, this, [this] {
+    connect(m_view, &QWebView::loadFinished, this, [this] {
         m_loading = false;
         QMetaObject::invokeMethod(
             this,
@@ -133,6 +141,8 @@ TIeEngine::TIeEngine(QNetworkAccessManager *network, QWidget *parent)
             },
             Qt::QueuedConnection);
     });
+    connect(m_view, &QWebView::titleChanged, this, &TIeEngine::TitleChanged);
+    connect(m_view, &QWebView::iconChanged, this, &TIeEngine::IconChanged);
     connect(m_page, &QWebPage::linkHovered, this, [this](const QString &link) { emit StatusText(link); });
     connect(m_page, &QWebPage::statusBarMessage, this, &TIeEngine::StatusText);
     connect(m_page, &QWebPage::windowCloseRequested, this, &TIeEngine::CloseRequested);
@@ -140,24 +150,107 @@ TIeEngine::TIeEngine(QNetworkAccessManager *network, QWidget *parent)
 
 // The page dies inside the view's destructor and reports its cancelled load on the way;
 // nothing of this half-destroyed engine may hear it.
-TIeEngine::~TIeEngine()
+TIeView::~TIeView()
 {
     m_page->disconnect(this);
+    m_view->disconnect(this);
     disconnect();
 }
 
-QString TIeEngine::Address() const
+void TIeView::Load(const QString &address)
 {
-    const QUrl current = page()->mainFrame()->url();
+    ScriptDialogs.Reset();
+    m_view->load(AddressToUrl(address));
+}
+
+QString TIeView::Address() const
+{
+    const QUrl current = m_page->mainFrame()->url();
     return current.isEmpty() ? QStringLiteral("about:blank") : current.toString(QUrl::FullyEncoded);
 }
 
-QString TIeEngine::PageTitle() const
+QString TIeView::PageTitle() const
 {
-    return page()->mainFrame()->title();
+    return m_page->mainFrame()->title();
 }
 
-void TIeEngine::contextMenuEvent(QContextMenuEvent *event)
+void TIeView::GoBack()
+{
+    m_view->back();
+}
+
+void TIeView::GoForward()
+{
+    m_view->forward();
+}
+
+void TIeView::Reload()
+{
+    m_view->reload();
+}
+
+void TIeView::StopLoading()
+{
+    m_view->stop();
+}
+
+QIcon TIeView::PageIcon() const
+{
+    return m_view->icon();
+}
+
+QVariant TIeView::RunScript(const QString &script)
+{
+    return m_page->mainFrame()->evaluateJavaScript(script);
+}
+
+void TIeView::FindText(const QString &text, bool forward, bool matchCase)
+{
+    QWebPage::FindFlags flags = QWebPage::FindWrapsAroundDocument;
+    if (!forward)
+        flags |= QWebPage::FindBackward;
+    if (matchCase)
+        flags |= QWebPage::FindCaseSensitively;
+    m_view->findText(text, flags);
+}
+
+void TIeView::StopFinding()
+{
+    m_view->findText(QString(), QWebPage::HighlightAllOccurrences);
+    RunScript(QStringLiteral("window.getSelection().removeAllRanges();"));
+}
+
+QString TIeView::PageMarkup() const
+{
+    return m_page->mainFrame()->toHtml();
+}
+
+QImage TIeView::PagePicture(int maxSide)
+{
+    QWebFrame *frame = m_page->mainFrame();
+    QSize size = frame->contentsSize();
+    if (size.isEmpty())
+        size = m_view->size() + QSize(100, 100);
+    size = size.boundedTo(QSize(maxSide, maxSide));
+    const QSize viewport = m_page->viewportSize();
+    const QPoint scrolled = frame->scrollPosition();
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    m_page->setViewportSize(size);
+    QPainter painter(&image);
+    frame->render(&painter);
+    painter.end();
+    m_page->setViewportSize(viewport);
+    frame->setScrollPosition(scrolled);
+    return image;
+}
+
+void TIeView::Print(QPrinter &printer)
+{
+    m_page->mainFrame()->print(&printer);
+}
+
+void TIeWebView::contextMenuEvent(QContextMenuEvent *event)
 {
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);

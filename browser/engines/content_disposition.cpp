@@ -1,4 +1,4 @@
-#include "browser/downloads/content_disposition.h"
+#include "browser/engines/content_disposition.h"
 
 #include "common/qrn_function.h"
 

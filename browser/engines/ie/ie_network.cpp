@@ -1,4 +1,4 @@
-#include "browser/engines/ie_network.h"
+#include "browser/engines/ie/ie_network.h"
 
 #include "browser/engines/certificate_prompt.h"
 

@@ -1,5 +1,5 @@
 // File names offered by Content-Disposition headers as servers really send them.
-#include "browser/downloads/content_disposition.h"
+#include "browser/engines/content_disposition.h"
 
 #include <QTextCodec>
 #include <QtTest>

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "browser/engines/ie_engine.h"
+#include "browser/engines/script_dialog_guard.h"
+
+#include <QWebPage>
+#include <QWebView>
+
+class QNetworkAccessManager;
+class TIeView;
+
+// The page of a compatibility-engine tab: new windows go to the main window, script errors
+// are never shown, script dialogs are the browser's own message boxes.
+class TIePage : public QWebPage
+{
+    Q_OBJECT
+public:
+    TIePage(TIeView *engine, QObject *parent);
+
+    // The address under the pointer or of the focused link: a new window asked for without
+    // one did not come from the user following a link.
+    QString LinkInUse() const;
+
+protected:
+    QWebPage *createWindow(WebWindowType type) override;
+    bool acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &request,
+                                 NavigationType type) override;
+    void javaScriptAlert(QWebFrame *frame, const QString &message) override;
+    bool javaScriptConfirm(QWebFrame *frame, const QString &message) override;
+    bool javaScriptPrompt(QWebFrame *frame, const QString &message, const QString &defaultValue,
+                          QString *result) override;
+    void javaScriptConsoleMessage(const QString &, int, const QString &) override {}
+
+private:
+    void OnUnsupportedContent(class QNetworkReply *reply);
+
+    TIeView *m_engine;
+    QString m_hoveredLink;
+};
+
+// The web view inside the engine. The engine's own menu speaks English; this one offers the
+// same page commands in Chinese.
+class TIeWebView : public QWebView
+{
+    Q_OBJECT
+public:
+    using QWebView::QWebView;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+};
+
+// The compatibility engine of a tab: a QWebView filling the engine's widget.
+class TIeView : public TIeEngine
+{
+    Q_OBJECT
+public:
+    TIeView(QNetworkAccessManager *network, QWidget *parent);
+    ~TIeView() override;
+
+    QWebView *WebView() const { return m_view; }
+    TIePage *IePage() const { return m_page; }
+
+    void Load(const QString &address) override;
+    QString Address() const override;
+    QString PageTitle() const override;
+    bool IsLoading() const override { return m_loading; }
+    void GoBack() override;
+    void GoForward() override;
+    void Reload() override;
+    void StopLoading() override;
+
+    QIcon PageIcon() const override;
+    QVariant RunScript(const QString &script) override;
+    void FindText(const QString &text, bool forward, bool matchCase) override;
+    void StopFinding() override;
+    QString PageMarkup() const override;
+    QImage PagePicture(int maxSide) override;
+    void Print(QPrinter &printer) override;
+
+    TScriptDialogGuard ScriptDialogs;
+
+private:
+    TIeWebView *m_view;
+    TIePage *m_page;
+    bool m_loading = false;
+};
