@@ -165,6 +165,9 @@ void TestDownloadWiring::pageDownloadBecomesStoredTaskAndFile()
     QTRY_COMPARE_WITH_TIMEOUT(dialogs.caption, QStringLiteral("新建下载任务"), 15000);
     QCOMPARE(dialogs.address, fileUrl());
     QCOMPARE(dialogs.fileName, QStringLiteral("file.bin"));
+    // The page with the link stays: the engine shows no page of its own for the file.
+    QTest::qWait(500);
+    QCOMPARE(form().VisibleEngine(form().CurrentTab())->PageTitle(), QStringLiteral("Files"));
 
     const QString path = folder + QStringLiteral("file.bin");
     QVERIFY(form().DownloadQueue->TaskExists(fileUrl()));

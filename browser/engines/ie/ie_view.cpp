@@ -110,6 +110,19 @@ bool TIePage::javaScriptPrompt(QWebFrame *, const QString &message, const QStrin
     return ok;
 }
 
+bool TIePage::extension(Extension extension, const ExtensionOption *option, ExtensionReturn *output)
+{
+    // Handing a response to the downloader ends the page's load "interrupted by policy change":
+    // the page with the link stays, without the engine's error page for it.
+    constexpr int kFrameLoadInterruptedByPolicyChange = 102;
+    if (extension == ErrorPageExtension) {
+        const auto *error = static_cast<const ErrorPageExtensionOption *>(option);
+        if (error->domain == WebKit && error->error == kFrameLoadInterruptedByPolicyChange)
+            return false;
+    }
+    return QWebPage::extension(extension, option, output);
+}
+
 TIeView::TIeView(QNetworkAccessManager *network, QWidget *parent)
     : TIeEngine(parent), m_view(new TIeWebView(this)), m_page(new TIePage(this, m_view))
 {

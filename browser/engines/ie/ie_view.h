@@ -30,6 +30,7 @@ protected:
     bool javaScriptPrompt(QWebFrame *frame, const QString &message, const QString &defaultValue,
                           QString *result) override;
     void javaScriptConsoleMessage(const QString &, int, const QString &) override {}
+    bool extension(Extension extension, const ExtensionOption *option, ExtensionReturn *output) override;
 
 private:
     void OnUnsupportedContent(class QNetworkReply *reply);
