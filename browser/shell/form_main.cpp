@@ -659,7 +659,9 @@ void TFormMain::showEvent(QShowEvent *event)
     // The settings may not be loaded yet: skin 0 is painted, the stored choice stays.
     PaintSkin(0);
     SetMaximizedButtons(true);
-    QTimer::singleShot(0, this, &QWidget::showMaximized);
+    // Before the window is mapped, so the window manager maps it maximised: a request after
+    // the mapping can reach it before it manages the window, and is lost.
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TFormMain::resizeEvent(QResizeEvent *event)
