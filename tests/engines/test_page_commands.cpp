@@ -127,7 +127,9 @@ void TestPageCommands::initTestCase()
     QVERIFY(m_site.write(
         QStringLiteral("tall.html"),
         "<html><head><meta charset='utf-8'><title>Tall</title></head>"
-        "<body style='margin:0'><div style='height:3000px;width:500px'>tall</div></body></html>"));
+        "<body style='margin:0'><div style='height:3000px;width:500px'>tall, with form controls the engine "
+        "draws in the window's style: <input value='field'><button>go</button><select><option>one</option>"
+        "</select><input type='checkbox' checked></div></body></html>"));
     QImage picture(32, 32, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     QVERIFY(picture.save(m_site.filePath(QStringLiteral("pic.png"))));

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QNetworkReply>
-#include <QPainter>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebElement>
@@ -245,15 +244,15 @@ QImage TIeView::PagePicture(int maxSide)
     if (size.isEmpty())
         size = m_view->size() + QSize(100, 100);
     size = size.boundedTo(QSize(maxSide, maxSide));
-    const QSize viewport = m_page->viewportSize();
+    const QSize viewSize = m_view->size();
     const QPoint scrolled = frame->scrollPosition();
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
-    m_page->setViewportSize(size);
-    QPainter painter(&image);
-    frame->render(&painter);
-    painter.end();
-    m_page->setViewportSize(viewport);
+    // Drawn by the view grown to the whole page: the engine draws text fields in the window's
+    // style sheet only through a widget's painter, and crashes on a picture's own painter.
+    m_view->resize(size);
+    m_view->render(&image);
+    m_view->resize(viewSize);
     frame->setScrollPosition(scrolled);
     return image;
 }
