@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextCodec>
@@ -85,6 +86,8 @@ private slots:
     void savedPageReadsTheSame();
     void saveImageFromServer();
     void pagePictures();
+    void printing_data();
+    void printing();
     void devTools();
 
 private:
@@ -435,6 +438,28 @@ void TestPageCommands::pagePictures()
     const QString chromiumPicture = m_fixture->env.root() + QStringLiteral("chromium.jpg");
     QVERIFY(SnapshotWindow(*chromium->Browser, chromiumPicture));
     QCOMPARE(QImage(chromiumPicture).size(), chromium->Browser->size());
+}
+
+void TestPageCommands::printing_data()
+{
+    addKernelRows();
+}
+
+// The page goes to the printer, text fields and all: here a PDF file.
+void TestPageCommands::printing()
+{
+    QFETCH(int, kernel);
+    TBrowserTab *tab = show(QStringLiteral("tall.html"), kernel);
+    const QString pdf = m_fixture->env.root() + QStringLiteral("printed%1.pdf").arg(kernel);
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    bool done = false;
+    PrintPage(*tab, printer, [&done] { done = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+    QFile printed(pdf);
+    QVERIFY(printed.open(QIODevice::ReadOnly));
+    QVERIFY(printed.readAll().startsWith("%PDF"));
 }
 
 void TestPageCommands::devTools()

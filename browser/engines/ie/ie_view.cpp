@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QNetworkReply>
+#include <QPainter>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebElement>
@@ -20,6 +21,31 @@
 
 namespace
 {
+// While it lives, the page draws its text fields itself. The engine otherwise draws them in the
+// window's style, and with a style sheet on the window that crashes on any painter but a
+// widget's: a picture's or a printer's.
+class TSelfDrawnTextFields
+{
+public:
+    explicit TSelfDrawnTextFields(QWebSettings *settings)
+        : m_settings(settings), m_kept(settings->userStyleSheetUrl())
+    {
+        static const QUrl css(QStringLiteral("data:text/css;charset=utf-8;base64,") +
+                              QString::fromLatin1(QByteArrayLiteral(
+                                  "input:not([type]),input[type=text],input[type=password],input[type=search],"
+                                  "input[type=email],input[type=url],input[type=tel],input[type=number],textarea"
+                                  "{-webkit-appearance:none}").toBase64()));
+        m_settings->setUserStyleSheetUrl(css);
+    }
+    ~TSelfDrawnTextFields() { m_settings->setUserStyleSheetUrl(m_kept); }
+    TSelfDrawnTextFields(const TSelfDrawnTextFields &) = delete;
+    TSelfDrawnTextFields &operator=(const TSelfDrawnTextFields &) = delete;
+
+private:
+    QWebSettings *m_settings;
+    QUrl m_kept;
+};
+
 QString SuggestedFileName(const QNetworkReply *reply)
 {
     const QString name = FileNameFromContentDisposition(reply->rawHeader("Content-Disposition"));
@@ -244,21 +270,23 @@ QImage TIeView::PagePicture(int maxSide)
     if (size.isEmpty())
         size = m_view->size() + QSize(100, 100);
     size = size.boundedTo(QSize(maxSide, maxSide));
-    const QSize viewSize = m_view->size();
+    const QSize viewport = m_page->viewportSize();
     const QPoint scrolled = frame->scrollPosition();
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
-    // Drawn by the view grown to the whole page: the engine draws text fields in the window's
-    // style sheet only through a widget's painter, and crashes on a picture's own painter.
-    m_view->resize(size);
-    m_view->render(&image);
-    m_view->resize(viewSize);
+    TSelfDrawnTextFields fields(m_page->settings());
+    m_page->setViewportSize(size);
+    QPainter painter(&image);
+    frame->render(&painter);
+    painter.end();
+    m_page->setViewportSize(viewport);
     frame->setScrollPosition(scrolled);
     return image;
 }
 
 void TIeView::Print(QPrinter &printer)
 {
+    TSelfDrawnTextFields fields(m_page->settings());
     m_page->mainFrame()->print(&printer);
 }
 
