@@ -164,6 +164,24 @@ void TFormMain::ConfigureEngines()
     m_profileSlot = std::make_unique<TProfileSlot>(ProductDataFolder);
 }
 
+template <typename Module>
+Module *TFormMain::EngineModule(Module *(*load)(QString *error), const QString &unavailableText)
+{
+    QString error;
+    Module *module = load(&error);
+    if (!module) {
+        // Once per module: each kind of module is its own instance of this function.
+        static bool told = false;
+        if (!told) {
+            told = true;
+            std::fprintf(stderr, "[%s]: %s\n", "Quorinza", qPrintable(error));
+            QTimer::singleShot(0, [unavailableText] { ShowMessageBox(unavailableText, MB_OK | MB_ICONWARNING); });
+        }
+        LabelStatus->setText(unavailableText);
+    }
+    return module;
+}
+
 // The engines' modules are loaded with the first engine of each kind (or the first clearing of
 // its data), so a window whose tabs all use one engine never maps the other's libraries. Null when
 // the module cannot be loaded; the user is told once, and the other engine goes on working.
@@ -171,13 +189,9 @@ QNetworkAccessManager *TFormMain::IeNetwork()
 {
     if (m_ieNetwork)
         return m_ieNetwork;
-    QString error;
-    TIeModule *module = IeModule(&error);
-    if (!module) {
-        static bool told = false;
-        ReportMissingModule(told, error, IeUnavailableText());
+    TIeModule *module = EngineModule(&IeModule, IeUnavailableText());
+    if (!module)
         return nullptr;
-    }
     m_ieNetwork = module->NewNetwork(ProductDataFolder, this);
     if (m_profileSlot->Number() > 0)
         m_ieNetwork->setCookieJar(new TCookieJar(
@@ -191,29 +205,15 @@ TChromiumProfile *TFormMain::ChromiumProfile()
 {
     if (m_chromium)
         return m_chromium;
-    QString error;
-    TChromiumModule *module = ChromiumModule(&error);
-    if (!module) {
-        static bool told = false;
-        ReportMissingModule(told, error, ChromiumUnavailableText());
+    TChromiumModule *module = EngineModule(&ChromiumModule, ChromiumUnavailableText());
+    if (!module)
         return nullptr;
-    }
     const QString storage = m_profileSlot->Number() > 0
                                 ? ProgramFolder + QStringLiteral("cache%1/").arg(m_profileSlot->Suffix())
                                 : QString();
     m_chromium = module->NewProfile(storage, this);
     connect(m_chromium, &TChromiumProfile::DownloadRequested, this, &TFormMain::RequestDownload);
     return m_chromium;
-}
-
-void TFormMain::ReportMissingModule(bool &told, const QString &error, const QString &text)
-{
-    if (!told) {
-        told = true;
-        std::fprintf(stderr, "[%s]: %s\n", "Quorinza", qPrintable(error));
-        QTimer::singleShot(0, [text] { ShowMessageBox(text, MB_OK | MB_ICONWARNING); });
-    }
-    LabelStatus->setText(text);
 }
 
 void TFormMain::BuildAddressBar()

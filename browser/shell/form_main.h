@@ -328,8 +328,10 @@ private:
     TChromiumProfile *m_chromium = nullptr; // made by ChromiumProfile() on first use
     QNetworkAccessManager *IeNetwork();
     QNetworkAccessManager *m_ieNetwork = nullptr; // made by IeNetwork() on first use
-    // Says once per module (`told`) that it cannot be loaded; the status bar says it each time.
-    void ReportMissingModule(bool &told, const QString &error, const QString &text);
+    // The engine module `load` gives; when it cannot be loaded, null, and the user is told once
+    // per run (the status bar says it each time).
+    template <typename Module>
+    Module *EngineModule(Module *(*load)(QString *error), const QString &unavailableText);
     QPointer<QWidget> m_fullScreenView;
     QPointer<TTabSheet> m_fullScreenSheet; // where the full-screen view goes back to
     std::unique_ptr<TFinishSound> m_finishSound;

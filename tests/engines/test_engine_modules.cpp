@@ -1,7 +1,7 @@
 // The real browser maps the Chromium engine's libraries only once a Chromium page is needed:
 // started on a host stored for the compatibility engine it never maps them, and a new tab
-// (Ctrl+T, a Chromium tab) does. Without its Chromium module it shows pages in the
-// compatibility engine and says why.
+// (Ctrl+T, a Chromium tab) does. Without one engine's module it shows pages in the other engine
+// and says why.
 #include "browser/engines/domain_kernel.h"
 #include "browser/store/config.h"
 #include "browser/store/db.h"
@@ -56,7 +56,7 @@ QStringList Windows(qint64 pid, int atLeast)
 }
 } // namespace
 
-class TestChromiumOnFirstUse : public QObject
+class TestEngineModules : public QObject
 {
     Q_OBJECT
 private slots:
@@ -64,11 +64,13 @@ private slots:
     void cleanup();
     void compatibilityPageLeavesChromiumUnmapped();
     void withoutTheModulePagesOpenInTheCompatibilityEngine();
+    void withoutTheCompatibilityModulePagesOpenInChromium();
 
 private:
-    // Pelvane1 copied into a program folder of its own (beside the module unless told otherwise)
-    // and started on `url`; `compatibilityHost` stores its host for the compatibility engine.
-    bool StartBrowser(const QString &url, bool compatibilityHost, bool withModule);
+    // Pelvane1 copied into a program folder of its own (beside the engines' modules but
+    // `missingModule`) and started on `url`; `compatibilityHost` stores its host for the
+    // compatibility engine.
+    bool StartBrowser(const QString &url, bool compatibilityHost, const char *missingModule = nullptr);
 
     std::unique_ptr<TestEnv> m_env;
     std::unique_ptr<TestSite> m_site;
@@ -76,7 +78,7 @@ private:
     QProcess m_browser;
 };
 
-void TestChromiumOnFirstUse::init()
+void TestEngineModules::init()
 {
     m_env = std::make_unique<TestEnv>();
     m_site = std::make_unique<TestSite>();
@@ -86,7 +88,7 @@ void TestChromiumOnFirstUse::init()
     QVERIFY(m_server->isRunning());
 }
 
-void TestChromiumOnFirstUse::cleanup()
+void TestEngineModules::cleanup()
 {
     m_browser.terminate();
     if (!m_browser.waitForFinished(20000))
@@ -95,15 +97,16 @@ void TestChromiumOnFirstUse::cleanup()
     m_server.reset();
 }
 
-bool TestChromiumOnFirstUse::StartBrowser(const QString &url, bool compatibilityHost, bool withModule)
+bool TestEngineModules::StartBrowser(const QString &url, bool compatibilityHost, const char *missingModule)
 {
     const QString program = m_env->freshProgramFolder();
-    if (!withModule)
-        QFile::remove(program + QStringLiteral("libpelvane_chromium.so"));
+    if (missingModule)
+        QFile::remove(program + QLatin1String(missingModule));
     if (!QFile::copy(QStringLiteral(LUMETTA_BUILD_DIR "/Pelvane1"), program + QStringLiteral("Pelvane1")))
         return false;
-    // Without the module beside it, the copy must not find the build tree's either.
-    if (!withModule &&
+    // Without a module beside it, the copy must not find the build tree's either; the sound
+    // module is not needed here.
+    if (missingModule &&
         QProcess::execute(QStringLiteral("patchelf"),
                           {QStringLiteral("--remove-rpath"), program + QStringLiteral("Pelvane1")}) != 0)
         return false;
@@ -122,10 +125,10 @@ bool TestChromiumOnFirstUse::StartBrowser(const QString &url, bool compatibility
     return m_browser.waitForStarted();
 }
 
-void TestChromiumOnFirstUse::compatibilityPageLeavesChromiumUnmapped()
+void TestEngineModules::compatibilityPageLeavesChromiumUnmapped()
 {
     const QString url = m_server->url(QStringLiteral("page.html"));
-    QVERIFY(StartBrowser(url, true, true));
+    QVERIFY(StartBrowser(url, true));
     const qint64 pid = m_browser.processId();
     const QStringList windows = Windows(pid, 1);
     QVERIFY2(!windows.isEmpty(), "the browser shows no window");
@@ -144,9 +147,9 @@ void TestChromiumOnFirstUse::compatibilityPageLeavesChromiumUnmapped()
     QCOMPARE(m_browser.state(), QProcess::Running);
 }
 
-void TestChromiumOnFirstUse::withoutTheModulePagesOpenInTheCompatibilityEngine()
+void TestEngineModules::withoutTheModulePagesOpenInTheCompatibilityEngine()
 {
-    QVERIFY(StartBrowser(m_server->url(QStringLiteral("page.html")), false, false));
+    QVERIFY(StartBrowser(m_server->url(QStringLiteral("page.html")), false, "libpelvane_chromium.so"));
     // The page of a Chromium host is shown by the compatibility engine; a message box says why.
     QVERIFY(QTest::qWaitFor([&] { return PageRequests(*m_server, false) > 0; }, 30000));
     QCOMPARE(Windows(m_browser.processId(), 2).size(), 2);
@@ -155,5 +158,16 @@ void TestChromiumOnFirstUse::withoutTheModulePagesOpenInTheCompatibilityEngine()
     QVERIFY(!MapsChromium(m_browser.processId()));
 }
 
-QTEST_GUILESS_MAIN(TestChromiumOnFirstUse)
-#include "test_chromium_on_first_use.moc"
+void TestEngineModules::withoutTheCompatibilityModulePagesOpenInChromium()
+{
+    // The page of a compatibility host is shown by Chromium; a message box says why.
+    QVERIFY(StartBrowser(m_server->url(QStringLiteral("page.html")), true, "libpelvane_ie.so"));
+    QVERIFY(QTest::qWaitFor([&] { return PageRequests(*m_server, true) > 0; }, 30000));
+    QCOMPARE(Windows(m_browser.processId(), 2).size(), 2);
+    QCOMPARE(m_browser.state(), QProcess::Running);
+    QCOMPARE(PageRequests(*m_server, false), 0);
+    QVERIFY(!Maps(m_browser.processId(), "libQt5WebKit"));
+}
+
+QTEST_GUILESS_MAIN(TestEngineModules)
+#include "test_engine_modules.moc"
