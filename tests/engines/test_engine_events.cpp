@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
 
 #include <functional>
 
@@ -158,6 +159,7 @@ private slots:
     void chromiumRightClickMenu_data();
     void chromiumRightClickMenu();
     void ieRightClickMenuIsChinese();
+    void ieErrorPageIsChinese();
     void viewSourceOpensNewTab();
     void acceptLanguageReachesServer_data();
     void acceptLanguageReachesServer();
@@ -595,6 +597,21 @@ void TestEngineEvents::ieRightClickMenuIsChinese()
     QCOMPARE(captions, (QStringList{QStringLiteral("后退(&B)"), QStringLiteral("前进(&F)"),
                                     QStringLiteral("刷新"), QStringLiteral("-"), QStringLiteral("剪切"),
                                     QStringLiteral("复制"), QStringLiteral("粘贴"), QStringLiteral("全选")}));
+}
+
+// A page the compatibility engine cannot load says so in Chinese, the address shown as text.
+void TestEngineEvents::ieErrorPageIsChinese()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    const QString url = QStringLiteral("http://127.0.0.1:%1/<i>page</i>").arg(port);
+    TBrowserTab *tab = showPage(url, KernelIe);
+    QTRY_COMPARE(tab->WebBrowser->PageTitle(), QStringLiteral("无法显示此页"));
+    const QString text = runJs(tab->WebBrowser, QStringLiteral("document.body.innerText")).toString();
+    QVERIFY2(text.contains(QStringLiteral("127.0.0.1:%1").arg(port)), qPrintable(text));
+    QCOMPARE(runJs(tab->WebBrowser, QStringLiteral("document.getElementsByTagName('i').length")).toInt(), 0);
 }
 
 void TestEngineEvents::viewSourceOpensNewTab()

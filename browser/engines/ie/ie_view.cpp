@@ -135,17 +135,29 @@ bool TIePage::javaScriptPrompt(QWebFrame *, const QString &message, const QStrin
     return ok;
 }
 
+// A page that cannot be loaded is replaced by the browser's own Chinese page rather than the
+// engine's English one.
 bool TIePage::extension(Extension extension, const ExtensionOption *option, ExtensionReturn *output)
 {
+    if (extension != ErrorPageExtension)
+        return QWebPage::extension(extension, option, output);
     // Handing a response to the downloader ends the page's load "interrupted by policy change":
-    // the page with the link stays, without the engine's error page for it.
+    // the page with the link stays.
     constexpr int kFrameLoadInterruptedByPolicyChange = 102;
-    if (extension == ErrorPageExtension) {
-        const auto *error = static_cast<const ErrorPageExtensionOption *>(option);
-        if (error->domain == WebKit && error->error == kFrameLoadInterruptedByPolicyChange)
-            return false;
-    }
-    return QWebPage::extension(extension, option, output);
+    const auto *error = static_cast<const ErrorPageExtensionOption *>(option);
+    if (error->domain == WebKit && error->error == kFrameLoadInterruptedByPolicyChange)
+        return false;
+    auto *page = static_cast<ErrorPageExtensionReturn *>(output);
+    page->baseUrl = error->url;
+    page->contentType = QStringLiteral("text/html");
+    page->encoding = QStringLiteral("UTF-8");
+    page->content = QStringLiteral("<html><head><meta charset='utf-8'><title>无法显示此页</title></head>"
+                                   "<body style='font-family:sans-serif;margin:40px'><h2>无法显示此页</h2>"
+                                   "<p>无法打开 %1</p><p>请检查网址是否正确，或稍后刷新重试。</p>"
+                                   "<p style='color:gray'>%2</p></body></html>")
+                        .arg(error->url.toDisplayString().toHtmlEscaped(), error->errorString.toHtmlEscaped())
+                        .toUtf8();
+    return true;
 }
 
 TIeView::TIeView(QNetworkAccessManager *network, QWidget *parent)
