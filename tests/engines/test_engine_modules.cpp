@@ -63,8 +63,8 @@ private slots:
     void init();
     void cleanup();
     void compatibilityPageLeavesChromiumUnmapped();
-    void withoutTheModulePagesOpenInTheCompatibilityEngine();
-    void withoutTheCompatibilityModulePagesOpenInChromium();
+    void withoutAnEngineModulePagesOpenInTheOther_data();
+    void withoutAnEngineModulePagesOpenInTheOther();
 
 private:
     // Pelvane1 copied into a program folder of its own (beside the engines' modules but
@@ -147,26 +147,30 @@ void TestEngineModules::compatibilityPageLeavesChromiumUnmapped()
     QCOMPARE(m_browser.state(), QProcess::Running);
 }
 
-void TestEngineModules::withoutTheModulePagesOpenInTheCompatibilityEngine()
+void TestEngineModules::withoutAnEngineModulePagesOpenInTheOther_data()
 {
-    QVERIFY(StartBrowser(m_server->url(QStringLiteral("page.html")), false, "libpelvane_chromium.so"));
-    // The page of a Chromium host is shown by the compatibility engine; a message box says why.
-    QVERIFY(QTest::qWaitFor([&] { return PageRequests(*m_server, false) > 0; }, 30000));
-    QCOMPARE(Windows(m_browser.processId(), 2).size(), 2);
-    QCOMPARE(m_browser.state(), QProcess::Running);
-    QCOMPARE(PageRequests(*m_server, true), 0);
-    QVERIFY(!MapsChromium(m_browser.processId()));
+    QTest::addColumn<QString>("missingModule");
+    QTest::addColumn<bool>("compatibilityHost");
+    QTest::addColumn<QString>("engineLibrary"); // of the missing engine: never mapped
+    QTest::newRow("no Chromium module, Chromium host")
+        << "libpelvane_chromium.so" << false << "libQt5WebEngineCore";
+    QTest::newRow("no compatibility module, compatibility host") << "libpelvane_ie.so" << true << "libQt5WebKit";
 }
 
-void TestEngineModules::withoutTheCompatibilityModulePagesOpenInChromium()
+// The page is shown by the other engine; a message box says why.
+void TestEngineModules::withoutAnEngineModulePagesOpenInTheOther()
 {
-    // The page of a compatibility host is shown by Chromium; a message box says why.
-    QVERIFY(StartBrowser(m_server->url(QStringLiteral("page.html")), true, "libpelvane_ie.so"));
-    QVERIFY(QTest::qWaitFor([&] { return PageRequests(*m_server, true) > 0; }, 30000));
+    QFETCH(QString, missingModule);
+    QFETCH(bool, compatibilityHost);
+    QFETCH(QString, engineLibrary);
+    QVERIFY(StartBrowser(m_server->url(QStringLiteral("page.html")), compatibilityHost,
+                         qPrintable(missingModule)));
+    const bool byChromium = compatibilityHost;
+    QVERIFY(QTest::qWaitFor([&] { return PageRequests(*m_server, byChromium) > 0; }, 30000));
     QCOMPARE(Windows(m_browser.processId(), 2).size(), 2);
     QCOMPARE(m_browser.state(), QProcess::Running);
-    QCOMPARE(PageRequests(*m_server, false), 0);
-    QVERIFY(!Maps(m_browser.processId(), "libQt5WebKit"));
+    QCOMPARE(PageRequests(*m_server, !byChromium), 0);
+    QVERIFY(!Maps(m_browser.processId(), qPrintable(engineLibrary)));
 }
 
 QTEST_GUILESS_MAIN(TestEngineModules)
