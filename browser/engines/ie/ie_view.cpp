@@ -15,7 +15,6 @@
 #include <QPainter>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebElement>
 #include <QWebFrame>
 #include <QWebSettings>
 
