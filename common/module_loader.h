@@ -12,17 +12,22 @@
 // A loaded module stays for the life of the process.
 void *LoadModuleEntry(const char *fileName, const char *entryName, QString *error);
 
-// A module's one object, made by its entry function, or null with the reason.
-template <typename Module> struct TLoadedModule {
-    Module *Instance = nullptr;
-    QString Error;
-};
-
-template <typename Module> TLoadedModule<Module> LoadModule(const char *fileName, const char *entryName)
+// The one object a module's entry function makes, loaded on the first call for its type and kept
+// for the life of the process (its engines live as long); null with `error` saying why.
+template <typename Module> Module *LoadedModule(const char *fileName, const char *entryName, QString *error)
 {
-    TLoadedModule<Module> loaded;
-    using TEntry = Module *(*)();
-    if (const auto entry = reinterpret_cast<TEntry>(LoadModuleEntry(fileName, entryName, &loaded.Error)))
-        loaded.Instance = entry();
-    return loaded;
+    struct TLoaded {
+        Module *Instance = nullptr;
+        QString Error;
+    };
+    static const TLoaded loaded = [&] {
+        TLoaded result;
+        using TEntry = Module *(*)();
+        if (const auto entry = reinterpret_cast<TEntry>(LoadModuleEntry(fileName, entryName, &result.Error)))
+            result.Instance = entry();
+        return result;
+    }();
+    if (error)
+        *error = loaded.Error;
+    return loaded.Instance;
 }

@@ -4,12 +4,7 @@
 
 TChromiumModule *ChromiumModule(QString *error)
 {
-    // Loaded once: its engines live as long as the process.
-    static const TLoadedModule<TChromiumModule> loaded =
-        LoadModule<TChromiumModule>("libpelvane_chromium.so", "PelvaneChromiumModule");
-    if (error)
-        *error = loaded.Error;
-    return loaded.Instance;
+    return LoadedModule<TChromiumModule>("libpelvane_chromium.so", "PelvaneChromiumModule", error);
 }
 
 QString ChromiumUnavailableText()

@@ -4,12 +4,7 @@
 
 TIeModule *IeModule(QString *error)
 {
-    // Loaded once: its engines live as long as the process.
-    static const TLoadedModule<TIeModule> loaded =
-        LoadModule<TIeModule>("libpelvane_ie.so", "PelvaneIeModule");
-    if (error)
-        *error = loaded.Error;
-    return loaded.Instance;
+    return LoadedModule<TIeModule>("libpelvane_ie.so", "PelvaneIeModule", error);
 }
 
 QString IeUnavailableText()
