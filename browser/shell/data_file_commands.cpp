@@ -1,4 +1,5 @@
 // A data file that cannot be used, and writes that fail: the user is told, once.
+#include "browser/engines/domain_kernel.h"
 #include "browser/shell/form_main.h"
 #include "browser/store/config.h"
 #include "browser/store/db.h"
@@ -51,6 +52,7 @@ void TFormMain::OfferNewDataFile()
     QString keptAs;
     if (m_db.StartNewFile(&keptAs)) {
         m_config->LoadSettings();
+        DomainKernel->LoadKernels();
         ShowMessageBox(
             QStringLiteral("已改用新的数据文件。原文件保留为“%1”。").arg(QDir::toNativeSeparators(keptAs)),
             MB_OK | MB_ICONINFORMATION);

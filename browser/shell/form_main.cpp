@@ -584,6 +584,8 @@ void TFormMain::LoadServiceData()
     m_db.Open(ProgramFolder + QStringLiteral("dat/data.dat"));
     DownloadFolder = PrepareDownloadFolder();
     m_config->LoadSettings();
+    // Handed to the window with 2030; read here to choose the start page's engine.
+    m_startKernels = std::make_unique<TDomainKernel>(m_db);
     PreloadStartEngine();
     PostMessage(this, WM_COMPLETE_STARTUP);
     // The service's answers go to the address bar, the panels and the kernel table.
@@ -598,7 +600,7 @@ void TFormMain::PreloadStartEngine() const
     const QString page = StartPage();
     if (IsOptionsAddress(page))
         return;
-    if (TDomainKernel(m_db).FindKernel(page).Kernel == KernelIe)
+    if (m_startKernels->FindKernel(page).Kernel == KernelIe)
         IeModule();
     else
         ChromiumModule();
@@ -613,8 +615,8 @@ void TFormMain::CompleteStartup()
 {
     if (Closing)
         return;
+    DomainKernel = std::move(m_startKernels);
     OfferNewDataFile();
-    DomainKernel = std::make_unique<TDomainKernel>(m_db);
     History = std::make_unique<THistory>(m_db);
     HistoryRecorder = std::make_unique<THistoryRecorder>(*History, *StoreWriter);
     HistorySuggester = std::make_unique<THistorySuggester>(*History);

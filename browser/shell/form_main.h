@@ -324,6 +324,7 @@ private:
     std::unique_ptr<TProfileSlot> m_profileSlot;
     QPointer<TCommonThread> m_serviceWorker;
     QSemaphore m_windowBuilt; // released once by the constructor's end
+    std::unique_ptr<TDomainKernel> m_startKernels; // read by the start-up worker, moved to DomainKernel on 2030
     TChromiumProfile *ChromiumProfile();
     TChromiumProfile *m_chromium = nullptr; // made by ChromiumProfile() on first use
     QNetworkAccessManager *IeNetwork();

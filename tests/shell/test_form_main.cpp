@@ -1,4 +1,5 @@
 #include "browser/engines/chromium_engine.h"
+#include "browser/engines/domain_kernel.h"
 #include "browser/engines/engine.h"
 #include "browser/engines/tab_sheet.h"
 #include "browser/favorites_history/page_log.h"
@@ -12,6 +13,7 @@
 #include "tests/support/engine_test_main.h"
 #include "tests/support/local_http_server.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QTemporaryFile>
 
@@ -32,6 +34,7 @@ class TestFormMain : public QObject
 private slots:
     void startsCompletesAndClosesCleanly();
     void runsWithoutDataFile();
+    void unusableDataFileIsReplacedOnRequest();
     void chosenSkinIsStored();
     void storedSkinSurvivesTheStart();
     void closingTheOnlyTabLeavesNothingToRestore();
@@ -92,6 +95,36 @@ void TestFormMain::runsWithoutDataFile()
     QCOMPARE(f.form->Config().BossKey, quint16(0));
     QVERIFY(f.form->close());
     QVERIFY(!QFileInfo::exists(ProgramFolder + QStringLiteral("dat/data.dat")));
+}
+
+// The new file's settings and engine choices are in force, not those read from the unusable one.
+void TestFormMain::unusableDataFileIsReplacedOnRequest()
+{
+    MainWindowFixture f;
+    QFile damaged(ProgramFolder + QStringLiteral("dat/data.dat"));
+    QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write(QByteArray(4096, 'x'));
+    damaged.close();
+    QStringList asked;
+    QTimer answerer;
+    connect(&answerer, &QTimer::timeout, [&asked] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        asked << box->text();
+        const bool offer = box->text().contains(QStringLiteral("是否改用新的数据文件"));
+        if (QAbstractButton *answer = box->button(offer ? QMessageBox::Yes : QMessageBox::No))
+            answer->click();
+        else
+            box->button(QMessageBox::Ok)->click();
+    });
+    answerer.start(50);
+    QVERIFY(f.start());
+    QTRY_VERIFY(asked.filter(QStringLiteral("已改用新的数据文件")).size() == 1);
+    QVERIFY(f.db.IsOpen());
+    QCOMPARE(f.form->Config().HomePage, QStringLiteral("https://hao.360.com/"));
+    QCOMPARE(int(f.form->DomainKernel->FindKernel(QStringLiteral("http://wpa.qq.com/chat")).Kernel),
+             int(KernelIe));
 }
 
 void TestFormMain::chosenSkinIsStored()
