@@ -12,6 +12,19 @@
 #include <QTest>
 #include <QUrl>
 
+namespace
+{
+const QUrl kSite(QStringLiteral("http://127.0.0.1:8080/"));
+
+// A sign-in cookie kept for a month: the kind a jar writes to its file.
+QNetworkCookie KeptLogin()
+{
+    QNetworkCookie login(QByteArrayLiteral("login"), QByteArrayLiteral("yes"));
+    login.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(30));
+    return login;
+}
+} // namespace
+
 // What the engines keep for a sign-in: typed credentials, cookies, and the storage slot of
 // each running process.
 class TestEngineStorage : public QObject
@@ -64,22 +77,20 @@ void TestEngineStorage::cookiesWithExpiryOutliveTheJar()
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("user/ie_cookies.txt"));
-    const QUrl site(QStringLiteral("http://127.0.0.1:8080/"));
-    QNetworkCookie kept(QByteArrayLiteral("login"), QByteArrayLiteral("yes"));
-    kept.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(30));
+    const QNetworkCookie kept = KeptLogin();
     QNetworkCookie expired(QByteArrayLiteral("old"), QByteArrayLiteral("1"));
     expired.setExpirationDate(QDateTime::currentDateTimeUtc().addSecs(2));
     const QNetworkCookie session(QByteArrayLiteral("session"), QByteArrayLiteral("1"));
     {
         TCookieJar jar(file, nullptr);
-        QVERIFY(jar.setCookiesFromUrl({kept, expired, session}, site));
-        QCOMPARE(jar.cookiesForUrl(site).size(), 3);
+        QVERIFY(jar.setCookiesFromUrl({kept, expired, session}, kSite));
+        QCOMPARE(jar.cookiesForUrl(kSite).size(), 3);
     }
     QVERIFY(QFile::exists(file));
     QCOMPARE(QFile::permissions(file) & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
     QTest::qSleep(2100);
     TCookieJar reopened(file, nullptr);
-    const QList<QNetworkCookie> cookies = reopened.cookiesForUrl(site);
+    const QList<QNetworkCookie> cookies = reopened.cookiesForUrl(kSite);
     QCOMPARE(cookies.size(), 1);
     QCOMPARE(cookies[0].name(), QByteArrayLiteral("login"));
     QCOMPARE(cookies[0].value(), kept.value());
@@ -105,18 +116,15 @@ void TestEngineStorage::clearingCookiesEmptiesTheFile()
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("ie_cookies.txt"));
-    const QUrl site(QStringLiteral("http://127.0.0.1:8080/"));
-    QNetworkCookie login(QByteArrayLiteral("login"), QByteArrayLiteral("yes"));
-    login.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(30));
     {
         QNetworkAccessManager network;
         network.setCookieJar(new TCookieJar(file, &network));
-        QVERIFY(network.cookieJar()->setCookiesFromUrl({login}, site));
+        QVERIFY(network.cookieJar()->setCookiesFromUrl({KeptLogin()}, kSite));
         ClearCookiesAndSiteData(nullptr, &network);
-        QVERIFY(network.cookieJar()->cookiesForUrl(site).isEmpty());
+        QVERIFY(network.cookieJar()->cookiesForUrl(kSite).isEmpty());
         QVERIFY(qobject_cast<TCookieJar *>(network.cookieJar()));
     }
-    QVERIFY(TCookieJar(file, nullptr).cookiesForUrl(site).isEmpty());
+    QVERIFY(TCookieJar(file, nullptr).cookiesForUrl(kSite).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestEngineStorage)
