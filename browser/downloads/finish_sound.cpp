@@ -10,8 +10,9 @@ TFinishSound::~TFinishSound() = default;
 void TFinishSound::Play()
 {
     if (!m_effect) {
+        // Looked up once: without the module every download finishes silently.
         using TEntry = TSoundEffect *(*)();
-        const auto entry =
+        static const auto entry =
             reinterpret_cast<TEntry>(LoadModuleEntry("libpelvane_sound.so", "PelvaneNewSoundEffect", nullptr));
         if (!entry)
             return;
