@@ -39,18 +39,19 @@ bool TFavorites::IsRanking(const QString &text)
     return WholeNumber(text).has_value();
 }
 
-bool TFavorites::AddFav(const QString &name, const QString &url, const QString &ranking)
+bool TFavorites::AddFav(const QString &name, const QString &url, const QString &ranking, QString *newId)
 {
     const auto rank = WholeNumber(ranking);
     if (!rank)
         return false;
-    return m_db.Execute(QStringLiteral("INSERT INTO sb_fav (fav_name, fav_url, ranking) VALUES (?, ?, ?)"),
-                        {CappedName(name), url, *rank});
-}
-
-QString TFavorites::LastInsertId()
-{
-    return QString::number(m_db.LastInsertId());
+    const qint64 id =
+        m_db.Insert(QStringLiteral("INSERT INTO sb_fav (fav_name, fav_url, ranking) VALUES (?, ?, ?)"),
+                    {CappedName(name), url, *rank});
+    if (id == 0)
+        return false;
+    if (newId)
+        *newId = QString::number(id);
+    return true;
 }
 
 bool TFavorites::DeleteFavById(const QString &id)

@@ -32,10 +32,9 @@ public:
     // True for a whole number, the only text a ranking can be.
     static bool IsRanking(const QString &text);
 
-    // ranking must be a whole number ("65535" for favorites added by hand).
-    bool AddFav(const QString &name, const QString &url, const QString &ranking);
-    // Id of the row the last AddFav inserted, as text.
-    QString LastInsertId();
+    // ranking must be a whole number ("65535" for favorites added by hand). The new row's id,
+    // as text, goes to newId when given.
+    bool AddFav(const QString &name, const QString &url, const QString &ranking, QString *newId = nullptr);
     bool DeleteFavById(const QString &id);
     // Removes every favorite with that address.
     bool DeleteFavByUrl(const QString &url);

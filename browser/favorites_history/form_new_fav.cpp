@@ -86,11 +86,7 @@ void TFormNewFav::ButtonOkClick()
     switch (m_mode) {
     case TMode::EditById: stored = m_favorites.UpdateFavById(m_id, Name(), Url()); break;
     case TMode::EditByUrl: stored = m_favorites.UpdateFavByUrl(Name(), m_oldUrl, Url()); break;
-    case TMode::Add:
-        stored = m_favorites.AddFav(Name(), Url(), QStringLiteral("65535"));
-        if (stored)
-            m_id = m_favorites.LastInsertId();
-        break;
+    case TMode::Add: stored = m_favorites.AddFav(Name(), Url(), QStringLiteral("65535"), &m_id); break;
     }
     if (stored)
         accept();

@@ -453,13 +453,31 @@ std::unique_ptr<TSQLiteTable> TDb::Query(const QString &sql, const QVariantList 
 
 bool TDb::Execute(const QString &sql, const QVariantList &params)
 {
+    return RunWrite(sql, params, nullptr);
+}
+
+qint64 TDb::Insert(const QString &sql, const QVariantList &params)
+{
+    qint64 id = 0;
+    return RunWrite(sql, params, &id) ? id : 0;
+}
+
+// The row id is read before the lock is left: another thread's insert would replace it.
+bool TDb::RunWrite(const QString &sql, const QVariantList &params, qint64 *rowId)
+{
     if (sql.isEmpty())
         return false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (!m_conn)
             return false;
-        if (InTransaction([&] { return RunStatement(sql, params); }))
+        if (InTransaction([&] {
+                if (!RunStatement(sql, params))
+                    return false;
+                if (rowId)
+                    *rowId = sqlite3_last_insert_rowid(m_conn);
+                return true;
+            }))
             return true;
     }
     return Failed(sql);
@@ -520,12 +538,6 @@ bool TDb::Failed(const QString &logText)
     if (problem != TDbProblem::None && OnWriteFailed)
         OnWriteFailed(problem);
     return false;
-}
-
-qint64 TDb::LastInsertId()
-{
-    const auto table = Query(QStringLiteral("SELECT last_insert_rowid() AS id"));
-    return table ? table->FieldAsInteger(QStringLiteral("id")) : 0;
 }
 
 void TDb::LogFailedSql(const QString &sql)

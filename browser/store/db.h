@@ -101,8 +101,9 @@ public:
     bool ExecuteScript(const QString &script);
     // The same rules, one statement per entry.
     bool ExecuteScript(const QList<TSqlStatement> &statements);
-    // Row id of the connection's last insert; 0 when unavailable.
-    qint64 LastInsertId();
+    // Runs one INSERT like Execute and gives the new row's id, read under the same lock (other
+    // threads insert too); 0 when nothing was stored.
+    qint64 Insert(const QString &sql, const QVariantList &params = {});
 
     static void LogFailedSql(const QString &sql);
 
@@ -111,6 +112,7 @@ private:
     TDbProblem Inspect();
     void UpgradeSchema();
     bool Failed(const QString &logText);
+    bool RunWrite(const QString &sql, const QVariantList &params, qint64 *rowId);
     bool RunScript(const QList<TSqlStatement> &statements, const QString &logText);
     bool InTransaction(const std::function<bool()> &body);
     bool RunPlain(const char *sql);

@@ -63,14 +63,15 @@ void FavoritesStoreTest::valuesWithQuotesAreData()
     FavStore store(m_env);
     TFavorites &favs = store.favorites;
     QVERIFY(favs.AddFav("bystander", "http://bystander.example/", "1"));
-    QVERIFY(favs.AddFav(name, url, "2"));
+    QString id;
+    QVERIFY(favs.AddFav(name, url, "2", &id));
     QCOMPARE(StoredRows(store.db).at(1), (QStringList{name, url, "2"}));
     QVERIFY(favs.FavExists(url));
     QVERIFY(!favs.FavExists(url + "x"));
 
     const QString renamed = name + "'2";
     QVERIFY(favs.UpdateFavByUrl(renamed, url, url + "'b"));
-    QVERIFY(favs.UpdateFavById(favs.LastInsertId(), renamed + "'3", url + "'c"));
+    QVERIFY(favs.UpdateFavById(id, renamed + "'3", url + "'c"));
     QCOMPARE(StoredRows(store.db).at(1), (QStringList{renamed + "'3", url + "'c", "2"}));
 
     QVERIFY(favs.DeleteFavByUrl(url + "'c"));
@@ -154,8 +155,9 @@ void FavoritesStoreTest::longNamesAreStoredCut()
     FavStore store(m_env);
     QVERIFY(store.favorites.AddFav(name, "http://a.example/", "1"));
     QVERIFY(store.favorites.AddFav("x", "http://b.example/", "2"));
-    QVERIFY(store.favorites.AddFav("x", "http://c.example/", "3"));
-    QVERIFY(store.favorites.UpdateFavById(store.favorites.LastInsertId(), name, "http://c.example/"));
+    QString id;
+    QVERIFY(store.favorites.AddFav("x", "http://c.example/", "3", &id));
+    QVERIFY(store.favorites.UpdateFavById(id, name, "http://c.example/"));
     QVERIFY(store.favorites.UpdateFavByUrl(name, "http://b.example/", "http://b.example/"));
     TFavInfo fav;
     fav.fav_name = name;

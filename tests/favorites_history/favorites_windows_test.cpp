@@ -4,6 +4,7 @@
 #include "browser/favorites_history/form_import_export_fav.h"
 #include "browser/favorites_history/form_manage_fav.h"
 #include "browser/favorites_history/form_new_fav.h"
+#include "browser/favorites_history/history.h"
 #include "tests/favorites_history/favorites_fixture.h"
 #include "tests/support/modal_watch.h"
 
@@ -14,6 +15,9 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 namespace
 {
@@ -48,6 +52,7 @@ private slots:
     void manageDeleteSelectsNeighbour();
     void newFavConfirm_data();
     void newFavConfirm();
+    void newFavIdWhileHistoryIsWritten();
     void addToFavStoresAndAsksRebuild_data();
     void addToFavStoresAndAsksRebuild();
     void importOutcome_data();
@@ -194,6 +199,45 @@ void FavoritesWindowsTest::newFavConfirm()
         auto table = m_store->db.Query(QStringLiteral("SELECT MAX(id) AS id FROM sb_fav"));
         QCOMPARE(form.Id(), table->FieldAsString(0));
     }
+}
+
+// The history writer inserts visits on its own thread while the user adds favorites: the id a
+// new favorite reports is its own row's, never a visit's.
+void FavoritesWindowsTest::newFavIdWhileHistoryIsWritten()
+{
+    THistory history(m_store->db);
+    std::atomic<bool> writing{true};
+    std::atomic<int> visits{0};
+    std::thread writer([&] {
+        while (writing) {
+            THistoryInfo visit;
+            visit.site_name = QStringLiteral("visit");
+            visit.site_url = QStringLiteral("http://visit%1.example/").arg(visits);
+            if (history.AddHistory(visit))
+                ++visits;
+        }
+    });
+    QTRY_VERIFY(visits > 0);
+    const int before = visits;
+
+    QStringList wrong;
+    for (int i = 0; i < 200; ++i) {
+        TFormNewFav form(m_store->favorites);
+        const QString name = QStringLiteral("fav %1").arg(i);
+        form.findChild<QLineEdit *>(QStringLiteral("EditName"))->setText(name);
+        form.findChild<QLineEdit *>(QStringLiteral("EditUrl"))
+            ->setText(QStringLiteral("http://fav.example/"));
+        form.findChild<QPushButton *>(QStringLiteral("ButtonOk"))->click();
+        const auto row =
+            m_store->db.Query(QStringLiteral("SELECT fav_name FROM sb_fav WHERE id = ?"), {form.Id()});
+        if (!row || row->Count() != 1 || row->FieldAsString(0) != name)
+            wrong << name + QStringLiteral(" -> ") + form.Id();
+    }
+    const int during = visits - before;
+    writing = false;
+    writer.join();
+    QVERIFY(during > 0); // the visits really were written meanwhile
+    QCOMPARE(wrong, QStringList());
 }
 
 void FavoritesWindowsTest::addToFavStoresAndAsksRebuild_data()

@@ -76,7 +76,7 @@ private slots:
     void busyFileIsWaitedFor();
     void refusedWriteIsReported();
     void openAddsHistoryIndexes();
-    void lastInsertIdContinuesShippedCounter();
+    void insertGivesIdContinuingShippedCounter();
     void concurrentQueriesAndWrites();
 
 private:
@@ -137,7 +137,7 @@ void DbTest::missingFileCreatesNothing()
     QVERIFY(!db.Execute(InsertFav, {QStringLiteral("a"), QStringLiteral("http://a/"), 1}));
     QVERIFY(!db.ExecuteScript(QStringLiteral("DELETE FROM sb_fav;\n")));
     QVERIFY(!db.ExecuteScript(QList<TSqlStatement>{{QStringLiteral("DELETE FROM sb_fav;"), {}}}));
-    QCOMPARE(db.LastInsertId(), qint64(0));
+    QCOMPARE(db.Insert(InsertFav, {QStringLiteral("a"), QStringLiteral("http://a/"), 1}), qint64(0));
 
     QVERIFY(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     QCOMPARE(capture.messages(), QStringList());
@@ -596,14 +596,13 @@ void DbTest::openAddsHistoryIndexes()
     QVERIFY(m_db->HasHistoryTextIndex());
 }
 
-void DbTest::lastInsertIdContinuesShippedCounter()
+void DbTest::insertGivesIdContinuingShippedCounter()
 {
     const qint64 shipped =
         RawSqlite(m_path).value("SELECT seq FROM sqlite_sequence WHERE name = 'sb_fav'").toLongLong();
     QVERIFY(shipped > 0);
 
-    QVERIFY(m_db->Execute(InsertFav, {QStringLiteral("first"), QStringLiteral("http://1/"), 1}));
-    const qint64 first = m_db->LastInsertId();
+    const qint64 first = m_db->Insert(InsertFav, {QStringLiteral("first"), QStringLiteral("http://1/"), 1});
     QCOMPARE(first, shipped + 1);
     const auto row =
         m_db->Query(QStringLiteral("SELECT id FROM sb_fav WHERE fav_name = ?"), {QStringLiteral("first")});
@@ -614,8 +613,7 @@ void DbTest::lastInsertIdContinuesShippedCounter()
     QVERIFY(m_db->Execute(QStringLiteral("DELETE FROM sb_fav")));
     m_db->Close();
     QVERIFY(m_db->Open(m_path));
-    QVERIFY(m_db->Execute(InsertFav, {QStringLiteral("second"), QStringLiteral("http://2/"), 2}));
-    QCOMPARE(m_db->LastInsertId(), first + 1);
+    QCOMPARE(m_db->Insert(InsertFav, {QStringLiteral("second"), QStringLiteral("http://2/"), 2}), first + 1);
 }
 
 void DbTest::concurrentQueriesAndWrites()
