@@ -49,7 +49,8 @@ QString TBaseApi::PostForm(const QString &module, const QString &action, const T
         throw TApiError(QStringLiteral("Data request failed\r\nno HTTP client"));
     CURL *handle = curl.get();
     ConfigureSecureGet(handle, url, "Lumetta/1.0");
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
+    // The sign-in values and the token go to the service's own address and nowhere else.
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(handle, CURLOPT_POST, 1L);
     curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.constData());
     curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
@@ -68,6 +69,10 @@ QString TBaseApi::PostForm(const QString &module, const QString &action, const T
         const QString reason = QString::fromUtf8(error[0] ? error : curl_easy_strerror(result));
         throw TApiError(QStringLiteral("Data request failed\r\n") + reason);
     }
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 300 && status < 400)
+        throw TApiError(QStringLiteral("Data request failed\r\nredirect not followed (HTTP %1)").arg(status));
     return QString::fromUtf8(response);
 }
 

@@ -4,7 +4,8 @@
     canned_service.py REPLIES.json LOG
 
 REPLIES maps a route ("Oauth2/access_token", "GeneralApi/GetConfig", ...) to
-{"status": 200, "body": "..."} or {"hang": true} (the request is read and never answered).
+{"status": 200, "body": "..."} (with "location": a Location header) or {"hang": true} (the
+request is read and never answered).
 Routes not listed get 404. Every request's route and form fields go to LOG, one JSON line each.
 Prints "PORT <n>" once ready.
 """
@@ -39,6 +40,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         data = reply.get("body", "").encode("utf-8")
         self.send_response(reply.get("status", 200))
         self.send_header("Content-Type", "application/json")
+        if "location" in reply:
+            self.send_header("Location", reply["location"])
         self.send_header("Content-Length", str(len(data)))
         self.end_headers()
         self.wfile.write(data)

@@ -96,6 +96,12 @@ public:
         return {{QStringLiteral("status"), status}, {QStringLiteral("body"), body}};
     }
     static QJsonObject hang() { return {{QStringLiteral("hang"), true}}; }
+    static QJsonObject redirect(int status, const QString &location)
+    {
+        return {{QStringLiteral("status"), status},
+                {QStringLiteral("body"), QString()},
+                {QStringLiteral("location"), location}};
+    }
     // {"route", "fields": [[name, value], ...]} per request.
     QList<QJsonObject> requests() const { return lines(QStringLiteral("requests.log")); }
 };

@@ -129,6 +129,52 @@ private slots:
             QCOMPARE(error, message);
     }
 
+    void redirectsAreNotFollowed_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<int>("status");
+        QTest::newRow("token request, 307") << "Oauth2/access_token" << 307;
+        QTest::newRow("authenticated call, 308") << "GeneralApi/GetConfig" << 308;
+    }
+
+    // The sign-in values and the token go to the service's own address only: a redirect, to
+    // another host and port here, ends the call instead of sending them on.
+    void redirectsAreNotFollowed()
+    {
+        QFETCH(QString, route);
+        QFETCH(int, status);
+        const QString token = QStringLiteral("{\"access_token\":\"elsewhere\"}");
+        CannedService elsewhere({{route, CannedService::reply(token)}});
+        const QString target = elsewhere.url() + QStringLiteral("api/index.php?s=/") + route;
+        CannedService service({{route, CannedService::redirect(status, target)}});
+        QVERIFY(service.isRunning() && elsewhere.isRunning());
+        TUserApi api(settingsFor(service.url()));
+        api.Token = std::make_shared<TToken>();
+        api.Token->AccessToken = QStringLiteral("secret-token");
+
+        const QString error = errorOf([&] {
+            if (route.startsWith(QStringLiteral("Oauth2")))
+                signIn(api);
+            else
+                api.Request("GeneralApi", "GetConfig", {});
+        });
+        QVERIFY2(error.startsWith(QStringLiteral("Data request failed\r\n")), qPrintable(error));
+        QCOMPARE(service.requests().size(), 1);
+        QCOMPARE(elsewhere.requests().size(), 0);
+        QCOMPARE(api.Token->AccessToken, QStringLiteral("secret-token"));
+
+        // The other server does take requests: the client reaches it when asked to.
+        TUserApi direct(settingsFor(elsewhere.url()));
+        direct.Token = api.Token;
+        errorOf([&] {
+            if (route.startsWith(QStringLiteral("Oauth2")))
+                signIn(direct);
+            else
+                direct.Request("GeneralApi", "GetConfig", {});
+        });
+        QCOMPARE(elsewhere.requests().size(), 1);
+    }
+
     void noTokenNoRequest()
     {
         LumettaService service;
