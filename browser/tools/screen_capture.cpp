@@ -264,8 +264,6 @@ TFormScreenCapture::TFormScreenCapture(const QImage &screen, QWidget *parent)
     connect(Memo, &QPlainTextEdit::textChanged, this, &TFormScreenCapture::FitMemo);
 
     buildToolBar();
-
-    m_undoList.append(m_picture);
 }
 
 QToolButton *TFormScreenCapture::addToolButton(QWidget *panel, int x, const QString &tip, const QImage &icon)
@@ -617,7 +615,7 @@ void TFormScreenCapture::ShapeRectMouseMove(QMouseEvent *event)
     if (ToolActive) {
         if (!inSelection(event->pos()))
             return;
-        Editing = true;
+        BeginEditing();
         drawStroke(event->pos());
         Drawing = true;
     } else if (!Editing) {
@@ -632,7 +630,7 @@ void TFormScreenCapture::ShapeRectMouseUp(QMouseEvent *event)
         return;
     // A plain click with the text tool places the text box too.
     if (currentTool() == ToolButton5)
-        Editing = true;
+        BeginEditing();
     if (!Editing)
         return;
     SetFrameCursors(Qt::ArrowCursor);
@@ -646,6 +644,23 @@ void TFormScreenCapture::SetFrameCursors(Qt::CursorShape shape)
     ShapeRect->setCursor(shape);
     for (TShape *handle : qAsConst(m_handles))
         handle->setCursor(shape);
+}
+
+void TFormScreenCapture::BeginEditing()
+{
+    if (Editing)
+        return;
+    Editing = true;
+    pushSnapshot();
+}
+
+// Strokes are drawn in the rectangle's coordinates and never reach past it: only its area is
+// kept for undo, and only its area is copied.
+void TFormScreenCapture::BeginDrawing(QPainter &painter)
+{
+    painter.begin(&m_picture);
+    painter.translate(m_left, m_top);
+    painter.setClipRect(QRect(0, 0, m_width, m_height));
 }
 
 void TFormScreenCapture::restoreBackup()
@@ -663,12 +678,12 @@ void TFormScreenCapture::drawStroke(const QPoint &p)
         drawShape(m_pressPoint, p);
     } else if (tool == ToolButton6) {
         restoreBackup();
-        QPainter painter(&m_picture);
-        painter.translate(m_left, m_top);
+        QPainter painter;
+        BeginDrawing(painter);
         DrawArrow(painter, m_pressPoint, p, ColorGrid->ForegroundColor(), arrowWidth());
     } else if (tool == ToolButton4) {
-        QPainter painter(&m_picture);
-        painter.translate(m_left, m_top);
+        QPainter painter;
+        BeginDrawing(painter);
         painter.setPen(QPen(ColorGrid->ForegroundColor(), lineWidth(), Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(Drawing ? m_lastPoint : m_pressPoint, p);
     }
@@ -691,8 +706,8 @@ void TFormScreenCapture::finishStroke(const QPoint &p)
 
 void TFormScreenCapture::drawShape(const QPoint &from, const QPoint &to)
 {
-    QPainter painter(&m_picture);
-    painter.translate(m_left, m_top);
+    QPainter painter;
+    BeginDrawing(painter);
     painter.setPen(QPen(ColorGrid->ForegroundColor(), lineWidth()));
     painter.setBrush(Qt::NoBrush);
     const QRect box = QRect(from, to).normalized();
@@ -707,7 +722,7 @@ void TFormScreenCapture::drawShape(const QPoint &from, const QPoint &to)
 
 void TFormScreenCapture::pushSnapshot()
 {
-    m_undoList.append(m_picture);
+    m_undo.Push(m_picture.copy(m_left, m_top, m_width, m_height));
 }
 
 void TFormScreenCapture::ToolButtonClick(QToolButton *button)
@@ -746,10 +761,11 @@ bool TFormScreenCapture::CommitText()
     Memo->clear();
     if (text.isEmpty())
         return false;
-    QPainter painter(&m_picture);
+    QPainter painter;
+    BeginDrawing(painter);
     painter.setFont(font);
     painter.setPen(Memo->palette().color(QPalette::Text));
-    painter.drawText(box, Qt::TextWordWrap, text);
+    painter.drawText(box.translated(-m_left, -m_top), Qt::TextWordWrap, text);
     ImageScreen->update();
     return true;
 }
@@ -782,9 +798,11 @@ void TFormScreenCapture::FitMemo()
 
 void TFormScreenCapture::ToolButtonUndoClick()
 {
-    if (m_undoList.size() > 1)
-        m_undoList.removeLast();
-    m_picture = m_undoList.last();
+    if (!m_undo.IsEmpty()) {
+        QPainter painter(&m_picture);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(m_left, m_top, m_undo.Undo());
+    }
     Memo->clear();
     Memo->hide();
     ImageScreen->update();

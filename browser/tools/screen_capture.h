@@ -7,9 +7,12 @@
 #include <QPoint>
 #include <QRect>
 
+#include "browser/tools/undo_history.h"
+
 class QComboBox;
 class QLabel;
 class QMouseEvent;
+class QPainter;
 class QPlainTextEdit;
 class QToolButton;
 
@@ -81,6 +84,7 @@ public:
     // The rectangle in picture coordinates (width and height may be negative while dragging).
     QRect Selection() const { return QRect(m_left, m_top, m_width, m_height); }
     const QImage &Picture() const { return m_picture; }
+    const TUndoHistory &UndoHistory() const { return m_undo; }
 
     bool SelectionDone = false;
     bool Editing = false;
@@ -155,13 +159,17 @@ private:
     void finishStroke(const QPoint &p);
     void drawShape(const QPoint &from, const QPoint &to);
     void restoreBackup();
+    void BeginEditing();
+    void BeginDrawing(QPainter &painter);
     void pushSnapshot();
     bool CommitText();
     void PlaceMemo();
     void FitMemo();
 
     QImage m_picture;
-    QList<QImage> m_undoList; // the first one is the untouched screen
+    // The rectangle's area after each stroke, the first one untouched; the rectangle no longer
+    // changes once editing has begun, and strokes stay inside it.
+    TUndoHistory m_undo;
     QImage m_backup;
     QList<TShape *> m_handles; // by tag - 1
     QList<QToolButton *> m_tools;

@@ -1,10 +1,12 @@
 // The capture window driven by mouse and keys over a known picture; the clipboard is read back.
 #include "browser/tools/screen_capture.h"
+#include "browser/tools/undo_history.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -91,6 +93,8 @@ private slots:
     void eachToolDrawsIntoTheCopy_data();
     void eachToolDrawsIntoTheCopy();
     void undoGoesBackToTheUntouchedScreen();
+    void undoHistoryDropsTheOldestBeyondItsBudget();
+    void strokesOnAFourKScreenStayWithinTheBudget();
     void arrowKeysAndHandlesMoveAndResize();
     void afterAStrokeTheRectangleStaysPut();
     void twoQuickPressesCopy_data();
@@ -193,6 +197,62 @@ void TestScreenCapture::undoGoesBackToTheUntouchedScreen()
     QCOMPARE(form.Picture(), Pattern());
     form.ToolButtonUndoClick(); // only the untouched screen is left: it stays
     QCOMPARE(form.Picture(), Pattern());
+}
+
+void TestScreenCapture::undoHistoryDropsTheOldestBeyondItsBudget()
+{
+    QList<QImage> steps;
+    for (int i = 0; i < 5; ++i) {
+        steps.append(QImage(100, 100, QImage::Format_RGB32));
+        steps.last().fill(qRgb(i * 40, 0, 0));
+    }
+    TUndoHistory history(3 * steps.first().sizeInBytes());
+    for (const QImage &step : qAsConst(steps))
+        history.Push(step);
+    QCOMPARE(history.Count(), 3);
+    QCOMPARE(history.Bytes(), history.Budget());
+    QCOMPARE(history.Undo(), steps.at(3));
+    QCOMPARE(history.Undo(), steps.at(2));
+    QCOMPARE(history.Undo(), steps.at(2)); // the oldest kept one stays
+    QCOMPARE(history.Count(), 1);
+
+    // A picture larger than the whole budget is still kept, alone.
+    const QImage large(400, 400, QImage::Format_RGB32);
+    history.Push(large);
+    QCOMPARE(history.Count(), 1);
+    QCOMPARE(history.Undo(), large);
+}
+
+void TestScreenCapture::strokesOnAFourKScreenStayWithinTheBudget()
+{
+    QImage screen(3840, 2160, QImage::Format_RGB32);
+    {
+        QPainter painter(&screen);
+        QLinearGradient gradient(0, 0, 3840, 2160);
+        gradient.setColorAt(0, qRgb(0, 200, 128));
+        gradient.setColorAt(1, qRgb(255, 40, 128));
+        painter.fillRect(screen.rect(), gradient);
+    }
+    TFormScreenCapture form(screen);
+    Drag(form.ImageScreen, QPoint(10, 10), QPoint(3830, 2150));
+    form.ToolButton3->click();
+    QImage previous;
+    for (int stroke = 0; stroke < 12; ++stroke) {
+        previous = form.Picture();
+        Drag(form.ShapeRect, QPoint(100, 100 + stroke * 100), QPoint(3000, 100 + stroke * 100));
+        QVERIFY(form.UndoHistory().Bytes() <= form.UndoHistory().Budget());
+    }
+    QVERIFY(form.UndoHistory().Count() > 1);
+    QVERIFY(form.Picture() != previous);
+    form.ToolButtonUndoClick();
+    QCOMPARE(form.Picture(), previous);
+    // Past the oldest step kept, undo keeps showing that step.
+    for (int i = 0; i < 12; ++i)
+        form.ToolButtonUndoClick();
+    const QImage oldest = form.Picture();
+    form.ToolButtonUndoClick();
+    QCOMPARE(form.Picture(), oldest);
+    QVERIFY(oldest != screen); // the untouched screen went with the oldest steps
 }
 
 void TestScreenCapture::arrowKeysAndHandlesMoveAndResize()
