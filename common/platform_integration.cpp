@@ -127,6 +127,31 @@ void WriteDefaultHandlers()
     WriteLines(MimeAppsFile(), lines);
 }
 
+// Drops our desktop id from every list in the file (the lines that named only it go); other
+// programs' ids and every other line stay.
+void RemoveFromMimeApps()
+{
+    const std::optional<QStringList> existing = ReadLines(MimeAppsFile());
+    if (!existing || existing->isEmpty())
+        return;
+    QStringList lines;
+    bool changed = false;
+    for (const QString &line : *existing) {
+        const QString key = EntryKey(line);
+        QStringList ids = EntryValue(line).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        if (key.isEmpty() || ids.removeAll(DesktopId) == 0) {
+            lines.append(line);
+            continue;
+        }
+        changed = true;
+        if (!ids.isEmpty())
+            lines.append(key + QLatin1Char('=') + ids.join(QLatin1Char(';')) +
+                         (EntryValue(line).endsWith(QLatin1Char(';')) ? QStringLiteral(";") : QString()));
+    }
+    if (changed)
+        WriteLines(MimeAppsFile(), lines);
+}
+
 } // namespace
 
 QString DesktopExecLine(const QString &exePath, bool withAddress)
@@ -171,6 +196,20 @@ void RegisterAsDefaultBrowser(const QString &exePath)
 {
     WriteDesktopEntry(exePath);
     WriteDefaultHandlers();
+}
+
+void UnregisterAsDefaultBrowser(const QString &exePath)
+{
+    const QString entry = GetProgramsFolder() + DesktopId;
+    const std::optional<QStringList> lines = ReadLines(entry);
+    if (!lines)
+        return;
+    // The entry of another installation of the browser keeps its registration.
+    const QString ours = QStringLiteral("Exec=") + DesktopExecLine(exePath, true);
+    if (!lines->isEmpty() && !lines->contains(ours))
+        return;
+    RemoveFromMimeApps();
+    QFile::remove(entry);
 }
 
 void SetBrowserEmulation(const QString &exeName)

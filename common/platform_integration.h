@@ -12,6 +12,10 @@ QString GetDefaultBrowserProgId();
 // Writes the desktop entry "Quorinza.desktop" that starts exePath with the address, and makes
 // it the handler of http and https addresses.
 void RegisterAsDefaultBrowser(const QString &exePath);
+// Undoes RegisterAsDefaultBrowser for exePath: drops "Quorinza.desktop" from mimeapps.list
+// (only that id; the lines that named nothing else go) and removes the entry. Nothing changes
+// when the entry starts another copy of the browser.
+void UnregisterAsDefaultBrowser(const QString &exePath);
 // The Exec value of a desktop entry that starts exePath (quoted and escaped as desktop entries
 // require), followed by the address field code when withAddress is set.
 QString DesktopExecLine(const QString &exePath, bool withAddress);

@@ -11,6 +11,7 @@
 #include "setup/loading_image.h"
 #include "setup/setup_pictures.h"
 
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -67,8 +68,7 @@ QLabel *MakeLabel(QWidget *parent, const QString &text, const QRect &place, cons
 } // namespace
 
 TFormInstall::TFormInstall(const QString &carrierFile, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
-      m_payload(std::make_shared<TPayload>(carrierFile))
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_payload(carrierFile)
 {
     // Start step 1: the folders and the paths that follow from them.
     ProductDataFolder = GetLocalAppDataFolder() + QStringLiteral("Quorinza/");
@@ -152,21 +152,45 @@ TFormInstall::TFormInstall(const QString &carrierFile, QWidget *parent)
         move(screen->availableGeometry().center() - rect().center());
 
     // Start step 3: check the payload on a worker while "请稍候" shows.
-    auto *worker = new TCommonThread;
-    worker->Synchronized = false;
-    worker->RunCount = 1;
-    worker->SetMethod([this, payload = m_payload] {
+    StartWorker([this] {
         QString error;
-        Post(this, WM_SETUP_EXTRACTED, payload->Check(&error) ? QString() : error);
+        Post(this, WM_SETUP_EXTRACTED, m_payload.Check(&error) ? QString() : error);
     });
-    worker->start();
 }
 
 TFormInstall::~TFormInstall()
 {
-    // Closing at any time leaves no temporary files, even while a worker still extracts.
+    // The worker uses this window's objects: it ends before they go.
     if (m_installation)
-        m_installation->RemoveStaging();
+        m_installation->Cancel();
+    if (m_worker)
+        m_worker->wait();
+}
+
+// Runs `step` on a worker that this window waits for; the step's last act is its message.
+void TFormInstall::StartWorker(std::function<void()> step)
+{
+    m_worker = new TCommonThread;
+    m_worker->Synchronized = false;
+    m_worker->RunCount = 1;
+    m_worker->Interval = 0;
+    m_worker->SetMethod(std::move(step));
+    m_worker->start();
+}
+
+void TFormInstall::closeEvent(QCloseEvent *event)
+{
+    if (!m_worker || m_worker->isFinished()) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    // The window stays until the worker's message arrives, so nothing is left half done.
+    event->ignore();
+    m_closeRequested = true;
+    if (m_installation) {
+        m_installation->Cancel();
+        LabelPrompt->setText(QStringLiteral("正在停止安装，请稍候……"));
+    }
 }
 
 void TFormInstall::SetInstallFolder(const QString &folder)
@@ -192,23 +216,20 @@ void TFormInstall::LabelSetupClick()
     ImageSelPath->setEnabled(false);
     LabelPrompt->show();
 
-    m_installation = std::make_shared<TInstallation>(InstallFolder);
-    auto *worker = new TCommonThread;
-    worker->Synchronized = false;
-    worker->RunCount = 1;
-    worker->SetMethod([this] { InstallationStep(); });
-    worker->start();
+    m_installation = std::make_unique<TInstallation>(InstallFolder);
+    StartWorker([this] { InstallationStep(); });
 }
 
 // Runs on the worker: touches no widget and reads only what was fixed before it started.
 void TFormInstall::InstallationStep()
 {
-    const QString folder = InstallFolder;
     QString error;
-    if (!m_installation->InstallTree(*m_payload, &error)) {
+    if (!m_installation->InstallTree(m_payload, &error)) {
         Post(this, WM_SETUP_INSTALLED, error);
         return;
     }
+    // The real path: the uninstaller finds the registration by its own (real) path.
+    const QString folder = m_installation->Folder();
     const QString browserExe = GetShortPath(folder + QStringLiteral("Pelvane1"));
     const QString uninstallerExe = GetShortPath(folder + QStringLiteral("Rodimel"));
     if (!WaitFor([&] { return QFileInfo(browserExe).isExecutable(); })) {
@@ -268,6 +289,13 @@ bool TFormInstall::event(QEvent *event)
     if (type != WM_SETUP_EXTRACTED && type != WM_SETUP_INSTALLED)
         return QWidget::event(event);
     const QString error = *static_cast<TMessageEvent<QString> *>(event)->payload();
+    // The step that posted this has ended (its message is its last act).
+    if (m_worker)
+        m_worker->wait();
+    if (m_closeRequested) {
+        close();
+        return true;
+    }
     if (type == WM_SETUP_EXTRACTED) {
         if (error.isEmpty()) {
             LabelSetup->setText(QStringLiteral("一键安装"));

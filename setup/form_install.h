@@ -6,16 +6,20 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QToolButton>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
+class TCommonThread;
 class TLoadingImage;
 
 // The setup window: a borderless window with a one-click install button. The payload is
 // checked while "请稍候" shows; the install then runs on a worker and the window closes when
-// the browser has been started.
+// the browser has been started. Closing the window while a worker runs stops the extraction
+// and waits for the worker: the window closes once the work has stopped.
 class TFormInstall : public QWidget
 {
     Q_OBJECT
@@ -53,14 +57,18 @@ public:
     void SetInstallFolder(const QString &folder);
 
 protected:
+    void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void StartWorker(std::function<void()> step);
     void InstallationStep();
 
-    std::shared_ptr<TPayload> m_payload;
-    std::shared_ptr<TInstallation> m_installation;
+    TPayload m_payload;
+    std::unique_ptr<TInstallation> m_installation;
+    QPointer<TCommonThread> m_worker; // the step now running, if any
+    bool m_closeRequested = false;
 };

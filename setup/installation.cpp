@@ -1,6 +1,7 @@
 #include "setup/installation.h"
 
 #include "common/global.h"
+#include "common/qrn_function.h"
 #include "setup/install_manifest.h"
 #include "setup/payload.h"
 
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sys/statvfs.h>
 
 namespace
 {
@@ -28,43 +30,70 @@ bool IsPlainFile(const QString &path)
 }
 } // namespace
 
-TInstallation::TInstallation(const QString &installFolder) : m_folder(WithTrailingSlash(installFolder))
+qint64 TInstallation::DiskFreeBytes(const QString &folder)
 {
+    QString existing = QFileInfo(folder).absoluteFilePath();
+    while (!QFileInfo(existing).isDir() && !QFileInfo(existing).isRoot())
+        existing = QFileInfo(existing).absolutePath();
+    struct statvfs disk;
+    if (statvfs(QFile::encodeName(existing).constData(), &disk) != 0)
+        return -1;
+    return static_cast<qint64>(disk.f_bavail) * static_cast<qint64>(disk.f_frsize);
+}
+
+TInstallation::TInstallation(const QString &installFolder, TFreeSpace freeSpace)
+    : m_folder(WithTrailingSlash(installFolder)), m_freeSpace(std::move(freeSpace))
+{
+}
+
+bool TInstallation::HasRoom(const TPayload &payload, QString *error) const
+{
+    const qint64 needed = payload.UnpackedSize();
+    const qint64 free = m_freeSpace(m_folder);
+    if (needed <= 0 || free < 0 || free >= needed)
+        return true;
+    *error = QStringLiteral("磁盘空间不足：安装Lumetta需要%1，%2所在的磁盘只有%3可用。\n"
+                            "请腾出磁盘空间或选择其他安装目录。")
+                 .arg(FormatSize(needed), m_folder, FormatSize(free));
+    return false;
 }
 
 bool TInstallation::InstallTree(const TPayload &payload, QString *error)
 {
+    if (!HasRoom(payload, error))
+        return false;
+    // The folders about to be made, innermost first, so a failure can take them away again.
+    for (QString path = QDir::cleanPath(QFileInfo(m_folder).absoluteFilePath());
+         !QFileInfo::exists(path) && !QFileInfo(path).isSymLink(); path = QFileInfo(path).absolutePath())
+        m_madeFolders.append(path);
     if (!QDir().mkpath(m_folder)) {
         *error = QStringLiteral("无法创建安装目录：") + m_folder;
+        RemoveMadeFolders();
         return false;
     }
-    QTemporaryDir staging(m_folder + QStringLiteral(".kestava-XXXXXX"));
-    if (!staging.isValid()) {
-        *error = QStringLiteral("无法写入安装目录：") + m_folder;
-        return false;
-    }
+    // Links on the way to the folder (a linked home folder) are the user's own: the tree is
+    // written below the folder's real path, where links inside the archive are still refused.
+    m_folder = WithTrailingSlash(QFileInfo(m_folder).canonicalFilePath());
+    bool installed = false;
     {
-        QMutexLocker lock(&m_stagingLock);
-        m_staging = staging.path();
+        QTemporaryDir staging(m_folder + QStringLiteral(".kestava-XXXXXX"));
+        if (!staging.isValid())
+            *error = QStringLiteral("无法写入安装目录：") + m_folder;
+        else if (!payload.ExtractTo(staging.path(), error, &m_cancelled))
+            *error = QStringLiteral("解压安装文件失败：") + *error;
+        else
+            installed = MoveIntoPlace(staging.path(), error);
     }
-    bool installed = payload.ExtractTo(staging.path(), error);
-    if (installed)
-        installed = MoveIntoPlace(staging.path(), error);
-    else
-        *error = QStringLiteral("解压安装文件失败：") + *error;
-    {
-        QMutexLocker lock(&m_stagingLock);
-        m_staging.clear();
-    }
+    if (!installed)
+        RemoveMadeFolders();
     m_installed = installed;
     return installed;
 }
 
-void TInstallation::RemoveStaging()
+void TInstallation::RemoveMadeFolders() const
 {
-    QMutexLocker lock(&m_stagingLock);
-    if (!m_staging.isEmpty())
-        QDir(m_staging).removeRecursively();
+    for (const QString &folder : m_madeFolders)
+        QDir().rmdir(folder);
 }
 
 bool TInstallation::MoveIntoPlace(const QString &staging, QString *error)

@@ -1,7 +1,9 @@
 // The first stage of Kestava. It needs nothing but the C library, liblzma and libacl, which every
 // Debian system has, so the setup program also starts where Qt is not installed: it unpacks the
 // setup window and the libraries that window needs from the setup part carried in this file into
-// a private temporary folder, runs the window on this file and removes the folder when it ends.
+// a private temporary folder, runs the window on this file and removes the folder when it ends
+// (also when it is asked to end: the window's process is asked to end first). What goes wrong
+// before the window shows is shown with a dialog tool of the desktop.
 //
 // Layout of the file: this program, a 64-byte header "KESTAVA-SETUP <size>", the setup part
 // (tar.xz) of that size, then the installation payload and its trailer (read by the window).
@@ -17,6 +19,8 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <signal.h>
+#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,10 +29,41 @@
 namespace
 {
 constexpr size_t SetupHeaderSize = 64;
+const char Title[] = "Lumetta安装";
 
-int Fail(const char *what)
+// A termination signal that arrived, and the window's process it is passed on to.
+volatile sig_atomic_t g_signal = 0;
+volatile pid_t g_child = 0;
+
+void OnSignal(int number)
 {
-    std::fprintf(stderr, "Kestava: %s\n", what);
+    g_signal = number;
+    if (g_child > 0)
+        kill(g_child, SIGTERM);
+}
+
+// Runs a dialog tool and waits for it; false when the tool is not there.
+bool RunDialog(const char *const arguments[])
+{
+    pid_t pid;
+    if (posix_spawnp(&pid, arguments[0], nullptr, nullptr, const_cast<char *const *>(arguments), environ) !=
+        0)
+        return false;
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
+}
+
+// The setup window cannot show this message: it goes to standard error and into the first
+// dialog tool the desktop has.
+int Fail(const char *message)
+{
+    std::fprintf(stderr, "Kestava: %s\n", message);
+    const char *const zenity[] = {"zenity", "--error", "--title", Title, "--text", message, nullptr};
+    const char *const kdialog[] = {"kdialog", "--title", Title, "--error", message, nullptr};
+    const char *const xmessage[] = {"xmessage", "-center", "-title", Title, message, nullptr};
+    RunDialog(zenity) || RunDialog(kdialog) || RunDialog(xmessage);
     return 1;
 }
 
@@ -65,7 +100,9 @@ la_ssize_t ReadRange(archive *, void *data, const void **block)
     return got;
 }
 
-bool Extract(Range *range, const std::string &folder)
+// False when the setup part cannot be read to its end or written out (`writeFailed` then
+// says which), or when a termination signal arrives meanwhile.
+bool Extract(Range *range, const std::string &folder, bool *writeFailed)
 {
     archive *in = archive_read_new();
     archive *out = archive_write_disk_new();
@@ -77,7 +114,7 @@ bool Extract(Range *range, const std::string &folder)
     bool ok = archive_read_open(in, range, nullptr, ReadRange, nullptr) == ARCHIVE_OK;
     archive_entry *entry;
     int status = ARCHIVE_OK;
-    while (ok && (status = archive_read_next_header(in, &entry)) == ARCHIVE_OK) {
+    while (ok && !g_signal && (status = archive_read_next_header(in, &entry)) == ARCHIVE_OK) {
         const std::string path = archive_entry_pathname(entry);
         if (path.empty() || path[0] == '/' || path.find("..") != std::string::npos ||
             archive_entry_hardlink(entry)) {
@@ -96,6 +133,7 @@ bool Extract(Range *range, const std::string &folder)
         ok = ok && block == ARCHIVE_EOF && archive_write_finish_entry(out) == ARCHIVE_OK;
     }
     ok = ok && status == ARCHIVE_EOF && archive_write_close(out) == ARCHIVE_OK;
+    *writeFailed = archive_errno(out) > 0; // a system error, not a refused entry
     archive_write_free(out);
     archive_read_free(in);
     return ok;
@@ -114,30 +152,50 @@ void RemoveTree(const std::string &folder)
 
 int main()
 {
+    struct sigaction action = {};
+    action.sa_handler = OnSignal; // no SA_RESTART: a signal ends the wait for the window
+    sigemptyset(&action.sa_mask);
+    for (int number : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(number, &action, nullptr);
+
     char self[PATH_MAX];
     if (!realpath("/proc/self/exe", self))
-        return Fail("cannot find its own file");
+        return Fail("安装程序无法读取自身文件。");
     const int fd = open(self, O_RDONLY | O_CLOEXEC);
     off_t start;
     char header[SetupHeaderSize + 1] = {};
     if (fd < 0 || !ElfEnd(fd, &start) ||
         pread(fd, header, SetupHeaderSize, start) != static_cast<ssize_t>(SetupHeaderSize))
-        return Fail("cannot read its own file");
+        return Fail("安装程序无法读取自身文件。");
     long long setupSize = 0;
     if (std::sscanf(header, "KESTAVA-SETUP %lld", &setupSize) != 1 || setupSize <= 0)
-        return Fail("the file is damaged (no setup part); please download it again");
+        return Fail("安装程序已损坏（找不到安装界面），请重新下载。");
 
     const char *temp = std::getenv("TMPDIR");
     std::string folder = std::string(temp && *temp ? temp : "/tmp") + "/kestava-XXXXXX";
+    char realFolder[PATH_MAX];
     if (!mkdtemp(folder.data()))
-        return Fail("cannot create a temporary folder");
+        return Fail("无法创建临时目录，请检查临时目录的空间和权限。");
+    // The setup part is written below the folder's real path: a linked temporary folder is the
+    // user's own, while links inside the archive are still refused.
+    if (!realpath(folder.c_str(), realFolder)) {
+        RemoveTree(folder);
+        return Fail("无法创建临时目录，请检查临时目录的空间和权限。");
+    }
+    folder = realFolder;
     static Range range;
     range = {fd, start + static_cast<off_t>(SetupHeaderSize), static_cast<off_t>(setupSize), {}};
-    if (!Extract(&range, folder)) {
-        RemoveTree(folder);
-        return Fail("the file is damaged (setup part unreadable); please download it again");
-    }
+    bool writeFailed = false;
+    const bool extracted = Extract(&range, folder, &writeFailed);
     close(fd);
+    if (!extracted)
+        RemoveTree(folder);
+    if (g_signal)
+        return 128 + g_signal;
+    if (!extracted && writeFailed)
+        return Fail("无法把安装界面写入临时目录，请检查临时目录的空间和权限。");
+    if (!extracted)
+        return Fail("安装程序已损坏（安装界面无法解压），请重新下载。");
 
     const std::string window = folder + "/KestavaProgram";
     const pid_t child = fork();
@@ -146,9 +204,18 @@ int main()
         execv(window.c_str(), arguments);
         _exit(127);
     }
-    int status = 1;
+    g_child = child;
+    if (g_signal && child > 0) // arrived before the window's process was known
+        kill(child, SIGTERM);
+    int status = 0;
     while (child > 0 && waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     RemoveTree(folder);
-    return child > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    if (g_signal)
+        return 128 + g_signal;
+    if (child < 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 127))
+        return Fail("安装界面无法启动，请在图形桌面中运行安装程序。");
+    if (WIFSIGNALED(status))
+        return Fail("安装界面意外退出（可能是图形桌面不可用），安装没有完成。");
+    return WEXITSTATUS(status);
 }

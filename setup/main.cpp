@@ -1,3 +1,4 @@
+#include "setup/close_on_signal.h"
 #include "setup/form_install.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ int main(int argc, char *argv[])
     // The installation tree travels at the end of the setup program's file, which the launcher
     // names; started on its own, the program looks at the end of its own file.
     TFormInstall form(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/proc/self/exe"));
+    CloseOnTerminationSignal(&form);
     form.show();
     return app.exec();
 }

@@ -3,8 +3,8 @@
 #   the launcher (needs only the C library, liblzma and libacl);
 #   a 64-byte header "KESTAVA-SETUP <size>" and the setup part: the setup window with the Qt
 #   libraries it needs (tar.xz), unpacked and run by the launcher;
-#   the installation payload (tar.xz) and a 128-byte trailer "KESTAVA-PAYLOAD <size> <sha256>",
-#   checked and extracted by the setup window.
+#   the installation payload (tar.xz) and a 128-byte trailer
+#   "KESTAVA-PAYLOAD <size> <sha256> <unpacked size>", checked and extracted by the setup window.
 #
 #   make_kestava.sh LAUNCHER SETUP_WINDOW PELVANE1 RODIMEL SCHEMA_SQL FINISHED_WAV WORK_DIR OUTPUT MODULE...
 #
@@ -156,11 +156,13 @@ cat "$work/window-runtime.tar.xz" "$work/window.tar.xz" > "$work/setup.tar.xz"
 cat "$work/runtime.tar.xz" "$work/programs.tar.xz" > "$work/payload.tar.xz"
 size=$(stat -c %s "$work/payload.tar.xz")
 digest=$(sha256sum "$work/payload.tar.xz" | cut -d' ' -f1)
+# The tar streams' size: what the unpacked tree needs on disk, give or take the blocks' slack.
+unpacked=$(xz --robot --list "$work/payload.tar.xz" | awk '$1 == "totals" {print $5}')
 strip --strip-all -o "$work/launcher" "$launcher"
 { cat "$work/launcher"
   printf '%-63s\n' "KESTAVA-SETUP $(stat -c %s "$work/setup.tar.xz")"
   cat "$work/setup.tar.xz" "$work/payload.tar.xz"
-  printf '%-127s\n' "KESTAVA-PAYLOAD $size $digest"
+  printf '%-127s\n' "KESTAVA-PAYLOAD $size $digest $unpacked"
 } > "$output.new"
 chmod 755 "$output.new"
 mv "$output.new" "$output"

@@ -6,6 +6,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cerrno>
 #include <memory>
 
 namespace
@@ -43,6 +44,18 @@ QString ArchiveError(archive *a)
     const char *text = archive_error_string(a);
     return text ? QString::fromLocal8Bit(text) : QStringLiteral("未知错误");
 }
+
+// Why a file of the tree could not be written, in the user's words.
+QString WriteError(archive *out, const QByteArray &path)
+{
+    const int error = archive_errno(out);
+    if (error == ENOSPC || error == EDQUOT)
+        return QStringLiteral("磁盘空间不足，无法写入") + QString::fromUtf8(path);
+    if (error == EFBIG)
+        return QStringLiteral("无法写入") + QString::fromUtf8(path) +
+               QStringLiteral("（文件超过了允许的大小）");
+    return QStringLiteral("无法写入") + QString::fromUtf8(path);
+}
 } // namespace
 
 TPayload::TPayload(const QString &carrierFile) : m_file(carrierFile)
@@ -58,11 +71,13 @@ bool TPayload::Check(QString *error)
         return false;
     }
     const QList<QByteArray> fields = file.read(TrailerSize).trimmed().split(' ');
+    const bool known = fields.size() == 3 || fields.size() == 4;
     bool sizeOk = false;
-    const qint64 size = fields.size() == 3 ? fields.at(1).toLongLong(&sizeOk) : -1;
-    const QByteArray digest = fields.size() == 3 ? QByteArray::fromHex(fields.at(2)) : QByteArray();
-    if (fields.size() != 3 || fields.first() + ' ' != TrailerTag || !sizeOk || size <= 0 ||
-        size > file.size() - TrailerSize || digest.size() != 32) {
+    const qint64 size = known ? fields.at(1).toLongLong(&sizeOk) : -1;
+    const QByteArray digest = known ? QByteArray::fromHex(fields.at(2)) : QByteArray();
+    const qint64 unpacked = fields.size() == 4 ? fields.at(3).toLongLong() : 0;
+    if (!known || fields.first() + ' ' != TrailerTag || !sizeOk || size <= 0 ||
+        size > file.size() - TrailerSize || digest.size() != 32 || unpacked < 0) {
         *error = QStringLiteral("安装程序已损坏（找不到安装数据），请重新下载。");
         return false;
     }
@@ -84,11 +99,17 @@ bool TPayload::Check(QString *error)
     }
     m_offset = offset;
     m_size = size;
+    m_unpackedSize = unpacked;
     return true;
 }
 
-bool TPayload::ExtractTo(const QString &folder, QString *error) const
+bool TPayload::ExtractTo(const QString &folder, QString *error, const std::atomic<bool> *cancelled) const
 {
+    const auto isCancelled = [cancelled, error] {
+        if (cancelled && *cancelled)
+            *error = QStringLiteral("安装已取消。");
+        return cancelled && *cancelled;
+    };
     RangeReader reader;
     reader.file.setFileName(m_file);
     reader.remaining = m_size;
@@ -122,8 +143,10 @@ bool TPayload::ExtractTo(const QString &folder, QString *error) const
         }
         const QByteArray target = root + path;
         archive_entry_set_pathname(entry, target.constData());
+        if (isCancelled())
+            return false;
         if (archive_write_header(out.get(), entry) != ARCHIVE_OK) {
-            *error = ArchiveError(out.get());
+            *error = WriteError(out.get(), path);
             return false;
         }
         const void *data;
@@ -132,16 +155,18 @@ bool TPayload::ExtractTo(const QString &folder, QString *error) const
         int block;
         while ((block = archive_read_data_block(in.get(), &data, &length, &position)) == ARCHIVE_OK) {
             if (archive_write_data_block(out.get(), data, length, position) != ARCHIVE_OK) {
-                *error = ArchiveError(out.get());
+                *error = WriteError(out.get(), path);
                 return false;
             }
+            if (isCancelled())
+                return false;
         }
         if (block != ARCHIVE_EOF) {
             *error = ArchiveError(in.get());
             return false;
         }
         if (archive_write_finish_entry(out.get()) != ARCHIVE_OK) {
-            *error = ArchiveError(out.get());
+            *error = WriteError(out.get(), path);
             return false;
         }
     }
@@ -149,5 +174,9 @@ bool TPayload::ExtractTo(const QString &folder, QString *error) const
         *error = ArchiveError(in.get());
         return false;
     }
-    return archive_write_close(out.get()) == ARCHIVE_OK;
+    if (archive_write_close(out.get()) != ARCHIVE_OK) {
+        *error = WriteError(out.get(), QByteArray());
+        return false;
+    }
+    return true;
 }

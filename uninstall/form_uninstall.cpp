@@ -9,6 +9,7 @@
 #include "setup/loading_image.h"
 #include "setup/setup_pictures.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -82,16 +83,34 @@ void TFormUninstall::SpeedButtonUnInstallClick()
     SpeedButtonUnInstall->setEnabled(false);
     LabelPrompt->setText(QStringLiteral("正在卸载Lumetta请勿关闭！"));
 
-    auto *worker = new TCommonThread;
-    worker->Synchronized = false;
-    worker->RunCount = 1;
-    worker->SetMethod([this, removal = m_removal] {
+    m_worker = new TCommonThread;
+    m_worker->Synchronized = false;
+    m_worker->RunCount = 1;
+    m_worker->Interval = 0;
+    m_worker->SetMethod([this, removal = m_removal] {
         SetTaskbarPinned(MenuDesktopId(), false);
         RemoveShortcuts();
+        removal->RemoveRegistration();
         removal->RemoveFiles();
         PostMessage(this, WM_UNINSTALL_REMOVED);
     });
-    worker->start();
+    m_worker->start();
+}
+
+TFormUninstall::~TFormUninstall()
+{
+    if (m_worker)
+        m_worker->wait();
+}
+
+void TFormUninstall::closeEvent(QCloseEvent *event)
+{
+    // A removal stopped half way would leave an installation without its uninstaller: the
+    // window closes when the removal step's message has been handled.
+    if (m_worker && !m_worker->isFinished())
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
 }
 
 bool TFormUninstall::event(QEvent *event)
@@ -99,6 +118,8 @@ bool TFormUninstall::event(QEvent *event)
     if (static_cast<int>(event->type()) != WM_UNINSTALL_REMOVED)
         return QWidget::event(event);
     // The script waits until this program has ended before it removes the folder.
+    if (m_worker)
+        m_worker->wait();
     m_removal->StartFolderRemoval();
     close();
     return true;

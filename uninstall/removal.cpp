@@ -1,6 +1,7 @@
 #include "uninstall/removal.h"
 
 #include "common/global.h"
+#include "common/platform_integration.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +27,12 @@ TRemoval::TRemoval(const QString &programFolder) : m_folder(WithTrailingSlash(pr
     if (m_manifest && (!m_manifest->Files.contains(QStringLiteral("Pelvane1")) ||
                        !m_manifest->Files.contains(QStringLiteral("Rodimel"))))
         m_manifest.reset();
+}
+
+void TRemoval::RemoveRegistration() const
+{
+    if (m_manifest)
+        UnregisterAsDefaultBrowser(m_folder + QStringLiteral("Pelvane1"));
 }
 
 void TRemoval::RemoveFiles() const

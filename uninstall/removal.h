@@ -16,6 +16,9 @@ public:
     // True when the folder holds an installation of this product (a valid record that lists
     // the browser and the uninstaller).
     bool IsInstallation() const { return m_manifest.has_value(); }
+    // Removes the default-browser registration of this installation's browser (the setup
+    // program made it); a registration of another copy stays.
+    void RemoveRegistration() const;
     // Deletes every listed file that can be deleted; the record itself stays for the last step.
     void RemoveFiles() const;
     // Writes the script that, two seconds after it starts (when the uninstaller has ended),

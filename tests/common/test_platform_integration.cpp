@@ -54,6 +54,8 @@ private slots:
     void registerAddsSectionAfterOtherSections();
     void desktopEntryStartsTheProgram_data();
     void desktopEntryStartsTheProgram();
+    void unregisterRemovesOnlyOurRegistration_data();
+    void unregisterRemovesOnlyOurRegistration();
     void browserEmulationValue();
 
 private:
@@ -187,6 +189,45 @@ void TestPlatformIntegration::desktopEntryStartsTheProgram()
     QVERIFY(
         lines.contains(QStringLiteral("MimeType=x-scheme-handler/http;x-scheme-handler/https;text/html;")));
     QVERIFY2(lines.contains(execLine), qPrintable(ReadText(DesktopEntryPath())));
+}
+
+void TestPlatformIntegration::unregisterRemovesOnlyOurRegistration_data()
+{
+    QTest::addColumn<QString>("registeredExe"); // the copy whose registration is in place
+    QTest::addColumn<QString>("before");        // mimeapps.list after that registration
+    QTest::addColumn<QString>("after");         // mimeapps.list once /opt/lumetta is uninstalled
+    const QString others = QStringLiteral("[Added Associations]\n"
+                                          "x-scheme-handler/http=other.desktop;Quorinza.desktop;\n"
+                                          "\n"
+                                          "[Default Applications]\n"
+                                          "text/html=other.desktop\n");
+    const QString ours = QStringLiteral("x-scheme-handler/http=Quorinza.desktop\n"
+                                        "x-scheme-handler/mailto=mail.desktop\n"
+                                        "x-scheme-handler/https=Quorinza.desktop\n");
+    QTest::newRow("this installation") << "/opt/lumetta/Pelvane1" << others + ours
+                                       << QStringLiteral("[Added Associations]\n"
+                                                         "x-scheme-handler/http=other.desktop;\n"
+                                                         "\n"
+                                                         "[Default Applications]\n"
+                                                         "text/html=other.desktop\n"
+                                                         "x-scheme-handler/mailto=mail.desktop\n");
+    QTest::newRow("another copy of the browser")
+        << "/home/u/other/Pelvane1" << others + ours << others + ours;
+}
+
+void TestPlatformIntegration::unregisterRemovesOnlyOurRegistration()
+{
+    QFETCH(QString, registeredExe);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    RegisterAsDefaultBrowser(registeredExe);
+    QVERIFY(WriteText(MimeAppsPath(), before));
+    QCOMPARE(GetDefaultBrowserProgId(), QStringLiteral("Quorinza"));
+
+    UnregisterAsDefaultBrowser(QStringLiteral("/opt/lumetta/Pelvane1"));
+
+    QCOMPARE(ReadText(MimeAppsPath()), after);
+    QCOMPARE(QFileInfo::exists(DesktopEntryPath()), before == after);
 }
 
 void TestPlatformIntegration::browserEmulationValue()

@@ -1,8 +1,11 @@
 #include "common/global.h"
 #include "common/platform_integration.h"
+#include "common/qrn_function.h"
 #include "setup/desktop_entries.h"
 #include "setup/form_install.h"
 #include "setup/install_manifest.h"
+#include "setup/installation.h"
+#include "setup/payload.h"
 #include "tests/support/modal_watch.h"
 #include "tests/support/test_env.h"
 #include "uninstall/form_uninstall.h"
@@ -14,9 +17,13 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <csignal>
+#include <elf.h>
+#include <sys/resource.h>
 
 namespace
 {
@@ -71,6 +78,34 @@ void WriteCarrier(const QString &path, const QByteArray &payload)
                                QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex();
     file.write(trailer.leftJustified(127, ' ') + '\n');
 }
+
+// Waits for the setup window of a started Kestava; its X window id and process id.
+std::pair<QByteArray, qint64> SetupWindow()
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
+                                             QStringLiteral("--name"), QStringLiteral("Lumetta安装")});
+    if (!search.waitForFinished(90000))
+        return {};
+    const QByteArray window = search.readAllStandardOutput().trimmed().split('\n').first();
+    QProcess owner;
+    owner.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), QString::fromLatin1(window)});
+    owner.waitForFinished(10000);
+    return {window, owner.readAllStandardOutput().trimmed().toLongLong()};
+}
+
+// A Kestava whose setup part has 4 KiB changed in its middle.
+QByteArray WithDamagedSetupPart(QByteArray bytes)
+{
+    const auto *header = reinterpret_cast<const Elf64_Ehdr *>(bytes.constData());
+    const qint64 end = qint64(header->e_shoff) + qint64(header->e_shnum) * header->e_shentsize;
+    if (bytes.mid(end, 14) != "KESTAVA-SETUP ")
+        return QByteArray();
+    const qint64 middle = end + 64 + bytes.mid(end + 14, 49).trimmed().toLongLong() / 2;
+    for (qint64 i = middle; i < middle + 4096; ++i)
+        bytes[int(i)] = char(bytes.at(int(i)) ^ 0x5a);
+    return bytes;
+}
 } // namespace
 
 class TestInstallUninstall : public QObject
@@ -80,11 +115,20 @@ class TestInstallUninstall : public QObject
 private slots:
     void initTestCase();
     void setupFileRunsOnTheLibrariesItCarriesAndCleansUp();
+    void endingTheSetupProgramEndsItsWindowAndCleansUp();
+    void whatStopsTheWindowShowsInADialogTool_data();
+    void whatStopsTheWindowShowsInADialogTool();
     void installsTreeEntriesAndStartsTheInstalledBrowser();
     void installingAgainOverwritesCleanlyAndKeepsTheDataFile();
     void damagedPayloadIsRefusedAndInstallsNothing_data();
     void damagedPayloadIsRefusedAndInstallsNothing();
     void failedExtractionLeavesTheFolderAsItWas();
+    void installsThroughALinkedHomeFolder_data();
+    void installsThroughALinkedHomeFolder();
+    void linkInsideThePayloadIsRefused();
+    void tooLittleRoomIsToldBeforeAnythingIsWritten();
+    void failedWriteIsShownAndLeavesNoFolder();
+    void closingWhileInstallingStopsAndLeavesNothing();
     void uninstallerRefusesAFolderThatIsNoInstallation_data();
     void uninstallerRefusesAFolderThatIsNoInstallation();
     void uninstallerRemovesWhatWasInstalledAndNothingElse();
@@ -117,6 +161,11 @@ void TestInstallUninstall::initTestCase()
     QVERIFY(QDir().mkpath(GetLocalAppDataFolder() + QStringLiteral("Quorinza")));
     QFile userData(GetLocalAppDataFolder() + QStringLiteral("Quorinza/favicon.ico"));
     QVERIFY(userData.open(QIODevice::WriteOnly));
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QVERIFY(config.startsWith(m_env.root()) && QDir().mkpath(config));
+    QFile mimeApps(config + QStringLiteral("/mimeapps.list"));
+    QVERIFY(mimeApps.open(QIODevice::WriteOnly));
+    mimeApps.write("[Default Applications]\nx-scheme-handler/mailto=mail.desktop\n");
 }
 
 void TestInstallUninstall::setupFileRunsOnTheLibrariesItCarriesAndCleansUp()
@@ -155,6 +204,82 @@ void TestInstallUninstall::setupFileRunsOnTheLibrariesItCarriesAndCleansUp()
     QVERIFY(setup.waitForFinished(30000));
     QCOMPARE(setup.exitCode(), 0);
     QVERIFY(QDir(temp).isEmpty());
+}
+
+void TestInstallUninstall::endingTheSetupProgramEndsItsWindowAndCleansUp()
+{
+    const QString temp = m_env.root() + QStringLiteral("tmp-ended");
+    QVERIFY(QDir().mkpath(temp));
+    QProcess setup;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temp);
+    setup.setProcessEnvironment(environment);
+    setup.start(QStringLiteral(LUMETTA_KESTAVA), QStringList());
+    const qint64 window = SetupWindow().second;
+    QVERIFY(window > 0);
+    const auto noOrphan = qScopeGuard([window] { ::kill(static_cast<pid_t>(window), SIGKILL); });
+
+    ::kill(static_cast<pid_t>(setup.processId()), SIGTERM);
+    QVERIFY(setup.waitForFinished(30000));
+    QCOMPARE(setup.exitCode(), 128 + SIGTERM);
+    QVERIFY(::kill(static_cast<pid_t>(window), 0) != 0); // the window's process has ended too
+    QVERIFY(QDir(temp).isEmpty());
+}
+
+void TestInstallUninstall::whatStopsTheWindowShowsInADialogTool_data()
+{
+    QTest::addColumn<bool>("damaged");   // the setup part is damaged
+    QTest::addColumn<bool>("noDesktop"); // the window has no display to show on
+    QTest::addColumn<QString>("message");
+    QTest::newRow("damaged setup part") << true << false << QStringLiteral("安装程序已损坏");
+    QTest::newRow("no desktop") << false << true << QStringLiteral("安装界面意外退出");
+}
+
+void TestInstallUninstall::whatStopsTheWindowShowsInADialogTool()
+{
+    QFETCH(bool, damaged);
+    QFETCH(bool, noDesktop);
+    QFETCH(QString, message);
+    const QString work = m_env.root() + QStringLiteral("stopped-%1/").arg(QTest::currentDataTag());
+    QVERIFY(QDir().mkpath(work + QStringLiteral("bin")) && QDir().mkpath(work + QStringLiteral("tmp")));
+    QString program = QStringLiteral(LUMETTA_KESTAVA);
+    if (damaged) {
+        QFile source(program);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray bytes = WithDamagedSetupPart(source.readAll());
+        QVERIFY(!bytes.isEmpty());
+        program = work + QStringLiteral("Kestava");
+        QFile copy(program);
+        QVERIFY(copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size());
+        copy.close();
+        QVERIFY(copy.setPermissions(copy.permissions() | QFile::ExeOwner));
+    }
+    // The first dialog tool found: it keeps what it was asked to show.
+    QFile zenity(work + QStringLiteral("bin/zenity"));
+    QVERIFY(zenity.open(QIODevice::WriteOnly));
+    zenity.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.shown\"\n");
+    zenity.close();
+    QVERIFY(zenity.setPermissions(zenity.permissions() | QFile::ExeOwner));
+
+    QProcess setup;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), work + QStringLiteral("tmp"));
+    environment.insert(QStringLiteral("PATH"), work + QStringLiteral("bin:") + environment.value("PATH"));
+    if (noDesktop) {
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    }
+    setup.setProcessEnvironment(environment);
+    setup.start(program, QStringList());
+    QVERIFY(setup.waitForFinished(90000));
+    QCOMPARE(setup.exitCode(), 1);
+    QVERIFY2(QString::fromUtf8(setup.readAllStandardError()).contains(message), qPrintable(message));
+    QFile shown(zenity.fileName() + QStringLiteral(".shown"));
+    QVERIFY(shown.open(QIODevice::ReadOnly));
+    const QString dialog = QString::fromUtf8(shown.readAll());
+    QVERIFY(dialog.startsWith(QStringLiteral("--error\n")));
+    QVERIFY2(dialog.contains(message), qPrintable(dialog));
+    QVERIFY(QDir(work + QStringLiteral("tmp")).isEmpty());
 }
 
 bool TestInstallUninstall::Install(const QString &carrier, const QString &folder)
@@ -204,9 +329,9 @@ void TestInstallUninstall::installsTreeEntriesAndStartsTheInstalledBrowser()
     QVERIFY(Install(QStringLiteral(LUMETTA_KESTAVA), m_folder));
 
     for (const char *path :
-         {"Pelvane1", "libpelvane_chromium.so", "libpelvane_ie.so", "libpelvane_sound.so", "Rodimel", "dat/data.dat",
-          "res/finished.wav", "qt.conf", "lib/libQt5Core.so.5", "lib/libQt5WebEngineCore.so.5",
-          "lib/libQt5WebKit.so.5", "lib/libQt5Multimedia.so.5",
+         {"Pelvane1", "libpelvane_chromium.so", "libpelvane_ie.so", "libpelvane_sound.so", "Rodimel",
+          "dat/data.dat", "res/finished.wav", "qt.conf", "lib/libQt5Core.so.5",
+          "lib/libQt5WebEngineCore.so.5", "lib/libQt5WebKit.so.5", "lib/libQt5Multimedia.so.5",
           "libexec/QtWebEngineProcess", "plugins/platforms/libqxcb.so", "resources/qtwebengine_resources.pak",
           "translations/qtwebengine_locales/zh-CN.pak"})
         QVERIFY2(QFileInfo(m_folder + QLatin1String(path)).isFile(), path);
@@ -336,6 +461,156 @@ void TestInstallUninstall::failedExtractionLeavesTheFolderAsItWas()
     QVERIFY(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
+void TestInstallUninstall::installsThroughALinkedHomeFolder_data()
+{
+    QTest::addColumn<QString>("linked"); // the link, relative to the test's root
+    QTest::addColumn<QString>("real");   // the folder it names
+    QTest::addColumn<QString>("below");  // the installation folder below the link
+    QTest::newRow("linked home") << "linked-home"
+                                 << "real-home"
+                                 << ".local/opt/Quorinza/";
+    QTest::newRow("linked .local") << "home/.local"
+                                   << "real-local"
+                                   << "opt/Quorinza/";
+}
+
+void TestInstallUninstall::installsThroughALinkedHomeFolder()
+{
+    QFETCH(QString, linked);
+    QFETCH(QString, real);
+    QFETCH(QString, below);
+    const QString root = m_env.root() + QStringLiteral("links-%1/").arg(QTest::currentDataTag());
+    QVERIFY(QDir().mkpath(root + real));
+    QVERIFY(QDir().mkpath(QFileInfo(root + linked).path()));
+    QVERIFY(QFile::link(root + real, root + linked));
+
+    TPayload payload(QStringLiteral(LUMETTA_KESTAVA));
+    QString error;
+    QVERIFY2(payload.Check(&error), qPrintable(error));
+    TInstallation installation(root + linked + QLatin1Char('/') + below);
+    QVERIFY2(installation.InstallTree(payload, &error), qPrintable(error));
+
+    const QString installed = QFileInfo(root + real).canonicalFilePath() + QLatin1Char('/') + below;
+    QCOMPARE(installation.Folder(), installed);
+    QVERIFY(QFileInfo(installed + QStringLiteral("Pelvane1")).isExecutable());
+    QVERIFY(TInstallManifest::Read(installed));
+    QVERIFY(QDir(root).removeRecursively());
+}
+
+void TestInstallUninstall::linkInsideThePayloadIsRefused()
+{
+    // A payload whose first entry links to a folder outside, and whose second is written
+    // through that link.
+    const QString work = m_env.root() + QStringLiteral("evil/");
+    const QString outside = m_env.root() + QStringLiteral("outside/");
+    QVERIFY(QDir().mkpath(work));
+    QVERIFY(QDir().mkpath(outside));
+    QVERIFY(QFile::link(outside, work + QStringLiteral("lib")));
+    QFile planted(work + QStringLiteral("planted"));
+    QVERIFY(planted.open(QIODevice::WriteOnly));
+    planted.write("written through a link");
+    planted.close();
+    QProcess tar;
+    tar.setWorkingDirectory(work);
+    tar.start(QStringLiteral("sh"),
+              {QStringLiteral("-c"),
+               QStringLiteral("tar -cf payload.tar lib && tar --transform s,^planted,lib/planted, "
+                              "-rf payload.tar planted && xz payload.tar")});
+    QVERIFY(tar.waitForFinished(30000));
+    QCOMPARE(tar.exitCode(), 0);
+    QFile archive(work + QStringLiteral("payload.tar.xz"));
+    QVERIFY(archive.open(QIODevice::ReadOnly));
+    const QString carrier = m_env.root() + QStringLiteral("evil-carrier");
+    WriteCarrier(carrier, archive.readAll());
+
+    TPayload payload(carrier);
+    QString error;
+    QVERIFY2(payload.Check(&error), qPrintable(error));
+    const QString folder = m_env.root() + QStringLiteral("evil-install/");
+    TInstallation installation(folder);
+    QVERIFY(!installation.InstallTree(payload, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!QFileInfo::exists(outside + QStringLiteral("planted")));
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("lib")));
+}
+
+void TestInstallUninstall::tooLittleRoomIsToldBeforeAnythingIsWritten()
+{
+    TPayload payload(QStringLiteral(LUMETTA_KESTAVA));
+    QString error;
+    QVERIFY2(payload.Check(&error), qPrintable(error));
+    QVERIFY(payload.UnpackedSize() > QFileInfo(QStringLiteral(LUMETTA_KESTAVA)).size());
+    const QString parent = m_env.root() + QStringLiteral("small-disk/");
+    QVERIFY(QDir().mkpath(parent));
+    constexpr qint64 Free = qint64(10) << 20;
+    QString asked;
+    TInstallation installation(parent + QStringLiteral("opt/Quorinza/"), [&](const QString &folder) {
+        asked = folder;
+        return Free;
+    });
+    QVERIFY(!installation.InstallTree(payload, &error));
+    QCOMPARE(asked, parent + QStringLiteral("opt/Quorinza/"));
+    QVERIFY2(error.startsWith(QStringLiteral("磁盘空间不足")), qPrintable(error));
+    QVERIFY2(error.contains(FormatSize(payload.UnpackedSize())) && error.contains(FormatSize(Free)),
+             qPrintable(error));
+    QVERIFY(QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+
+    // The free space of a folder not made yet is that of its nearest existing parent.
+    QVERIFY(TInstallation::DiskFreeBytes(parent + QStringLiteral("opt/Quorinza/")) > 0);
+}
+
+void TestInstallUninstall::failedWriteIsShownAndLeavesNoFolder()
+{
+    const QString parent = m_env.root() + QStringLiteral("write-fails/");
+    QVERIFY(QDir().mkpath(parent));
+    MessageCatcher messages;
+    TFormInstall form(QStringLiteral(LUMETTA_KESTAVA));
+    form.show();
+    QVERIFY(QTest::qWaitFor([&] { return form.LabelSetup->isEnabled(); }, 30000));
+    form.SetInstallFolder(parent + QStringLiteral("opt/Quorinza/"));
+    // Files may grow to 1 MiB only: the first large library of the tree cannot be written,
+    // as on a disk that fills up while setup writes.
+    rlimit saved;
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto restore = qScopeGuard([&saved] { setrlimit(RLIMIT_FSIZE, &saved); });
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small = {rlim_t(1) << 20, saved.rlim_max};
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    QTest::mouseClick(form.LabelSetup, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !messages.texts.isEmpty(); }, 120000));
+    QVERIFY2(messages.texts.first().startsWith(QStringLiteral("解压安装文件失败：无法写入")),
+             qPrintable(messages.texts.first()));
+    QVERIFY(QTest::qWaitFor([&] { return form.LabelSetup->isEnabled(); }, 5000));
+    QVERIFY(form.isVisible());
+    QVERIFY(QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+void TestInstallUninstall::closingWhileInstallingStopsAndLeavesNothing()
+{
+    const QString parent = m_env.root() + QStringLiteral("closed/");
+    QVERIFY(QDir().mkpath(parent));
+    auto form = std::make_unique<TFormInstall>(QStringLiteral(LUMETTA_KESTAVA));
+    form->show();
+    QVERIFY(QTest::qWaitFor([&] { return form->LabelSetup->isEnabled(); }, 30000));
+    form->SetInstallFolder(parent + QStringLiteral("opt/Quorinza/"));
+    QTest::mouseClick(form->LabelSetup, Qt::LeftButton);
+    // The extraction has begun.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return !QDir(parent + QStringLiteral("opt/Quorinza"))
+                        .entryList({QStringLiteral(".kestava-*")}, QDir::Dirs | QDir::Hidden)
+                        .isEmpty();
+        },
+        30000));
+
+    form->SpeedButtonClose->click();
+    QVERIFY(form->isVisible()); // it waits for the work to stop
+    QVERIFY(QTest::qWaitFor([&] { return !form->isVisible(); }, 60000));
+    form.reset();
+    QVERIFY(QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
 void TestInstallUninstall::uninstallerRefusesAFolderThatIsNoInstallation_data()
 {
     QTest::addColumn<QByteArray>("record"); // contents of the installation record; empty: none
@@ -385,6 +660,8 @@ void TestInstallUninstall::uninstallerRemovesWhatWasInstalledAndNothingElse()
     form.show();
     QTest::mouseClick(form.SpeedButtonUnInstall, Qt::LeftButton);
     QCOMPARE(form.LabelPrompt->text(), QStringLiteral("正在卸载Lumetta请勿关闭！"));
+    // Closed at once, the window still finishes the removal before it goes.
+    form.SpeedButtonClose->click();
     QVERIFY(QTest::qWaitFor([&] { return !form.isVisible(); }, 30000));
     QVERIFY(!QFileInfo::exists(m_folder + QStringLiteral("Pelvane1")));
     QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(m_folder); }, 15000));
@@ -393,8 +670,16 @@ void TestInstallUninstall::uninstallerRemovesWhatWasInstalledAndNothingElse()
         QVERIFY2(!QFileInfo::exists(entry), qPrintable(entry));
     QVERIFY(QFileInfo::exists(m_parent + QStringLiteral("keep.txt")));
     QVERIFY(QFileInfo::exists(GetLocalAppDataFolder() + QStringLiteral("Quorinza/favicon.ico")));
-    // The default-browser registration stays, as the setup program's other values do.
-    QCOMPARE(GetDefaultBrowserProgId(), QStringLiteral("Quorinza"));
+    // The registration the setup program made goes with the browser; the user's other
+    // choices stay.
+    QCOMPARE(GetDefaultBrowserProgId(), QString());
+    QVERIFY(!QFileInfo::exists(GetProgramsFolder() + QStringLiteral("Quorinza.desktop")));
+    QFile mimeApps(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                   QStringLiteral("/mimeapps.list"));
+    QVERIFY(mimeApps.open(QIODevice::ReadOnly));
+    const QByteArray choices = mimeApps.readAll();
+    QVERIFY2(!choices.contains("Quorinza"), choices.constData());
+    QVERIFY2(choices.contains("x-scheme-handler/mailto=mail.desktop"), choices.constData());
 }
 
 QTEST_MAIN(TestInstallUninstall)
