@@ -1,6 +1,7 @@
 #include "browser/shell/application.h"
 #include "browser/shell/form_main.h"
 #include "browser/store/db.h"
+#include "common/chinese_font.h"
 #include "common/global.h"
 
 #include <QFileInfo>
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
     ConfigureEngineRuntime();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TApplication app(argc, argv);
+    UseCarriedChineseFontIfNeeded(ProgramFolder);
 
     TDb db;
     TFormMain form(db, argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());

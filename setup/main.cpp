@@ -1,3 +1,4 @@
+#include "common/chinese_font.h"
 #include "setup/close_on_signal.h"
 #include "setup/form_install.h"
 
@@ -9,6 +10,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    UseCarriedChineseFontIfNeeded(QCoreApplication::applicationDirPath());
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     QTranslator qtTexts;
     if (qtTexts.load(QStringLiteral("qt_zh_CN"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))

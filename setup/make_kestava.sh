@@ -5,6 +5,8 @@
 #   libraries it needs (tar.xz), unpacked and run by the launcher;
 #   the installation payload (tar.xz) and a 128-byte trailer
 #   "KESTAVA-PAYLOAD <size> <sha256> <unpacked size>", checked and extracted by the setup window.
+# Both the setup window and the browser carry a Chinese font with its licence (fonts/), used
+# where the desktop has none.
 #
 #   make_kestava.sh LAUNCHER SETUP_WINDOW PELVANE1 RODIMEL SCHEMA_SQL FINISHED_WAV WORK_DIR OUTPUT MODULE...
 #
@@ -24,6 +26,8 @@ qt_data=$(qmake -query QT_INSTALL_DATA)
 qt_translations=$(qmake -query QT_INSTALL_TRANSLATIONS)
 multiarch_libs=/usr/lib/$(gcc -print-multiarch)
 xz_options=(-T0 -1)
+cjk_font=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
+cjk_font_licence=/usr/share/doc/fonts-wqy-microhei/copyright
 
 # Libraries every Debian 12 desktop has and that must come from the machine itself:
 # - the C and C++ runtime, bound to the system's loader;
@@ -84,6 +88,10 @@ stage_runtime() { # folder plugin-lister binaries...
         cp -L "$plugin" "$stage/plugins/$group/"
     done < <($lister)
     cp -L "$qt_translations"/qt_zh_CN.qm "$qt_translations"/qtbase_zh_CN.qm "$stage/translations/"
+    mkdir -p "$stage/fonts"
+    cp -L "$cjk_font" "$stage/fonts/"
+    cp -L "$cjk_font_licence" "$stage/fonts/wqy-microhei.copyright"
+    cp -L /usr/share/common-licenses/Apache-2.0 "$stage/fonts/Apache-2.0"
     printf '[Paths]\nPrefix = .\nLibraries = lib\nLibraryExecutables = libexec\nPlugins = plugins\nData = .\nTranslations = translations\n' \
         > "$stage/qt.conf"
 }

@@ -1,3 +1,4 @@
+#include "common/chinese_font.h"
 #include "uninstall/form_uninstall.h"
 
 #include <QApplication>
@@ -6,7 +7,9 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    TFormUninstall form(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath());
+    const QString folder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    UseCarriedChineseFontIfNeeded(folder);
+    TFormUninstall form(folder);
     form.show();
     return app.exec();
 }

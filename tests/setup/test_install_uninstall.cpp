@@ -330,9 +330,10 @@ void TestInstallUninstall::installsTreeEntriesAndStartsTheInstalledBrowser()
 
     for (const char *path :
          {"Pelvane1", "libpelvane_chromium.so", "libpelvane_ie.so", "libpelvane_sound.so", "Rodimel",
-          "dat/data.dat", "res/finished.wav", "qt.conf", "lib/libQt5Core.so.5",
-          "lib/libQt5WebEngineCore.so.5", "lib/libQt5WebKit.so.5", "lib/libQt5Multimedia.so.5",
-          "libexec/QtWebEngineProcess", "plugins/platforms/libqxcb.so", "resources/qtwebengine_resources.pak",
+          "dat/data.dat", "res/finished.wav", "qt.conf", "fonts/wqy-microhei.ttc",
+          "fonts/wqy-microhei.copyright", "lib/libQt5Core.so.5", "lib/libQt5WebEngineCore.so.5",
+          "lib/libQt5WebKit.so.5", "lib/libQt5Multimedia.so.5", "libexec/QtWebEngineProcess",
+          "plugins/platforms/libqxcb.so", "resources/qtwebengine_resources.pak",
           "translations/qtwebengine_locales/zh-CN.pak"})
         QVERIFY2(QFileInfo(m_folder + QLatin1String(path)).isFile(), path);
     QVERIFY(QDir(m_folder + QStringLiteral("tools")).isEmpty());
