@@ -79,6 +79,14 @@ void WriteCarrier(const QString &path, const QByteArray &payload)
     file.write(trailer.leftJustified(127, ' ') + '\n');
 }
 
+// The environment of a Kestava run with its own temporary folder.
+QProcessEnvironment SetupEnvironment(const QString &temp)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temp);
+    return environment;
+}
+
 // Waits for the setup window of a started Kestava; its X window id and process id.
 std::pair<QByteArray, qint64> SetupWindow()
 {
@@ -173,20 +181,10 @@ void TestInstallUninstall::setupFileRunsOnTheLibrariesItCarriesAndCleansUp()
     const QString temp = m_env.root() + QStringLiteral("tmp");
     QVERIFY(QDir().mkpath(temp));
     QProcess setup;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TMPDIR"), temp);
-    setup.setProcessEnvironment(environment);
+    setup.setProcessEnvironment(SetupEnvironment(temp));
     setup.start(QStringLiteral(LUMETTA_KESTAVA), QStringList());
-    QProcess search;
-    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
-                                             QStringLiteral("--name"), QStringLiteral("Lumetta安装")});
-    QVERIFY(search.waitForFinished(90000));
-    const QByteArray window = search.readAllStandardOutput().trimmed().split('\n').first();
+    const auto [window, pid] = SetupWindow();
     QVERIFY(!window.isEmpty());
-    QProcess owner;
-    owner.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), QString::fromLatin1(window)});
-    QVERIFY(owner.waitForFinished(10000));
-    const qint64 pid = owner.readAllStandardOutput().trimmed().toLongLong();
     // The window runs from the launcher's private folder, on the Qt it carries.
     const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
     QVERIFY2(exe.startsWith(QFileInfo(temp).canonicalFilePath() + QStringLiteral("/kestava-")),
@@ -211,9 +209,7 @@ void TestInstallUninstall::endingTheSetupProgramEndsItsWindowAndCleansUp()
     const QString temp = m_env.root() + QStringLiteral("tmp-ended");
     QVERIFY(QDir().mkpath(temp));
     QProcess setup;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TMPDIR"), temp);
-    setup.setProcessEnvironment(environment);
+    setup.setProcessEnvironment(SetupEnvironment(temp));
     setup.start(QStringLiteral(LUMETTA_KESTAVA), QStringList());
     const qint64 window = SetupWindow().second;
     QVERIFY(window > 0);
@@ -262,8 +258,7 @@ void TestInstallUninstall::whatStopsTheWindowShowsInADialogTool()
     QVERIFY(zenity.setPermissions(zenity.permissions() | QFile::ExeOwner));
 
     QProcess setup;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TMPDIR"), work + QStringLiteral("tmp"));
+    QProcessEnvironment environment = SetupEnvironment(work + QStringLiteral("tmp"));
     environment.insert(QStringLiteral("PATH"), work + QStringLiteral("bin:") + environment.value("PATH"));
     if (noDesktop) {
         environment.remove(QStringLiteral("DISPLAY"));
