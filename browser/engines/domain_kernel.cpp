@@ -1,10 +1,12 @@
 #include "browser/engines/domain_kernel.h"
 
+#include "browser/engines/external_scheme.h"
 #include "browser/store/db.h"
 #include "common/qrn_function.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QUrl>
 
 namespace
 {
@@ -35,6 +37,12 @@ void TDomainKernel::LoadKernels()
 TKernelInfo TDomainKernel::FindKernel(const QString &url) const
 {
     return m_kernels.value(Md5Hex(UrlHost(url)));
+}
+
+bool TDomainKernel::IsListedForIe(const QString &url) const
+{
+    const TKernelInfo stored = FindKernel(url);
+    return IsHttpScheme(QUrl(url.trimmed())) && !stored.Domain.isEmpty() && stored.Kernel == KernelIe;
 }
 
 void TDomainKernel::StoreKernel(const QString &url, quint8 kernel)

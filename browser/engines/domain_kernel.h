@@ -22,6 +22,9 @@ public:
 
     void LoadKernels();
     TKernelInfo FindKernel(const QString &url) const;
+    // Whether the compatibility engine shows url: an http or https address whose host is
+    // listed for it (by the user's switch or the service's list).
+    bool IsListedForIe(const QString &url) const;
     void StoreKernel(const QString &url, quint8 kernel);
     // The service's list of hosts that must use IE: applied in memory only.
     void AddServiceDomains(const QJsonValue &list);

@@ -16,6 +16,12 @@ bool IsWebScheme(const QUrl &url)
     return url.scheme().isEmpty() || kSchemes.contains(url.scheme().toLower());
 }
 
+bool IsHttpScheme(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
 bool AllowOpeningExternally(const QUrl &url)
 {
     const QString text =

@@ -37,6 +37,9 @@ public:
     // Builds the engine a new window opens in, or answers null to refuse it. `fromLink` tells
     // whether the request came from a link the user is on.
     std::function<TIeEngine *(bool fromLink)> NewWindowHandler;
+    // Whether the engine may show a top-level document of this http or https address. Unset,
+    // it shows none; about:blank it always shows.
+    std::function<bool(const QUrl &)> ShowsAddress;
 
 signals:
     void TitleChanged(const QString &title);
@@ -47,4 +50,7 @@ signals:
     void CloseRequested();
     // The page asked for something to be saved rather than shown; the engine does not fetch it.
     void DownloadRequested(const QString &url, const QString &fileName, qint64 totalSize);
+    // A top-level navigation to an address this engine does not show: it stays on its page and
+    // leaves the address to the other engine.
+    void NavigationLeaves(const QString &address);
 };

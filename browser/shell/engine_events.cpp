@@ -74,7 +74,8 @@ void TFormMain::ConnectIeEvents(TIeEngine *engine)
 {
     connect(engine, &TIeEngine::TitleChanged, this,
             [this, engine](const QString &title) { webTitleChange(engine, title); });
-    connect(engine, &TIeEngine::IconChanged, this, [this, engine] { FaviconChange(engine, engine->PageIcon()); });
+    connect(engine, &TIeEngine::IconChanged, this,
+            [this, engine] { FaviconChange(engine, engine->PageIcon()); });
     connect(engine, &TIeEngine::LoadingStateChanged, this, [this, engine](bool loading) {
         if (loading)
             webDownloadBegin(engine);
@@ -90,6 +91,11 @@ void TFormMain::ConnectIeEvents(TIeEngine *engine)
     connect(engine, &TIeEngine::CloseRequested, this, [this, engine] { webWindowClosing(engine); });
     connect(engine, &TIeEngine::DownloadRequested, this, &TFormMain::RequestDownload);
     engine->NewWindowHandler = [this](bool fromLink) { return webNewWindow2(fromLink); };
+    engine->ShowsAddress = [this](const QUrl &url) {
+        return KernelFor(url.toString(QUrl::FullyEncoded)) == KernelIe;
+    };
+    connect(engine, &TIeEngine::NavigationLeaves, this,
+            [this, engine](const QString &address) { webNavigationLeaves(engine, address); });
 }
 
 int TFormMain::PageIndexOf(const TEngine *engine) const
@@ -305,6 +311,17 @@ TIeEngine *TFormMain::webNewWindow2(bool fromLink)
     TabIdCounter = qMax(TabIdCounter, sheet->Tag);
     AddSparePage();
     return engine;
+}
+
+// A page of the compatibility engine went for a host not listed for it: the tab shows that
+// page in Chromium, and the host stays unlisted.
+void TFormMain::webNavigationLeaves(TIeEngine *engine, const QString &address)
+{
+    if (Closing)
+        return;
+    TBrowserTab *tab = TabOfEngine(engine);
+    if (tab && tab->WebBrowser == engine && tab->Kernel == KernelIe)
+        ShowInKernel(tab, KernelChromium, address);
 }
 
 void TFormMain::webWindowClosing(TIeEngine *engine)

@@ -125,12 +125,16 @@ public:
     void OpenInNewTab(const QString &url, int kernel);
     void OpenTab(const QString &url, int kernel, bool inBackground);
     void NavigateCurrentTab(const QString &url);
+    // The engine a page of url opens in: the compatibility engine only for a host listed for it.
+    int KernelFor(const QString &url) const;
     void ImageKernelClick();
     // The user's switch: the tab's page moves to the other engine, which is stored for its host.
     void SwitchKernel(TBrowserTab *tab);
     // A switch that a navigation asks for: the tab shows address in kernel; nothing is stored.
     // False when the tab cannot show that engine (the Chromium engine could not be loaded).
     bool ShowInKernel(TBrowserTab *tab, int kernel, const QString &address);
+    // False for the options page and when the engine cannot be loaded.
+    bool CanShowKernel(const TBrowserTab *tab, int kernel);
     void ShowKernelIcon(int kernel);
     void ShowAddress(const QString &url);
     void UpdateIeOnlyCaptions(int kernel);
@@ -179,6 +183,7 @@ public:
     void webTitleChange(TIeEngine *engine, const QString &title);
     void webDocumentComplete(TIeEngine *engine, const QString &address);
     TIeEngine *webNewWindow2(bool fromLink);
+    void webNavigationLeaves(TIeEngine *engine, const QString &address);
     void webWindowClosing(TIeEngine *engine);
     void webAuthenticate(QNetworkReply *reply, QAuthenticator *authenticator);
     // The sign-in dialog for a server; false when the user cancels.
@@ -324,7 +329,8 @@ private:
     std::unique_ptr<TProfileSlot> m_profileSlot;
     QPointer<TCommonThread> m_serviceWorker;
     QSemaphore m_windowBuilt; // released once by the constructor's end
-    std::unique_ptr<TDomainKernel> m_startKernels; // read by the start-up worker, moved to DomainKernel on 2030
+    std::unique_ptr<TDomainKernel>
+        m_startKernels; // read by the start-up worker, moved to DomainKernel on 2030
     TChromiumProfile *ChromiumProfile();
     TChromiumProfile *m_chromium = nullptr; // made by ChromiumProfile() on first use
     QNetworkAccessManager *IeNetwork();

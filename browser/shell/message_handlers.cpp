@@ -2,6 +2,7 @@
 #include "browser/engines/browser_tab.h"
 #include "browser/engines/chromium_engine.h"
 #include "browser/engines/domain_kernel.h"
+#include "browser/engines/external_scheme.h"
 #include "browser/engines/tab_sheet.h"
 #include "browser/favorites_history/favorites_bar.h"
 #include "browser/services/form_identity_auth.h"
@@ -12,6 +13,7 @@
 #include "common/qrn_const.h"
 
 #include <QTimer>
+#include <QUrl>
 
 void TFormMain::customEvent(QEvent *event)
 {
@@ -20,7 +22,10 @@ void TFormMain::customEvent(QEvent *event)
     switch (static_cast<int>(event->type())) {
     case WM_OPEN_URL: {
         auto *message = static_cast<TMessageEvent<QString> *>(event);
-        if (message->payload())
+        // A request for the compatibility engine comes from a service page's script: it opens
+        // web addresses only.
+        if (message->payload() &&
+            (message->param() != KernelIe || IsHttpScheme(QUrl(message->payload()->trimmed()))))
             OpenInNewTab(*message->payload(), message->param());
         break;
     }

@@ -24,6 +24,15 @@
 #include <QProcess>
 #include <QToolButton>
 
+namespace
+{
+// An empty page shows in either engine.
+bool IsBlankAddress(const QString &address)
+{
+    return address.trimmed().compare(QLatin1String("about:blank"), Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
 TBrowserTab *TFormMain::FindTab(int id) const
 {
     const auto it = TabMap.find(QString::number(id));
@@ -97,11 +106,9 @@ void TFormMain::OpenTab(const QString &url, int kernel, bool inBackground)
     if (Closing)
         return;
     const QString address = url.trimmed().isEmpty() ? QStringLiteral("about:blank") : url;
-    if (kernel == KernelChromium && DomainKernel) {
-        const TKernelInfo stored = DomainKernel->FindKernel(address);
-        if (!stored.Domain.isEmpty() && stored.Kernel != kernel)
-            kernel = stored.Kernel;
-    }
+    // Whoever asks, only a listed host opens in the compatibility engine (an empty tab may).
+    if (!IsBlankAddress(address))
+        kernel = KernelFor(address);
 
     TPageControl *pages = FrameBrowser1->PageControl1;
     const int index = pages->PageCount() - 1;
@@ -132,8 +139,6 @@ void TFormMain::OpenTab(const QString &url, int kernel, bool inBackground)
     sheet->TabVisible = true;
     RelayoutEngine(record);
 
-    if (DomainKernel)
-        DomainKernel->StoreKernel(address, quint8(kernel));
     AddSparePage();
     PlaceNewTabButton();
     ShowKernelIcon(record->Kernel);
@@ -160,16 +165,19 @@ void TFormMain::NavigateCurrentTab(const QString &url)
         OpenInNewTab(url, KernelChromium);
         return;
     }
-    // A host stored for the other engine: that engine loads the address; the page being left
-    // keeps its own host's choice.
-    if (DomainKernel) {
-        const TKernelInfo stored = DomainKernel->FindKernel(url);
-        if (!stored.Domain.isEmpty() && stored.Kernel != tab->Kernel && ShowInKernel(tab, stored.Kernel, url))
+    // An address for the other engine: that engine loads it; the page being left keeps its
+    // engine. Typing stores nothing: only the user's switch lists a host.
+    if (!IsBlankAddress(url)) {
+        const int kernel = KernelFor(url);
+        if (kernel != tab->Kernel && ShowInKernel(tab, kernel, url))
             return;
     }
     VisibleEngine(tab)->Load(url);
-    if (DomainKernel)
-        DomainKernel->StoreKernel(url, tab->Kernel);
+}
+
+int TFormMain::KernelFor(const QString &url) const
+{
+    return DomainKernel && DomainKernel->IsListedForIe(url) ? KernelIe : KernelChromium;
 }
 
 void TFormMain::ImageKernelClick()
@@ -184,22 +192,31 @@ void TFormMain::SwitchKernel(TBrowserTab *tab)
     const int target = tab->Kernel == KernelIe ? KernelChromium : KernelIe;
     const TEngine *shown = VisibleEngine(tab);
     const QString address = shown ? shown->Address() : QStringLiteral("about:blank");
-    if (ShowInKernel(tab, target, address) && DomainKernel)
+    if (!CanShowKernel(tab, target))
+        return;
+    // Stored first: the compatibility engine shows the address only once its host is listed.
+    if (DomainKernel)
         DomainKernel->StoreKernel(address, quint8(target));
+    ShowInKernel(tab, target, address);
+}
+
+bool TFormMain::CanShowKernel(const TBrowserTab *tab, int kernel)
+{
+    if (!tab || tab->Kernel == KernelOptions || !tab->Sheet)
+        return false;
+    if (kernel == KernelChromium && !tab->Browser && !ChromiumProfile())
+        return false;
+    return kernel != KernelIe || tab->WebBrowser || IeNetwork();
 }
 
 // Moves a tab to an engine, which loads the address (unless it shows it already); the engine
 // left is parked on "about:blank". The address bar's picture follows only for the active tab.
 bool TFormMain::ShowInKernel(TBrowserTab *tab, int kernel, const QString &address)
 {
-    if (!tab || tab->Kernel == KernelOptions || !tab->Sheet)
-        return false;
-    if (tab->Kernel == kernel)
+    if (tab && tab->Kernel == kernel)
         return true;
     // Without the other engine the tab stays where it is.
-    if (kernel == KernelChromium && !tab->Browser && !ChromiumProfile())
-        return false;
-    if (kernel == KernelIe && !tab->WebBrowser && !IeNetwork())
+    if (!CanShowKernel(tab, kernel))
         return false;
     TTabSheet *sheet = tab->Sheet;
     const bool current = tab == CurrentTab();

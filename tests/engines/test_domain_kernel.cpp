@@ -28,6 +28,8 @@ private slots:
     void choiceSurvivesReopeningTheFile();
     void quoteInHostIsStored();
     void serviceDomainsStayInMemory();
+    void onlyWebAddressesOfListedHostsAreListed_data();
+    void onlyWebAddressesOfListedHostsAreListed();
 
 private:
     TestEnv m_env;
@@ -146,6 +148,36 @@ void TestDomainKernel::serviceDomainsStayInMemory()
     TDb db;
     QVERIFY(db.Open(file));
     QVERIFY(TDomainKernel(db).FindKernel(QStringLiteral("http://svc.example.com/")).Domain.isEmpty());
+}
+
+void TestDomainKernel::onlyWebAddressesOfListedHostsAreListed_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("listed host") << "http://ie.example/a" << true;
+    QTest::newRow("listed host over https") << "HTTPS://ie.example/b" << true;
+    QTest::newRow("host stored for Chromium") << "http://chrome.example/" << false;
+    QTest::newRow("unknown host") << "http://other.example/" << false;
+    QTest::newRow("host from the service list") << "http://service.example/x" << true;
+    // A shipped row names another program's scheme: such an address is no page to show.
+    QTest::newRow("listed scheme of another program") << "tencent://message/?uin=1" << false;
+    QTest::newRow("local file on a listed host text") << "file:///etc/passwd" << false;
+}
+
+void TestDomainKernel::onlyWebAddressesOfListedHostsAreListed()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, listed);
+    TDb db;
+    QVERIFY(db.Open(m_env.freshDataFile()));
+    TDomainKernel kernels(db);
+    kernels.StoreKernel(QStringLiteral("http://ie.example/"), KernelIe);
+    kernels.StoreKernel(QStringLiteral("http://chrome.example/"), KernelChromium);
+    kernels.StoreKernel(QStringLiteral("file:///home/"), KernelIe);
+    QJsonObject service;
+    service.insert(QStringLiteral("domain"), QStringLiteral("service.example"));
+    kernels.AddServiceDomains(QJsonArray{service});
+    QCOMPARE(kernels.IsListedForIe(url), listed);
 }
 
 QTEST_GUILESS_MAIN(TestDomainKernel)

@@ -8,6 +8,7 @@
 #include "browser/shell/icons.h"
 #include "browser/shell/page_control.h"
 #include "common/messages.h"
+#include "common/qrn_function.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/engine_helpers.h"
 #include "tests/support/engine_test_main.h"
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QWebFrame>
 
 #include <functional>
 
@@ -186,6 +188,11 @@ private slots:
     void ieWindowClose_data();
     void ieWindowClose();
     void ieTabsFollowTheirOwnLoads();
+    void leavingAListedHost_data();
+    void leavingAListedHost();
+    void bridgeOpensOnlyWebAddresses();
+    void listedPageKeepsItsParts();
+    void listedPageReachesNoLocalFile();
 
 private:
     TFormMain &form() const { return *m_fixture->form; }
@@ -193,6 +200,7 @@ private:
     TBrowserTab *showPage(const QString &url, int kernel);
     TBrowserTab *lastTab() const;
     QStringList tabCaptions() const;
+    QImage kernelPicture() const;
     TBrowserTab *tabCaptioned(const QString &caption) const;
     // The menu of a right click at pos. A renderer that has not yet laid the page out for hit tests
     // answers with the page's plain menu: while `complete` says the menu is not the one meant,
@@ -279,6 +287,38 @@ void TestEngineEvents::initTestCase()
     QVERIFY(m_site.write(QStringLiteral("empty_windows.html"),
                          titled("Empty windows", "<script>for (var i = 0; i < 20; i++) window.open('');"
                                                  "</script>")));
+    // Every way a listed page has to send the tab to another host; each ends on
+    // two.html?leave-<way> there.
+    const QByteArray leave = other + "two.html?leave-";
+    const QByteArray redirect = QUrl::toPercentEncoding(QString::fromUtf8(leave + "redirect"));
+    QVERIFY(
+        m_site.write(QStringLiteral("leave.html"),
+                     titled("Leave", "<div style='font-size:40px'><a id='link' href='" + leave +
+                                         "link'>link</a><br>"
+                                         "<a id='redirect' href='two.html?redirect=" +
+                                         redirect +
+                                         "'>redirect</a><br>"
+                                         "<button id='open' style='font-size:40px' onclick=\"window.open('" +
+                                         leave +
+                                         "window')\">open</button></div>"
+                                         "<form id='form' method='post' action='" +
+                                         leave +
+                                         "post'>"
+                                         "<input name='word' value='lumetta'></form>")));
+    QVERIFY(m_site.write(QStringLiteral("secret.txt"), "secret-content"));
+    QVERIFY(m_site.write(QStringLiteral("local.html"), titled("Local page")));
+    const QByteArray local = QUrl::fromLocalFile(m_site.filePath(QStringLiteral("local.html"))).toEncoded();
+    QVERIFY(m_site.write(QStringLiteral("reader.html"),
+                         titled("Reader", "<div style='font-size:40px'><a id='local' href='" + local +
+                                              "'>local</a><br><a id='web' href='two.html?after-local'>web</a>"
+                                              "</div>")));
+    QVERIFY(m_site.write(QStringLiteral("parts.html"),
+                         titled("Parts", "<iframe src='two.html?own-frame'></iframe>"
+                                         "<iframe src='" +
+                                             other +
+                                             "two.html?other-frame'></iframe>"
+                                             "<img src='" +
+                                             other + "pic.png?other-image'>")));
     QVERIFY(m_site.write(
         QStringLiteral("app_link.html"),
         titled("App link", "<a id='app' href='lumettatest:hello' style='font-size:40px'>app</a>")));
@@ -327,6 +367,9 @@ void TestEngineEvents::cleanup()
         return;
     }
     form().Config().FilterPopups = false;
+    // The test servers' hosts are listed for IE by the tests that need it.
+    m_fixture->db.Execute(QStringLiteral("DELETE FROM sb_domain_kernel WHERE domain LIKE '127.0.0.1:%'"));
+    form().DomainKernel->LoadKernels();
     while (pages()->PageCount() > 3)
         form().CloseTab(pages()->PageCount() - 2);
     TBrowserTab *start = form().FindTab(pages()->Page(1)->Tag);
@@ -482,13 +525,18 @@ void TestEngineEvents::ieNewWindows_data()
     QTest::addColumn<bool>("click");
     QTest::addColumn<QString>("landing"); // the page the click leads to in the same tab
     QTest::addColumn<bool>("opens");
-    QTest::newRow("filter on: a clicked link with target _blank")
-        << true << "ie_link.html" << true << "" << true;
+    QTest::addColumn<bool>("targetListed"); // the new window's host is listed for IE
+    QTest::newRow("filter on: a clicked link with target _blank to a listed host")
+        << true << "ie_link.html" << true << "" << true << true;
+    QTest::newRow("filter on: a clicked link with target _blank to another host")
+        << true << "ie_link.html" << true << "" << true << false;
     QTest::newRow("filter on: window.open on load is cancelled")
-        << true << "ie_spawn.html" << false << "" << false;
+        << true << "ie_spawn.html" << false << "" << false << true;
     QTest::newRow("filter on: window.open on load of a page reached by a link")
-        << true << "ie_follow.html" << true << "ie_spawn.html" << false;
-    QTest::newRow("filter off: window.open on load") << false << "ie_spawn.html" << false << "" << true;
+        << true << "ie_follow.html" << true << "ie_spawn.html" << false << true;
+    // A script alone never opens a window, whatever the setting.
+    QTest::newRow("filter off: window.open on load is cancelled")
+        << false << "ie_spawn.html" << false << "" << false << true;
 }
 
 void TestEngineEvents::ieNewWindows()
@@ -498,10 +546,12 @@ void TestEngineEvents::ieNewWindows()
     QFETCH(bool, click);
     QFETCH(QString, landing);
     QFETCH(bool, opens);
+    QFETCH(bool, targetListed);
     form().Config().FilterPopups = filter;
-    // The new window's host asks for Chromium; a new window opens in IE all the same.
     const QString target = m_other->url(QStringLiteral("two.html"));
-    form().DomainKernel->StoreKernel(target, KernelChromium);
+    if (targetListed)
+        m_fixture->listForIe(target);
+    const int requestedInIe = requestsFor(*m_other, QStringLiteral("/two.html"), true);
     TBrowserTab *tab = m_fixture->openAndWait(m_server->url(page), KernelIe);
     QCOMPARE(int(tab->Kernel), int(KernelIe));
     QSignalSpy completed(tab->WebBrowser.data(), &TIeEngine::DocumentComplete);
@@ -515,15 +565,15 @@ void TestEngineEvents::ieNewWindows()
     if (!opens)
         return;
     TBrowserTab *popup = lastTab();
-    QCOMPARE(int(popup->Kernel), int(KernelIe));
-    QVERIFY(!popup->Browser);
     QCOMPARE(form().CurrentTab(), popup);
-    QTRY_COMPARE(popup->WebBrowser->Address(), target);
-    QTRY_COMPARE(popup->Sheet->Caption, QStringLiteral("Page two"));
-    QTRY_COMPARE(popup->WebBrowser->geometry(), form().EngineRect(popup));
-    const TKernelInfo stored = form().DomainKernel->FindKernel(target);
-    QVERIFY(!stored.Domain.isEmpty());
-    QCOMPARE(int(stored.Kernel), int(KernelChromium));
+    QTRY_COMPARE_WITH_TIMEOUT(popup->Sheet->Caption, QStringLiteral("Page two"), 15000);
+    // A new window shows its page in IE only when the page's host is listed for IE.
+    TEngine *shown = form().VisibleEngine(popup);
+    QCOMPARE(int(popup->Kernel), int(targetListed ? KernelIe : KernelChromium));
+    QCOMPARE(shown->Address(), target);
+    QTRY_COMPARE(shown->View()->geometry(), form().EngineRect(popup));
+    QCOMPARE(requestsFor(*m_other, QStringLiteral("/two.html"), true) - requestedInIe, targetListed ? 1 : 0);
+    QCOMPARE(form().DomainKernel->IsListedForIe(target), targetListed);
 }
 
 void TestEngineEvents::chromiumScriptDialogs_data()
@@ -892,6 +942,7 @@ void TestEngineEvents::ieWindowClose()
 
 void TestEngineEvents::ieTabsFollowTheirOwnLoads()
 {
+    m_fixture->listForIe(m_server->url());
     TBrowserTab *slow = m_fixture->openAndWait(QStringLiteral("about:blank"), KernelIe);
     TBrowserTab *fast = m_fixture->openAndWait(QStringLiteral("about:blank"), KernelIe);
     // WebKit loads about:blank inside load() itself, before the tab is recorded.
@@ -1056,6 +1107,127 @@ void TestEngineEvents::signInCookiesOutliveTheWindow()
     tab = showPage(url, kernel);
     QTRY_VERIFY(cookiesOf(tab).contains(QStringLiteral("login%1=yes").arg(kernel)));
     QVERIFY(!cookiesOf(tab).contains(QStringLiteral("session%1").arg(kernel)));
+}
+
+QImage TestEngineEvents::kernelPicture() const
+{
+    return form().FrameBrowser1->ImageKernel->pixmap(Qt::ReturnByValue).toImage();
+}
+
+void TestEngineEvents::leavingAListedHost_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("newTab");
+    QTest::newRow("script navigation") << "script" << false;
+    QTest::newRow("link") << "link" << false;
+    QTest::newRow("form post") << "post" << false;
+    QTest::newRow("HTTP 302 redirect") << "redirect" << false;
+    QTest::newRow("window.open after a click") << "window" << true;
+    QTest::newRow("bridge call with an unlisted host") << "bridge" << true;
+    QTest::newRow("typed address") << "typed" << false;
+}
+
+// Whatever way a listed page sends the tab to another host, Chromium asks for it and shows it,
+// and that host stays unlisted.
+void TestEngineEvents::leavingAListedHost()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, newTab);
+    form().Config().FilterPopups = false;
+    const QString target = m_other->url(QStringLiteral("two.html?leave-") + way);
+    const QString path = QStringLiteral("/two.html?leave-") + way;
+    TBrowserTab *tab = m_fixture->openAndWait(m_server->url(QStringLiteral("leave.html")), KernelIe);
+    TIeEngine *ie = tab->WebBrowser;
+    QCOMPARE(int(tab->Kernel), int(KernelIe));
+    QCOMPARE(kernelPicture(), IconPixmap(TIcon::KernelIe).toImage());
+
+    if (way == QLatin1String("script"))
+        runJs(ie, QStringLiteral("location.href = '%1'").arg(target));
+    else if (way == QLatin1String("link") || way == QLatin1String("redirect"))
+        clickLink(inputWidget(ie), elementCentre(ie, way));
+    else if (way == QLatin1String("post"))
+        runJs(ie, QStringLiteral("document.getElementById('form').submit()"));
+    else if (way == QLatin1String("window"))
+        clickLink(inputWidget(ie), elementCentre(ie, QStringLiteral("open")));
+    else if (way == QLatin1String("bridge"))
+        PostMessage(&form(), WM_OPEN_URL, std::make_unique<QString>(target), KernelIe);
+    else
+        form().NavigateCurrentTab(target);
+
+    if (newTab)
+        QTRY_COMPARE(pages()->PageCount(), 5);
+    TBrowserTab *shown = newTab ? lastTab() : tab;
+    QCOMPARE(form().CurrentTab(), shown);
+    QTRY_COMPARE_WITH_TIMEOUT(int(shown->Kernel), int(KernelChromium), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(shown->Browser->Address(), target, 15000);
+    QTRY_VERIFY(requestsFor(*m_other, path) > 0);
+    QCOMPARE(requestsFor(*m_other, path, true), 0);
+    QCOMPARE(kernelPicture(), IconPixmap(TIcon::KernelChrome).toImage());
+    QTRY_COMPARE(form().FrameBrowser1->EditUrl->text(), target);
+    if (!newTab)
+        QVERIFY(!ie->isVisible());
+    const auto rows = m_fixture->db.Query(
+        QStringLiteral("SELECT kernel FROM sb_domain_kernel WHERE domain = ?"), {UrlHost(target)});
+    QVERIFY(rows);
+    QCOMPARE(rows->Count(), 0);
+    QVERIFY(form().DomainKernel->FindKernel(target).Domain.isEmpty());
+    QVERIFY(form().DomainKernel->IsListedForIe(m_server->url()));
+}
+
+// A service page's script opens web addresses only, and lists none of them for IE.
+void TestEngineEvents::bridgeOpensOnlyWebAddresses()
+{
+    const QString file = QUrl::fromLocalFile(m_site.filePath(QStringLiteral("local.html"))).toString();
+    const QString web = m_other->url(QStringLiteral("two.html?after-file"));
+    for (const QString &url : {file, QStringLiteral("javascript:alert(1)"), QString(), web})
+        PostMessage(&form(), WM_OPEN_URL, std::make_unique<QString>(url), KernelIe);
+    // Messages are handled in order: once the web address has its tab, the others had their turn.
+    QTRY_COMPARE(pages()->PageCount(), 4);
+    TBrowserTab *tab = lastTab();
+    QCOMPARE(int(tab->Kernel), int(KernelChromium));
+    QTRY_COMPARE_WITH_TIMEOUT(tab->Browser->Address(), web, 15000);
+    QCOMPARE(pages()->PageCount(), 4);
+    QVERIFY(form().DomainKernel->FindKernel(file).Domain.isEmpty());
+    QVERIFY(form().DomainKernel->FindKernel(web).Domain.isEmpty());
+}
+
+// Frames and pictures of a listed page load inside it, in IE, from any host.
+void TestEngineEvents::listedPageKeepsItsParts()
+{
+    const QString url = m_server->url(QStringLiteral("parts.html"));
+    TBrowserTab *tab = m_fixture->openAndWait(url, KernelIe);
+    QTRY_VERIFY(requestsFor(*m_server, QStringLiteral("/two.html?own-frame"), true) > 0);
+    QTRY_VERIFY(requestsFor(*m_other, QStringLiteral("/two.html?other-frame"), true) > 0);
+    QTRY_VERIFY(requestsFor(*m_other, QStringLiteral("/pic.png?other-image"), true) > 0);
+    QTRY_VERIFY(tab->Loaded);
+    QCOMPARE(int(tab->Kernel), int(KernelIe));
+    QVERIFY(!tab->Browser);
+    QCOMPARE(tab->WebBrowser->Address(), url);
+    QCOMPARE(runJs(tab->WebBrowser, QStringLiteral("document.images[0].naturalWidth")).toInt(), 64);
+    QVERIFY(form().DomainKernel->FindKernel(m_other->url()).Domain.isEmpty());
+}
+
+// A listed page reads its own host's files, never a local one, and cannot send the tab to one.
+void TestEngineEvents::listedPageReachesNoLocalFile()
+{
+    TBrowserTab *tab = m_fixture->openAndWait(m_server->url(QStringLiteral("reader.html")), KernelIe);
+    TIeEngine *ie = tab->WebBrowser;
+    const QString read =
+        QStringLiteral("(function(){try{var x=new XMLHttpRequest();x.open('GET','%1',false);"
+                       "x.send();return 'read:'+x.responseText;}catch(e){return 'refused';}})()");
+    QCOMPARE(runJs(ie, read.arg(m_server->url(QStringLiteral("secret.txt")))).toString(),
+             QStringLiteral("read:secret-content"));
+    const QString local = QUrl::fromLocalFile(m_site.filePath(QStringLiteral("secret.txt"))).toString();
+    QVERIFY(!runJs(ie, read.arg(local)).toString().contains(QLatin1String("secret-content")));
+
+    QSignalSpy shown(webView(ie)->page()->mainFrame(), &QWebFrame::urlChanged);
+    clickLink(inputWidget(ie), elementCentre(ie, QStringLiteral("local")));
+    clickLink(inputWidget(ie), elementCentre(ie, QStringLiteral("web")));
+    QTRY_COMPARE(ie->Address(), m_server->url(QStringLiteral("two.html?after-local")));
+    for (const QList<QVariant> &change : shown)
+        QVERIFY(!change.at(0).toUrl().isLocalFile());
+    QCOMPARE(int(tab->Kernel), int(KernelIe));
+    QVERIFY(!tab->Browser);
 }
 
 LUMETTA_ENGINE_TEST_MAIN(TestEngineEvents)

@@ -154,10 +154,13 @@ void TestEngineModules::withoutAnEngineModulePagesOpenInTheOther_data()
     QTest::addColumn<QString>("engineLibrary"); // of the missing engine: never mapped
     QTest::newRow("no Chromium module, Chromium host")
         << "libpelvane_chromium.so" << false << "libQt5WebEngineCore";
-    QTest::newRow("no compatibility module, compatibility host") << "libpelvane_ie.so" << true << "libQt5WebKit";
+    QTest::newRow("no compatibility module, compatibility host")
+        << "libpelvane_ie.so" << true << "libQt5WebKit";
 }
 
-// The page is shown by the other engine; a message box says why.
+// A message box says why the engine is missing. A compatibility host's page is shown by
+// Chromium; the compatibility engine never shows a host not listed for it, not even in
+// Chromium's stead.
 void TestEngineModules::withoutAnEngineModulePagesOpenInTheOther()
 {
     QFETCH(QString, missingModule);
@@ -165,11 +168,12 @@ void TestEngineModules::withoutAnEngineModulePagesOpenInTheOther()
     QFETCH(QString, engineLibrary);
     QVERIFY(StartBrowser(m_server->url(QStringLiteral("page.html")), compatibilityHost,
                          qPrintable(missingModule)));
-    const bool byChromium = compatibilityHost;
-    QVERIFY(QTest::qWaitFor([&] { return PageRequests(*m_server, byChromium) > 0; }, 30000));
+    // The box comes once the start page's tab was opened.
     QCOMPARE(Windows(m_browser.processId(), 2).size(), 2);
+    if (compatibilityHost)
+        QVERIFY(QTest::qWaitFor([&] { return PageRequests(*m_server, true) > 0; }, 30000));
     QCOMPARE(m_browser.state(), QProcess::Running);
-    QCOMPARE(PageRequests(*m_server, !byChromium), 0);
+    QCOMPARE(PageRequests(*m_server, false), 0);
     QVERIFY(!Maps(m_browser.processId(), qPrintable(engineLibrary)));
 }
 

@@ -96,8 +96,10 @@ void TestTabs::kernelRuleOfNewTabs_data()
     QTest::addColumn<int>("expectedKernel");
     QTest::addColumn<int>("expectedStored"); // -1: nothing stored
     QTest::newRow("stored IE, no preference -> IE") << 1 << 0 << false << 1 << 1;
-    QTest::newRow("stored Chromium, IE forced -> IE, overwritten") << 0 << 1 << false << 1 << 1;
-    QTest::newRow("unknown host -> Chromium, remembered") << -1 << 0 << false << 0 << 0;
+    // Only the user's switch lists a host: asking for IE does not.
+    QTest::newRow("stored Chromium, IE asked -> Chromium, kept") << 0 << 1 << false << 0 << 0;
+    QTest::newRow("unknown host, IE asked -> Chromium, nothing stored") << -1 << 1 << false << 0 << -1;
+    QTest::newRow("unknown host -> Chromium, nothing stored") << -1 << 0 << false << 0 << -1;
     QTest::newRow("blank -> about:blank, nothing stored") << -1 << 0 << true << 0 << -1;
 }
 
@@ -113,8 +115,10 @@ void TestTabs::kernelRuleOfNewTabs()
     if (stored >= 0)
         form.DomainKernel->StoreKernel(url, quint8(stored));
 
-    TBrowserTab *tab = m_fixture->openAndWait(url, requested);
+    form.OpenInNewTab(url, requested);
+    TBrowserTab *tab = form.FindTab(form.TabIdCounter);
     QVERIFY(tab);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->Loaded, 15000);
     QCOMPARE(int(tab->Kernel), expectedKernel);
     QCOMPARE(form.CurrentTab(), tab);
     if (blank) {
@@ -303,7 +307,8 @@ void TestTabs::typingAndClickingWorkInBothEngines()
         QTest::keyClicks(inputWidget(engine), QStringLiteral("abc"));
         QCOMPARE(runJs(engine, QStringLiteral("document.getElementById('q').value")).toString(),
                  QStringLiteral("abc"));
-        QTest::mouseClick(inputWidget(engine), Qt::LeftButton, {}, elementCentre(engine, QStringLiteral("next")));
+        QTest::mouseClick(inputWidget(engine), Qt::LeftButton, {},
+                          elementCentre(engine, QStringLiteral("next")));
     }
     QTRY_COMPARE(form.VisibleEngine(tab)->Address(), m_server->url(QStringLiteral("two.html")));
     QTRY_COMPARE(tab->Sheet->Caption, QStringLiteral("Page two"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/engines/browser_tab.h"
+#include "browser/engines/domain_kernel.h"
 #include "browser/shell/form_main.h"
 #include "browser/store/config.h"
 #include "browser/store/db.h"
@@ -47,9 +48,15 @@ struct MainWindowFixture {
         return QTest::qWaitFor([this] { return form->InitDone.load(); }, 20000);
     }
 
-    // Opens url in a new tab of the kernel and waits until the tab has loaded.
+    // What the user's switch to the compatibility engine does for the host of url.
+    void listForIe(const QString &url) { form->DomainKernel->StoreKernel(url, KernelIe); }
+
+    // Opens url in a new tab of the kernel and waits until the tab has loaded. A compatibility
+    // tab shows a host the user listed for that engine.
     TBrowserTab *openAndWait(const QString &url, int kernel)
     {
+        if (kernel == KernelIe)
+            listForIe(url);
         form->OpenInNewTab(url, kernel);
         TBrowserTab *tab = form->FindTab(form->TabIdCounter);
         if (tab && !QTest::qWaitFor([tab] { return tab->Loaded; }, 15000))

@@ -134,6 +134,8 @@ void TestDownloadWiring::cleanup()
 // Opens the page with the link in a tab of the kernel and clicks the link from the page.
 void TestDownloadWiring::clickDownloadLink(int kernel)
 {
+    if (kernel == KernelIe)
+        m_fixture->listForIe(m_server->url());
     form().OpenInNewTab(m_server->url(QStringLiteral("page.html")), kernel);
     TBrowserTab *tab = form().FindTab(form().TabIdCounter);
     QVERIFY(QTest::qWaitFor([&] { return tab->Loaded && form().VisibleEngine(tab)->PageTitle() == "Files"; },

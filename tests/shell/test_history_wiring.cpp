@@ -8,8 +8,8 @@
 #include "browser/favorites_history/page_log.h"
 #include "browser/shell/browser_frame.h"
 #include "browser/shell/browser_menu.h"
-#include "common/messages.h"
 #include "browser/shell/page_control.h"
+#include "common/messages.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/engine_helpers.h"
 #include "tests/support/engine_test_main.h"
@@ -131,6 +131,8 @@ TFormMain &TestHistoryWiring::start(const Settings &extra, const QStringList &lo
 TBrowserTab *TestHistoryWiring::openAndWait(const QString &address, int kernel)
 {
     TFormMain &form = *m_fixture->form;
+    if (kernel == KernelIe)
+        m_fixture->listForIe(address);
     form.OpenInNewTab(address, kernel);
     TBrowserTab *tab = form.FindTab(form.TabIdCounter);
     if (!QTest::qWaitFor([&] { return tab->Loaded && form.VisibleEngine(tab)->Address() == address; }, 15000))

@@ -17,6 +17,9 @@ A file's query string can ask for unusual behaviour (combinable):
               (Content-Range still names the whole size)
   ?ignoreifrange  If-Range is ignored (a range is always served from the current file)
   ?disposition=V  the Content-Disposition header is V (percent-decoded to bytes first)
+  ?redirect=URL   the answer is "302 Found" with Location URL
+
+A POST is answered like a GET of the same path; its body is recorded too.
 
 Files carry an ETag and a Last-Modified taken from their size and modification time; a
 request whose If-Range names neither gets the whole file (200).
@@ -60,19 +63,26 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, fmt, *args):
         pass
 
-    def _record(self):
-        entry = {"method": self.command, "path": self.path, "headers": dict(self.headers.items())}
+    def _record(self, body=b""):
+        entry = {"method": self.command, "path": self.path, "headers": dict(self.headers.items()),
+                 "body": body.decode("latin-1")}
         with open(os.path.join(self.directory, ".requests.log"), "a", encoding="utf-8") as log:
             log.write(json.dumps(entry) + "\n")
 
     def do_GET(self):
         self._record()
+        self._serve()
+
+    def _serve(self):
         path = self.translate_path(self.path)
         query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query, keep_blank_values=True)
         if urllib.parse.urlsplit(self.path).path.endswith("openapi.do"):
             self._translate(query.get("q", [""])[0])
             return
         if "auth" in query and not self._authorised(query["auth"][0]):
+            return
+        if "redirect" in query:
+            self._send_redirect(query["redirect"][0])
             return
         options = {name: values for name, values in query.items() if name in BEHAVIOURS}
         if "status" in options:
@@ -190,6 +200,17 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
         return False
+
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers.get("Content-Length", "0") or 0))
+        self._record(body)
+        self._serve()
+
+    def _send_redirect(self, location):
+        self.send_response(302)
+        self.send_header("Location", location)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
 
     def do_HEAD(self):
         self._record()

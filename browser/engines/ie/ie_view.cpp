@@ -29,11 +29,14 @@ public:
     explicit TSelfDrawnTextFields(QWebSettings *settings)
         : m_settings(settings), m_kept(settings->userStyleSheetUrl())
     {
-        static const QUrl css(QStringLiteral("data:text/css;charset=utf-8;base64,") +
-                              QString::fromLatin1(QByteArrayLiteral(
-                                  "input:not([type]),input[type=text],input[type=password],input[type=search],"
-                                  "input[type=email],input[type=url],input[type=tel],input[type=number],textarea"
-                                  "{-webkit-appearance:none}").toBase64()));
+        static const QUrl css(
+            QStringLiteral("data:text/css;charset=utf-8;base64,") +
+            QString::fromLatin1(
+                QByteArrayLiteral(
+                    "input:not([type]),input[type=text],input[type=password],input[type=search],"
+                    "input[type=email],input[type=url],input[type=tel],input[type=number],textarea"
+                    "{-webkit-appearance:none}")
+                    .toBase64()));
         m_settings->setUserStyleSheetUrl(css);
     }
     ~TSelfDrawnTextFields() { m_settings->setUserStyleSheetUrl(m_kept); }
@@ -44,6 +47,11 @@ private:
     QWebSettings *m_settings;
     QUrl m_kept;
 };
+
+bool IsBlankPage(const QUrl &url)
+{
+    return url.scheme().toLower() == QLatin1String("about") && url.path() == QLatin1String("blank");
+}
 
 QString SuggestedFileName(const QNetworkReply *reply)
 {
@@ -90,16 +98,37 @@ QWebPage *TIePage::createWindow(WebWindowType)
 
 bool TIePage::acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &request, NavigationType type)
 {
+    const QUrl url = request.url();
     const bool isMainFrame = frame == mainFrame();
-    if (!IsWebScheme(request.url())) {
+    if (!IsWebScheme(url)) {
         // Another program's address: handed to the desktop only when the user agrees.
-        if (isMainFrame && AllowOpeningExternally(request.url()))
-            QDesktopServices::openUrl(request.url());
+        if (isMainFrame && AllowOpeningExternally(url))
+            QDesktopServices::openUrl(url);
         return false;
     }
-    if (isMainFrame && (type == NavigationTypeLinkClicked || type == NavigationTypeBackOrForward))
-        m_engine->ScriptDialogs.Reset();
-    return QWebPage::acceptNavigationRequest(frame, request, type);
+    // Frames, and the question whether a new window may open, follow the engine's own rules; the
+    // new window's page decides on its own address.
+    if (!isMainFrame)
+        return QWebPage::acceptNavigationRequest(frame, request, type);
+    const bool byBrowser = url == m_browserLoad;
+    m_browserLoad.clear();
+    if (IsBlankPage(url))
+        return true;
+    if (IsHttpScheme(url) && m_engine->ShowsAddress && m_engine->ShowsAddress(url)) {
+        if (type == NavigationTypeLinkClicked || type == NavigationTypeBackOrForward)
+            m_engine->ScriptDialogs.Reset();
+        return true;
+    }
+    // Any other web address goes to the other engine; a page's way to a local file or to the
+    // program's own resources goes nowhere. The hand-over waits until the engine has left this
+    // call.
+    if (IsHttpScheme(url) || byBrowser) {
+        const QString address = url.toString(QUrl::FullyEncoded);
+        QMetaObject::invokeMethod(
+            m_engine, [engine = m_engine, address] { emit engine->NavigationLeaves(address); },
+            Qt::QueuedConnection);
+    }
+    return false;
 }
 
 void TIePage::javaScriptAlert(QWebFrame *, const QString &message)
@@ -170,8 +199,16 @@ TIeView::TIeView(QNetworkAccessManager *network, QWidget *parent)
     m_page->setNetworkAccessManager(network);
     QWebSettings *settings = m_page->settings();
     settings->setDefaultTextEncoding(QStringLiteral("gb2312"));
+    // The engine gets no security fixes any more: it runs with what old sites need (script,
+    // cookies, forms, printing) and nothing that opens more doors.
     settings->setAttribute(QWebSettings::PluginsEnabled, false);
-    settings->setAttribute(QWebSettings::JavascriptCanOpenWindows, true);
+    settings->setAttribute(QWebSettings::JavaEnabled, false);
+    settings->setAttribute(QWebSettings::WebGLEnabled, false);
+    settings->setAttribute(QWebSettings::DeveloperExtrasEnabled, false);
+    settings->setAttribute(QWebSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebSettings::LocalContentCanAccessRemoteUrls, false);
+    // A window opens only for what the user does (a click, a key), never for a script alone.
+    settings->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
     settings->setAttribute(QWebSettings::JavascriptCanCloseWindows, true);
     // WebKit reports some loads (about:blank) inside load() itself, before the caller has
     // recorded the engine's tab; the events are raised once the call has returned.
@@ -209,7 +246,9 @@ TIeView::~TIeView()
 void TIeView::Load(const QString &address)
 {
     ScriptDialogs.Reset();
-    m_view->load(AddressToUrl(address));
+    const QUrl url = AddressToUrl(address);
+    m_page->NoteBrowserLoad(url);
+    m_view->load(url);
 }
 
 QString TIeView::Address() const

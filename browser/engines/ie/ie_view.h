@@ -3,13 +3,15 @@
 #include "browser/engines/ie_engine.h"
 #include "browser/engines/script_dialog_guard.h"
 
+#include <QUrl>
 #include <QWebPage>
 #include <QWebView>
 
 class QNetworkAccessManager;
 class TIeView;
 
-// The page of a compatibility-engine tab: new windows go to the main window, script errors
+// The page of a compatibility-engine tab: it shows only the top-level addresses the engine is
+// given (any other goes to the other engine), new windows go to the main window, script errors
 // are never shown, script dialogs are the browser's own message boxes.
 class TIePage : public QWebPage
 {
@@ -20,6 +22,8 @@ public:
     // The address under the pointer or of the focused link: a new window asked for without
     // one did not come from the user following a link.
     QString LinkInUse() const;
+    // The browser itself, not a page, is about to load url.
+    void NoteBrowserLoad(const QUrl &url) { m_browserLoad = url; }
 
 protected:
     QWebPage *createWindow(WebWindowType type) override;
@@ -37,6 +41,7 @@ private:
 
     TIeView *m_engine;
     QString m_hoveredLink;
+    QUrl m_browserLoad;
 };
 
 // The web view inside the engine. The engine's own menu speaks English; this one offers the

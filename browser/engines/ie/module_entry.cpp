@@ -11,6 +11,9 @@ namespace
 class TWebKitModule : public TIeModule
 {
 public:
+    // The engine would open its inspector to the network when this names an address.
+    TWebKitModule() { qunsetenv("QTWEBKIT_INSPECTOR_SERVER"); }
+
     QNetworkAccessManager *NewNetwork(const QString &iconFolder, QObject *parent) override
     {
         // The engine keeps page icons only with an icon database.
