@@ -170,6 +170,7 @@ TFormInstall::~TFormInstall()
 // Runs `step` on a worker that this window waits for; the step's last act is its message.
 void TFormInstall::StartWorker(std::function<void()> step)
 {
+    m_busy = true;
     m_worker = new TCommonThread;
     m_worker->Synchronized = false;
     m_worker->RunCount = 1;
@@ -180,7 +181,7 @@ void TFormInstall::StartWorker(std::function<void()> step)
 
 void TFormInstall::closeEvent(QCloseEvent *event)
 {
-    if (!m_worker || m_worker->isFinished()) {
+    if (!m_busy) {
         QWidget::closeEvent(event);
         return;
     }
@@ -292,6 +293,7 @@ bool TFormInstall::event(QEvent *event)
     // The step that posted this has ended (its message is its last act).
     if (m_worker)
         m_worker->wait();
+    m_busy = false;
     if (m_closeRequested) {
         close();
         return true;

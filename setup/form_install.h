@@ -70,5 +70,6 @@ private:
     TPayload m_payload;
     std::unique_ptr<TInstallation> m_installation;
     QPointer<TCommonThread> m_worker; // the step now running, if any
+    bool m_busy = false;              // until the step's message has been handled
     bool m_closeRequested = false;
 };

@@ -83,6 +83,7 @@ void TFormUninstall::SpeedButtonUnInstallClick()
     SpeedButtonUnInstall->setEnabled(false);
     LabelPrompt->setText(QStringLiteral("正在卸载Lumetta请勿关闭！"));
 
+    m_removing = true;
     m_worker = new TCommonThread;
     m_worker->Synchronized = false;
     m_worker->RunCount = 1;
@@ -107,7 +108,7 @@ void TFormUninstall::closeEvent(QCloseEvent *event)
 {
     // A removal stopped half way would leave an installation without its uninstaller: the
     // window closes when the removal step's message has been handled.
-    if (m_worker && !m_worker->isFinished())
+    if (m_removing)
         event->ignore();
     else
         QWidget::closeEvent(event);
@@ -121,6 +122,7 @@ bool TFormUninstall::event(QEvent *event)
     if (m_worker)
         m_worker->wait();
     m_removal->StartFolderRemoval();
+    m_removing = false;
     close();
     return true;
 }

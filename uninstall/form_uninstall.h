@@ -40,4 +40,5 @@ protected:
 private:
     std::shared_ptr<TRemoval> m_removal;
     QPointer<TCommonThread> m_worker; // the removal step while it runs
+    bool m_removing = false;          // until the removal step's message has been handled
 };

@@ -658,6 +658,7 @@ void TestInstallUninstall::uninstallerRemovesWhatWasInstalledAndNothingElse()
     QCOMPARE(form.LabelPrompt->text(), QStringLiteral("正在卸载Lumetta请勿关闭！"));
     // Closed at once, the window still finishes the removal before it goes.
     form.SpeedButtonClose->click();
+    QVERIFY(form.isVisible());
     QVERIFY(QTest::qWaitFor([&] { return !form.isVisible(); }, 30000));
     QVERIFY(!QFileInfo::exists(m_folder + QStringLiteral("Pelvane1")));
     QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(m_folder); }, 15000));
