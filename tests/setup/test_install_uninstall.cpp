@@ -206,10 +206,12 @@ void TestInstallUninstall::setupFileRunsOnTheLibrariesItCarriesAndCleansUp()
 
 void TestInstallUninstall::endingTheSetupProgramEndsItsWindowAndCleansUp()
 {
+    // The temporary folder is reached through a link, as on desktops that link it elsewhere.
     const QString temp = m_env.root() + QStringLiteral("tmp-ended");
     QVERIFY(QDir().mkpath(temp));
+    QVERIFY(QFile::link(temp, m_env.root() + QStringLiteral("tmp-linked")));
     QProcess setup;
-    setup.setProcessEnvironment(SetupEnvironment(temp));
+    setup.setProcessEnvironment(SetupEnvironment(m_env.root() + QStringLiteral("tmp-linked")));
     setup.start(QStringLiteral(LUMETTA_KESTAVA), QStringList());
     const qint64 window = SetupWindow().second;
     QVERIFY(window > 0);
