@@ -8,6 +8,9 @@
 #include <QTextCodec>
 #include <QUrl>
 
+#include <memory>
+#include <vector>
+
 namespace
 {
 
@@ -112,8 +115,8 @@ public:
             }
             const int tag = m_text.indexOf(QLatin1Char('<'), m_pos);
             const int end = tag < 0 ? m_text.size() : tag;
-            if (m_inLink)
-                m_linkText.append(m_text.midRef(m_pos, end - m_pos));
+            if (QString *sink = TextSink())
+                sink->append(m_text.midRef(m_pos, end - m_pos));
             m_pos = end;
             if (tag >= 0 && !ReadMarkup()) {
                 m_result.links.clear();
@@ -150,8 +153,8 @@ private:
         const int nameStart = m_pos + (closing ? 2 : 1);
         if (nameStart >= m_text.size() || !m_text.at(nameStart).isLetter()) {
             // A "<" that opens no tag is text, as in "1 < 2".
-            if (m_inLink)
-                m_linkText += QLatin1Char('<');
+            if (QString *sink = TextSink())
+                *sink += QLatin1Char('<');
             ++m_pos;
             return true;
         }
@@ -206,7 +209,8 @@ private:
                     ++m_pos;
                 valueEnd = m_pos;
             }
-            // Icons and other bulky attributes are of no use here and are not copied.
+            // Icons and other bulky attributes are of no use here and are not copied; only whether
+            // they are there.
             if (name == QLatin1String("href") || name == QLatin1String("fav_pos"))
                 attributes.insert(name,
                                   Unescaped(QStringView(m_text).mid(valueStart, valueEnd - valueStart)));
@@ -234,8 +238,15 @@ private:
             m_pos = close < 0 ? m_text.size() : close;
             return true;
         }
-        if (name == QLatin1String("dt") || name == QLatin1String("h3") || name == QLatin1String("dl"))
-            EndLink(); // a link left open ends where the next entry or folder begins
+        if (name == QLatin1String("dt") || name == QLatin1String("h3") || name == QLatin1String("dl")) {
+            EndLink(); // a link or folder title left open ends where the next entry or folder begins
+            EndHeading();
+        }
+        if (name == QLatin1String("h3")) {
+            m_inHeading = true;
+            m_headingText.clear();
+            m_headingIsBar = attributes.contains(QStringLiteral("personal_toolbar_folder"));
+        }
         if (name == QLatin1String("dl")) {
             m_isBookmarkFile = true;
             if (++m_depth > kMaxBookmarkDepth) {
@@ -243,6 +254,9 @@ private:
                     QStringLiteral("文件中的文件夹嵌套超过 %1 层，无法导入。").arg(kMaxBookmarkDepth);
                 return false;
             }
+            // The list after a folder title holds that folder's entries.
+            m_folders.append(m_folderTitle);
+            m_folderTitle.clear();
         }
         return true;
     }
@@ -251,18 +265,38 @@ private:
     {
         if (name == QLatin1String("a") || name == QLatin1String("dl"))
             EndLink();
-        if (name == QLatin1String("dl") && m_depth > 0)
+        if (name == QLatin1String("h3") || name == QLatin1String("dl"))
+            EndHeading();
+        if (name == QLatin1String("dl") && m_depth > 0) {
             --m_depth;
+            m_folders.removeLast();
+        }
         return true;
     }
+
+    QString *TextSink() { return m_inLink ? &m_linkText : m_inHeading ? &m_headingText : nullptr; }
 
     void EndLink()
     {
         if (!m_inLink)
             return;
         m_inLink = false;
-        m_link.name = Unescaped(m_linkText);
+        QStringList folders;
+        for (const QString &folder : qAsConst(m_folders)) {
+            if (!folder.isEmpty())
+                folders.append(folder);
+        }
+        m_link.name = NameWithFolders(folders, Unescaped(m_linkText));
         m_result.links.append(m_link);
+    }
+
+    // The bookmarks bar's folder is our bar itself: its title goes into no name.
+    void EndHeading()
+    {
+        if (!m_inHeading)
+            return;
+        m_inHeading = false;
+        m_folderTitle = m_headingIsBar ? QString() : Unescaped(m_headingText).trimmed();
     }
 
     // An absolute address as written, a relative one resolved against the file's location.
@@ -282,9 +316,83 @@ private:
     bool m_isBookmarkFile = false;
     bool m_inLink = false;
     QString m_linkText;
+    bool m_inHeading = false;
+    bool m_headingIsBar = false;
+    QString m_headingText;
+    // The title of the folder whose list comes next, and the titles of the lists we are in.
+    QString m_folderTitle;
+    QStringList m_folders;
     TBookmarkLink m_link;
     TBookmarkSource m_result;
 };
+
+} // namespace
+
+namespace
+{
+
+// The favorites of one folder in list order; a subfolder stands where its first favorite does.
+struct TFolder {
+    QString title;
+    std::vector<std::unique_ptr<TFolder>> folders;
+    // Each entry is a favorite (name and address) or, with folder set, a subfolder.
+    struct TEntry {
+        const TFolder *folder = nullptr;
+        QString name;
+        QString url;
+    };
+    std::vector<TEntry> entries;
+
+    TFolder &Subfolder(const QString &name)
+    {
+        for (const auto &folder : folders) {
+            if (folder->title == name)
+                return *folder;
+        }
+        folders.push_back(std::make_unique<TFolder>());
+        folders.back()->title = name;
+        entries.push_back({folders.back().get(), QString(), QString()});
+        return *folders.back();
+    }
+};
+
+// "工作/项目 A" is "项目 A" in the folder "工作"; a name with an empty part ("a//b", an address
+// used as a name) is a name only.
+QStringList NameParts(const QString &name)
+{
+    const QStringList parts = name.split(QLatin1Char('/'));
+    for (const QString &part : parts) {
+        if (part.trimmed().isEmpty())
+            return {name};
+    }
+    return parts;
+}
+
+void WriteFolder(const TFolder &folder, const QString &indent, QStringList &lines)
+{
+    lines.append(indent + QStringLiteral("<DL><p>"));
+    for (const TFolder::TEntry &entry : folder.entries) {
+        if (entry.folder) {
+            lines.append(indent + QStringLiteral("    <DT><H3>%1</H3>").arg(Escaped(entry.folder->title)));
+            WriteFolder(*entry.folder, indent + QStringLiteral("    "), lines);
+        } else {
+            lines.append(
+                indent +
+                QStringLiteral("    <DT><A HREF=\"%1\">%2</A>").arg(Escaped(entry.url), Escaped(entry.name)));
+        }
+    }
+    lines.append(indent + QStringLiteral("</DL><p>"));
+}
+
+bool WriteWhole(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    return written && file.error() == QFileDevice::NoError;
+}
 
 } // namespace
 
@@ -308,13 +416,37 @@ bool ExportFavs(TFavorites &favorites, const QString &fileName)
     lines.append(QStringLiteral("</DL>"));
     lines.append(QStringLiteral("</p>"));
 
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const QByteArray bytes = ToGb18030(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    return written && file.error() == QFileDevice::NoError;
+    return WriteWhole(fileName, ToGb18030(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+}
+
+bool ExportFavsForOtherBrowsers(TFavorites &favorites, const QString &fileName)
+{
+    favorites.LoadFavs();
+    TFolder root;
+    for (const TFavInfo &fav : favorites.Favs()) {
+        QStringList parts = NameParts(fav.fav_name);
+        const QString name = parts.takeLast();
+        TFolder *folder = &root;
+        for (const QString &part : qAsConst(parts))
+            folder = &folder->Subfolder(part);
+        folder->entries.push_back({nullptr, name, fav.fav_url});
+    }
+    QStringList lines{
+        QStringLiteral("<!DOCTYPE NETSCAPE-Bookmark-file-1>"),
+        QStringLiteral("<!-- This is an automatically generated file."),
+        QStringLiteral("     It will be read and overwritten."),
+        QStringLiteral("     DO NOT EDIT! -->"),
+        QStringLiteral("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">"),
+        QStringLiteral("<TITLE>Bookmarks</TITLE>"),
+        QStringLiteral("<H1>Bookmarks</H1>"),
+    };
+    WriteFolder(root, QString(), lines);
+    return WriteWhole(fileName, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+}
+
+QString NameWithFolders(const QStringList &folders, const QString &name)
+{
+    return folders.isEmpty() ? name : folders.join(QLatin1Char('/')) + QLatin1Char('/') + name;
 }
 
 std::optional<QByteArray> ReadBookmarkBytes(const QString &fileName, QString &error)

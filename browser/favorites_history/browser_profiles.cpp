@@ -115,16 +115,18 @@ void AddFirefoxProfiles(QList<TBrowserProfile> &profiles)
     }
 }
 
-// A name to show for a bookmark saved without one.
-TBookmarkLink Link(const QString &name, const QString &url)
+// A bookmark with the folders it lies in before its name; one saved without a name shows its
+// address.
+TBookmarkLink Link(const QStringList &folders, const QString &name, const QString &url)
 {
     TBookmarkLink link;
-    link.name = name.trimmed().isEmpty() ? url : name;
+    link.name = NameWithFolders(folders, name.trimmed().isEmpty() ? url : name);
     link.url = url;
     return link;
 }
 
-bool WalkChromiumNode(const QJsonObject &node, int depth, TBookmarkSource &source)
+// The roots (bar, other, phone) name no folder of the user's.
+bool WalkChromiumNode(const QJsonObject &node, int depth, QStringList folders, TBookmarkSource &source)
 {
     if (depth > kMaxBookmarkDepth) {
         source.error = QStringLiteral("文件中的文件夹嵌套超过 %1 层，无法导入。").arg(kMaxBookmarkDepth);
@@ -132,10 +134,12 @@ bool WalkChromiumNode(const QJsonObject &node, int depth, TBookmarkSource &sourc
     }
     const QString type = node.value(QStringLiteral("type")).toString();
     if (type == QLatin1String("url"))
-        source.links.append(Link(node.value(QStringLiteral("name")).toString(),
+        source.links.append(Link(folders, node.value(QStringLiteral("name")).toString(),
                                  node.value(QStringLiteral("url")).toString()));
+    else if (type == QLatin1String("folder") && depth > 0)
+        folders.append(node.value(QStringLiteral("name")).toString().trimmed());
     for (const QJsonValue &child : node.value(QStringLiteral("children")).toArray()) {
-        if (!WalkChromiumNode(child.toObject(), depth + 1, source))
+        if (!WalkChromiumNode(child.toObject(), depth + 1, folders, source))
             return false;
     }
     return true;
@@ -189,7 +193,7 @@ TBookmarkSource ReadChromiumBookmarks(const QString &file, const TImportProgress
     }
     // The bar first, then the other bookmarks, then those from the phone, as the browser lists them.
     for (const char *root : {"bookmark_bar", "other", "synced"}) {
-        if (!WalkChromiumNode(roots.value(QLatin1String(root)).toObject(), 0, source)) {
+        if (!WalkChromiumNode(roots.value(QLatin1String(root)).toObject(), 0, {}, source)) {
             source.links.clear();
             return source;
         }
@@ -254,21 +258,25 @@ TBookmarkSource ReadFirefoxBookmarks(const QString &placesFile, const TImportPro
         return source;
     }
 
-    // Depth-first in list order; a bookmark is type 1, a folder type 2.
-    std::function<bool(qint64, int)> walk = [&](qint64 folder, int depth) {
+    // Depth-first in list order; a bookmark is type 1, a folder type 2. The roots (menu, toolbar,
+    // other, mobile) name no folder of the user's.
+    std::function<bool(qint64, int, const QStringList &)> walk = [&](qint64 folder, int depth,
+                                                                     const QStringList &folders) {
         if (depth > kMaxBookmarkDepth) {
             source.error = QStringLiteral("文件中的文件夹嵌套超过 %1 层，无法导入。").arg(kMaxBookmarkDepth);
             return false;
         }
         for (const TEntry &entry : children.value(folder)) {
             if (entry.type == 1 && !entry.url.isEmpty())
-                source.links.append(Link(entry.title, entry.url));
-            else if (entry.type == 2 && !walk(entry.id, depth + 1))
+                source.links.append(Link(folders, entry.title, entry.url));
+            else if (entry.type == 2 &&
+                     !walk(entry.id, depth + 1,
+                           depth == 0 ? folders : folders + QStringList{entry.title.trimmed()}))
                 return false;
         }
         return true;
     };
-    if (!walk(root, 0))
+    if (!walk(root, 0, {}))
         source.links.clear();
     return source;
 }

@@ -57,14 +57,16 @@ QString TFormImportExportFav::StartFolder()
 TFormImportExportFav::TFormImportExportFav(QObject *mainWindow, TFavorites &favorites, QWidget *parent)
     : QDialog(parent), m_mainWindow(mainWindow), m_favorites(favorites), m_import(favorites),
       ButtonExport(MakeButton("ButtonExport", QStringLiteral("导出至HTML文件"), this)),
+      ButtonExportOthers(
+          MakeButton("ButtonExportOthers", QStringLiteral("导出为其他浏览器可读的文件"), this)),
       ButtonImport(MakeButton("ButtonImport", QStringLiteral("从HTML文件导入"), this)),
       ButtonImportBrowser(MakeButton("ButtonImportBrowser", QStringLiteral("从其他浏览器导入"), this)),
       ProgressImport(new QProgressBar(this)),
       ButtonCancel(MakeButton("ButtonCancel", QStringLiteral("取消"), this)), LabelStatus(new QLabel(this))
 {
     setWindowTitle(QStringLiteral("导入/导出收藏夹"));
-    // Room for the third button and the progress row.
-    setFixedSize(299, 240);
+    // Room for the four buttons and the progress row.
+    setFixedSize(299, 280);
     ProgressImport->setObjectName(QStringLiteral("ProgressImport"));
     ProgressImport->setRange(0, 100);
     LabelStatus->setObjectName(QStringLiteral("LabelStatus"));
@@ -77,6 +79,7 @@ TFormImportExportFav::TFormImportExportFav(QObject *mainWindow, TFavorites &favo
     progressRow->addWidget(ButtonCancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(ButtonExport);
+    layout->addWidget(ButtonExportOthers);
     layout->addWidget(ButtonImport);
     layout->addWidget(ButtonImportBrowser);
     layout->addLayout(progressRow);
@@ -85,7 +88,9 @@ TFormImportExportFav::TFormImportExportFav(QObject *mainWindow, TFavorites &favo
     layout->addWidget(labelManage, 0, Qt::AlignRight);
     SetImporting(false);
 
-    connect(ButtonExport, &QPushButton::clicked, this, &TFormImportExportFav::ButtonExportClick);
+    connect(ButtonExport, &QPushButton::clicked, this, [this] { ButtonExportClick(ExportFavs); });
+    connect(ButtonExportOthers, &QPushButton::clicked, this,
+            [this] { ButtonExportClick(ExportFavsForOtherBrowsers); });
     connect(ButtonImport, &QPushButton::clicked, this, &TFormImportExportFav::ButtonImportClick);
     connect(ButtonImportBrowser, &QPushButton::clicked, this,
             &TFormImportExportFav::ButtonImportBrowserClick);
@@ -125,19 +130,19 @@ void TFormImportExportFav::reject()
         QDialog::reject();
 }
 
-void TFormImportExportFav::ButtonExportClick()
+void TFormImportExportFav::ButtonExportClick(TExporter exporter)
 {
     QFileDialog dialog(this, QString(), StartFolder(), kBookmarkFilter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("html"));
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        ExportTo(dialog.selectedFiles().constFirst());
+        ExportTo(dialog.selectedFiles().constFirst(), exporter);
 }
 
-void TFormImportExportFav::ExportTo(const QString &fileName)
+void TFormImportExportFav::ExportTo(const QString &fileName, TExporter exporter)
 {
-    if (!ExportFavs(m_favorites, fileName)) {
+    if (!exporter(m_favorites, fileName)) {
         ShowMessageBox(QStringLiteral("收藏夹导出失败！"), MB_ICONWARNING);
         return;
     }

@@ -25,8 +25,11 @@ public:
 
     TFormImportExportFav(QObject *mainWindow, TFavorites &favorites, QWidget *parent = nullptr);
 
+    // Writes a bookmark file: ours (ExportFavs) or the one other browsers read.
+    using TExporter = bool (*)(TFavorites &favorites, const QString &fileName);
+
     // What the buttons do once a file or profile is chosen.
-    void ExportTo(const QString &fileName);
+    void ExportTo(const QString &fileName, TExporter exporter = ExportFavs);
     void ImportFrom(const QString &fileName);
     void ImportFromProfile(const TBrowserProfile &profile);
 
@@ -36,7 +39,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void ButtonExportClick();
+    void ButtonExportClick(TExporter exporter);
     void ButtonImportClick();
     void ButtonImportBrowserClick();
     void LabelManageClick();
@@ -49,6 +52,7 @@ private:
     TFavorites &m_favorites;
     TFavoritesImport m_import;
     QPushButton *ButtonExport;
+    QPushButton *ButtonExportOthers;
     QPushButton *ButtonImport;
     QPushButton *ButtonImportBrowser;
     QProgressBar *ProgressImport;

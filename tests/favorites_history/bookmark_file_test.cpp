@@ -68,6 +68,7 @@ private slots:
     void exportWritesLinesEscaped_data();
     void exportWritesLinesEscaped();
     void exportFailsWhenFileCannotBeMade();
+    void exportForOtherBrowsers();
     void exportedFileImportsIntactOnce_data();
     void exportedFileImportsIntactOnce();
     void ownFileWalk_data();
@@ -121,6 +122,59 @@ void BookmarkFileTest::exportFailsWhenFileCannotBeMade()
 {
     FavStore store(m_env);
     QVERIFY(!ExportFavs(store.favorites, TempFile(QStringLiteral("no/such/folder/export.html"))));
+}
+
+// The file other browsers read: UTF-8 declared as such, folders nested, everything escaped; it
+// imports back into the same favorites.
+void BookmarkFileTest::exportForOtherBrowsers()
+{
+    const QList<Fav> favs{
+        {QString::fromUtf8("工作/项目 A"), "http://a.example/?x=1&y=2", "1"},
+        {QString::fromUtf8("中文首页"), QString::fromUtf8("http://例.example/"), "2"},
+        {QString::fromUtf8("工作/周报/第 1 周 <草稿>"), "http://w.example/\"q\"", "3"},
+        {QString::fromUtf8("工作/项目 B & C"), "http://b.example/", "4"},
+        {"http://noname.example/", "http://noname.example/", "5"},
+    };
+    FavStore store(m_env);
+    for (const Fav &fav : favs)
+        QVERIFY(store.favorites.AddFav(fav.name, fav.url, fav.ranking));
+    const QString path = TempFile(QStringLiteral("others.html"));
+    QVERIFY(ExportFavsForOtherBrowsers(store.favorites, path));
+    QCOMPARE(QString::fromUtf8(ReadFile(path)),
+             QString::fromUtf8(
+                 "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+                 "<!-- This is an automatically generated file.\n"
+                 "     It will be read and overwritten.\n"
+                 "     DO NOT EDIT! -->\n"
+                 "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+                 "<TITLE>Bookmarks</TITLE>\n"
+                 "<H1>Bookmarks</H1>\n"
+                 "<DL><p>\n"
+                 "    <DT><H3>工作</H3>\n"
+                 "    <DL><p>\n"
+                 "        <DT><A HREF=\"http://a.example/?x=1&amp;y=2\">项目 A</A>\n"
+                 "        <DT><H3>周报</H3>\n"
+                 "        <DL><p>\n"
+                 "            <DT><A HREF=\"http://w.example/&quot;q&quot;\">第 1 周 &lt;草稿&gt;</A>\n"
+                 "        </DL><p>\n"
+                 "        <DT><A HREF=\"http://b.example/\">项目 B &amp; C</A>\n"
+                 "    </DL><p>\n"
+                 "    <DT><A HREF=\"http://例.example/\">中文首页</A>\n"
+                 "    <DT><A HREF=\"http://noname.example/\">http://noname.example/</A>\n"
+                 "</DL><p>\n"));
+
+    // Read back as another browser's file: the same names with their folders, and addresses.
+    FavStore target(m_env);
+    const TImportResult result = Import(target, path);
+    QCOMPARE(result.error, QString());
+    QCOMPARE(result.imported, favs.size());
+    QSet<QPair<QString, QString>> expected;
+    for (const Fav &fav : favs)
+        expected.insert({fav.name, fav.url});
+    QSet<QPair<QString, QString>> read;
+    for (const QStringList &row : StoredRows(target.db))
+        read.insert({row.at(0), row.at(1)});
+    QCOMPARE(read, expected);
 }
 
 void BookmarkFileTest::exportedFileImportsIntactOnce_data()
@@ -222,8 +276,8 @@ void BookmarkFileTest::otherBrowsersFilesAppendInDocumentOrder_data()
     QTest::addColumn<QStringList>("urls");
     QTest::addColumn<int>("skipped");
     QTest::newRow("chromium") << "bookmarks_chromium.html" << 0
-                              << QStringList{QString::fromUtf8("示例网站"), "News & Views", "A blog post",
-                                             "Guide"}
+                              << QStringList{QString::fromUtf8("示例网站"), "News/News & Views",
+                                             "News/A blog post", "Other bookmarks/Guide"}
                               << QStringList{"https://www.example.com/",
                                              "https://news.example.org/today?a=1&b=2",
                                              "https://blog.example.net/2023/11/post.html",
@@ -235,8 +289,10 @@ void BookmarkFileTest::otherBrowsersFilesAppendInDocumentOrder_data()
                              << QStringList{"https://start.example.org/",
                                             "https://shop.example.com/cart?item=7&qty=2"}
                              << 1;
-    const QStringList nestedNames{QString::fromUtf8("中文首页"), QString::fromUtf8("表情 😀🎉"), "Deep",
-                                  QString::fromUtf8("新闻 & 评论"), "Last"};
+    // Each name keeps the folders it lies in; the bookmarks bar is our bar and names none.
+    const QStringList nestedNames{QString::fromUtf8("中文首页"), QString::fromUtf8("表情 😀🎉"),
+                                  QString::fromUtf8("一级/二级/Deep"),
+                                  QString::fromUtf8("其他书签/新闻 & 评论"), "Last"};
     const QStringList nestedUrls{"https://cn.example.com/", "https://emoji.example.com/",
                                  "https://deep.example.com/a/b", "https://news.example.cn/?a=1&b=2",
                                  "https://last.example.com/"};

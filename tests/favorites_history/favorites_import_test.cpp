@@ -114,7 +114,7 @@ private slots:
     void workerReportsProgressAndResult();
     void cancelledImportWritesNothing();
     void profilesFoundUnderUserFolders();
-    void chromiumBookmarksFlattenedInOrder();
+    void chromiumBookmarksInOrderWithTheirFolders();
     void firefoxBookmarksReadFromACopy();
     void brokenProfileFilesSayWhy();
 
@@ -233,7 +233,7 @@ void FavoritesImportTest::profilesFoundUnderUserFolders()
     QDir(QDir::homePath() + "/.mozilla").removeRecursively();
 }
 
-void FavoritesImportTest::chromiumBookmarksFlattenedInOrder()
+void FavoritesImportTest::chromiumBookmarksInOrderWithTheirFolders()
 {
     const QString file = m_env.root() + "Bookmarks";
     QVERIFY(WriteFile(file, ChromiumBookmarks()));
@@ -241,6 +241,8 @@ void FavoritesImportTest::chromiumBookmarksFlattenedInOrder()
     const TBookmarkSource source = ReadChromiumBookmarks(file, {});
     QCOMPARE(source.error, QString());
     QCOMPARE(source.links.constFirst().name, QString::fromUtf8("中文 😀"));
+    // The roots are no folders of the user's; a folder inside one goes before the name.
+    QCOMPARE(source.links.at(1).name, QStringLiteral("Work/Deep"));
     const TImportResult result = ImportLinks(m_store->favorites, source.links);
     QCOMPARE(result.imported, 3);
     QCOMPARE(result.skipped, 3); // the bookmarklet, the repeat, the stored one
@@ -263,6 +265,7 @@ void FavoritesImportTest::firefoxBookmarksReadFromACopy()
     QStringList urls;
     for (const TBookmarkLink &link : source.links)
         urls << link.url;
+    QCOMPARE(source.links.at(1).name, QStringLiteral("Folder/Deep"));
     QCOMPARE(source.links.at(2).name, QString::fromUtf8("工具栏 🎉"));
     QCOMPARE(urls, (QStringList{"https://menu.example.com/", "https://deep.example.com/",
                                 "https://toolbar.example.com/", "place:tag=x", "https://menu.example.com/",
