@@ -17,6 +17,8 @@ int main(int argc, char *argv[])
 
     TDb db;
     TFormMain form(db, argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
+    if (!form.ProfileTaken())
+        return 1;
     form.show();
     return app.exec();
 }

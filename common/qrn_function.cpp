@@ -266,6 +266,23 @@ void FindFiles(const QString &folder, const QString &mask, QStringList *list)
     }
 }
 
+void KeepToOwner(const QString &path)
+{
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    const QFile::Permissions rights = QFile::permissions(path);
+    if (rights & others)
+        QFile::setPermissions(path, rights & (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+bool MakePrivateFolder(const QString &folder)
+{
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return false;
+    KeepToOwner(folder);
+    return true;
+}
+
 bool IsFileAllNonZero(const QString &path)
 {
     QFile file(path);

@@ -76,6 +76,12 @@ QDateTime UnixToDateTimeLocal(qint64 seconds);
 // case; "*.*" matches every name). A subfolder is searched only when its own name matches the
 // mask. Symbolic links are listed, never followed.
 void FindFiles(const QString &folder, const QString &mask, QStringList *list);
+// Takes every right of group and others from a file or folder that holds the user's own data
+// (when the user owns it); the owner's rights stay as they are.
+void KeepToOwner(const QString &path);
+// Creates the folder and its missing parents, and keeps the folder itself to its owner. False
+// when there is no folder afterwards.
+bool MakePrivateFolder(const QString &folder);
 // False when the file cannot be read or holds a zero byte; true otherwise (also when empty).
 bool IsFileAllNonZero(const QString &path);
 // Icon number of the download list for an extension with its dot (".pdf" gives 5; unknown 0).

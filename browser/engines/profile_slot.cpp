@@ -1,23 +1,35 @@
 #include "browser/engines/profile_slot.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace
 {
 constexpr int kMaxSlots = 64;
+
+QString SuffixOf(int number)
+{
+    return number == 1 ? QString() : QStringLiteral("-%1").arg(number);
 }
 
-TProfileSlot::TProfileSlot(const QString &lockFolder)
+// Another process's lock can be taken only once that process has ended.
+std::unique_ptr<QLockFile> TryLock(const QString &file)
 {
-    QDir().mkpath(lockFolder);
+    auto lock = std::make_unique<QLockFile>(file);
+    lock->setStaleLockTime(0);
+    return lock->tryLock(0) ? std::move(lock) : nullptr;
+}
+} // namespace
+
+TProfileSlot::TProfileSlot(const QString &dataFolder, const QString &programFolder)
+    : m_dataFolder(QDir(dataFolder).absolutePath() + QLatin1Char('/')),
+      m_programFolder(QDir(programFolder).absolutePath() + QLatin1Char('/'))
+{
+    QDir().mkpath(m_dataFolder);
     for (int number = 1; number <= kMaxSlots; ++number) {
-        const QString suffix = number == 1 ? QString() : QStringLiteral("-%1").arg(number);
-        auto lock = std::make_unique<QLockFile>(
-            QDir(lockFolder).filePath(QStringLiteral("profile%1.lock").arg(suffix)));
-        lock->setStaleLockTime(0);
-        if (lock->tryLock(0)) {
+        if ((m_lock = TryLock(LockFile(number)))) {
             m_number = number;
-            m_lock = std::move(lock);
             return;
         }
     }
@@ -26,5 +38,44 @@ TProfileSlot::TProfileSlot(const QString &lockFolder)
 
 QString TProfileSlot::Suffix() const
 {
-    return m_number == 1 ? QString() : QStringLiteral("-%1").arg(m_number);
+    return m_number > 0 ? SuffixOf(m_number) : QString();
+}
+
+QString TProfileSlot::ChromiumFolder() const
+{
+    return m_number > 0 ? ChromiumFolder(m_number) : QString();
+}
+
+QString TProfileSlot::IeCookieFile() const
+{
+    return m_number > 0 ? IeCookieFile(m_number) : QString();
+}
+
+void TProfileSlot::ClearFreeSlots() const
+{
+    for (int number = 1; number <= kMaxSlots; ++number) {
+        const QString chromium = ChromiumFolder(number);
+        const QString cookies = IeCookieFile(number);
+        if (number == m_number || (!QFileInfo::exists(chromium) && !QFileInfo::exists(cookies)))
+            continue;
+        if (const auto held = TryLock(LockFile(number))) {
+            QFile::remove(cookies);
+            QDir(chromium).removeRecursively();
+        }
+    }
+}
+
+QString TProfileSlot::LockFile(int number) const
+{
+    return m_dataFolder + QStringLiteral("profile%1.lock").arg(SuffixOf(number));
+}
+
+QString TProfileSlot::ChromiumFolder(int number) const
+{
+    return m_programFolder + QStringLiteral("cache%1/").arg(SuffixOf(number));
+}
+
+QString TProfileSlot::IeCookieFile(int number) const
+{
+    return m_dataFolder + QStringLiteral("ie_cookies%1.txt").arg(SuffixOf(number));
 }

@@ -13,15 +13,30 @@
 class TProfileSlot
 {
 public:
-    // Takes the first free slot whose lock lives in lockFolder.
-    explicit TProfileSlot(const QString &lockFolder);
+    // Takes the first free slot. Its lock and the compatibility engine's cookie file live in
+    // dataFolder, Chromium's storage below programFolder.
+    TProfileSlot(const QString &dataFolder, const QString &programFolder);
 
-    // 0 when no slot could be taken: the process then keeps nothing on disk.
+    // 0 when no slot could be taken: the process must then keep nothing on disk.
     int Number() const { return m_number; }
     // "" for slot 1, "-N" for slot N: appended to the names of the slot's folders and files.
     QString Suffix() const;
+    // Where this process's engines keep their data; empty for slot 0.
+    QString ChromiumFolder() const;
+    QString IeCookieFile() const;
+
+    // Deletes the stored engine data of every other slot that no process holds. Each such slot is
+    // held while its data goes, so a process starting meanwhile takes another one; the slots of
+    // running processes keep theirs.
+    void ClearFreeSlots() const;
 
 private:
+    QString LockFile(int number) const;
+    QString ChromiumFolder(int number) const;
+    QString IeCookieFile(int number) const;
+
+    QString m_dataFolder;
+    QString m_programFolder;
     int m_number = 0;
     std::unique_ptr<QLockFile> m_lock;
 };

@@ -25,21 +25,25 @@ QString WhatIsWrong(TDbProblem problem)
         return QStringLiteral("数据文件“%1”无法写入（文件或所在文件夹只读，或磁盘已满）。")
             .arg(DataFilePath());
     case TDbProblem::Busy: return QStringLiteral("数据文件“%1”正被其他程序占用。").arg(DataFilePath());
-    case TDbProblem::None:
-    case TDbProblem::Missing: break;
+    case TDbProblem::Missing:
+        return QStringLiteral("数据文件“%1”不存在，也无法新建（文件夹不存在或不可写）。").arg(DataFilePath());
+    case TDbProblem::NotAFile:
+        return QStringLiteral("“%1”是一个文件夹而不是数据文件，无法在此处新建数据文件。").arg(DataFilePath());
+    case TDbProblem::None: break;
     }
     return QString();
 }
 
 } // namespace
 
-// At start-up, before the stores exist: a file that opened but cannot be used.
+// At start-up, before the stores exist: a file that cannot be used, or none at all.
 void TFormMain::OfferNewDataFile()
 {
     const TDbProblem problem = m_db.Problem();
-    if (problem == TDbProblem::None || problem == TDbProblem::Missing)
+    if (problem == TDbProblem::None)
         return;
-    if (problem == TDbProblem::Busy) {
+    // Nothing of the user's to move aside, or not ours to move: the run keeps nothing.
+    if (problem == TDbProblem::Busy || problem == TDbProblem::Missing || problem == TDbProblem::NotAFile) {
         ShowMessageBox(WhatIsWrong(problem) + QStringLiteral("\n本次运行的收藏、历史和设置不会被保存。"),
                        MB_OK | MB_ICONWARNING);
         return;

@@ -36,6 +36,7 @@
 #include "common/message_box.h"
 #include "common/messages.h"
 #include "common/platform_integration.h"
+#include "common/qrn_function.h"
 
 #include <QAction>
 #include <QApplication>
@@ -81,8 +82,8 @@ TFormMain::TFormMain(TDb &db, const QString &commandLineUrl)
     setObjectName(QStringLiteral("FormMain"));
     ProductDataFolder = GetLocalAppDataFolder() + QStringLiteral("Quorinza/");
     TempFolder = GetTempFolder();
-    QDir().mkpath(ProductDataFolder);
-    QDir().mkpath(ProgramFolder + QStringLiteral("dat"));
+    MakePrivateFolder(ProductDataFolder);
+    MakePrivateFolder(ProgramFolder + QStringLiteral("dat"));
 
     // The data file opens, and the start page's engine loads, while the window is built.
     m_config = std::make_unique<TConfig>(m_db);
@@ -90,7 +91,10 @@ TFormMain::TFormMain(TDb &db, const QString &commandLineUrl)
         QMetaObject::invokeMethod(
             this, [this, problem] { ReportFailedWrite(problem); }, Qt::QueuedConnection);
     };
-    StartServiceWorker();
+    // Only a process with engine storage of its own opens the data file and starts.
+    ConfigureEngines();
+    if (ProfileTaken())
+        StartServiceWorker();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -111,7 +115,6 @@ TFormMain::TFormMain(TDb &db, const QString &commandLineUrl)
     setWindowTitle(QStringLiteral("Lumetta"));
     QApplication::setApplicationName(QStringLiteral("Lumetta"));
 
-    ConfigureEngines();
     bsSkinPopupMenuBrowser1 = new TBrowserMenu(this);
     bsSkinMainMenu1 = new TMainMenu(*bsSkinPopupMenuBrowser1, this);
     ConnectToolbar();
@@ -158,10 +161,33 @@ TFormMain::~TFormMain()
 }
 
 // Both engines of every tab share one Chromium profile and one compatibility network, whose
-// stored data (cookies, site data, cache) belong to this process's slot.
+// stored data (cookies, site data, cache) belong to this process's slot. A slot other than the
+// usual one has none of the user's sign-ins: the user is told once why.
 void TFormMain::ConfigureEngines()
 {
-    m_profileSlot = std::make_unique<TProfileSlot>(ProductDataFolder);
+    m_profileSlot = std::make_unique<TProfileSlot>(ProductDataFolder, ProgramFolder);
+    const int number = m_profileSlot->Number();
+    if (number == 0) {
+        ShowMessageBox(
+            QStringLiteral("无法取得用户资料：其他正在运行的Lumetta已占用全部用户资料，或文件夹“%1”"
+                           "不可写。\nLumetta无法启动，请先关闭其他Lumetta窗口。")
+                .arg(QDir::toNativeSeparators(ProductDataFolder)),
+            MB_OK | MB_ICONERROR);
+    } else if (number > 1) {
+        QTimer::singleShot(0, this, [number] {
+            ShowMessageBox(
+                QStringLiteral(
+                    "另一个正在运行的Lumetta正在使用常用的用户资料，本窗口改用用户资料%1。\n"
+                    "常用资料中的网站登录和Cookies在本窗口中不可用；在本窗口中的登录保存在用户资料%1中。")
+                    .arg(number),
+                MB_OK | MB_ICONINFORMATION);
+        });
+    }
+}
+
+bool TFormMain::ProfileTaken() const
+{
+    return m_profileSlot->Number() > 0;
 }
 
 template <typename Module>
@@ -193,10 +219,8 @@ QNetworkAccessManager *TFormMain::IeNetwork()
     if (!module)
         return nullptr;
     m_ieNetwork = module->NewNetwork(ProductDataFolder, this);
-    if (m_profileSlot->Number() > 0)
-        m_ieNetwork->setCookieJar(new TCookieJar(
-            ProductDataFolder + QStringLiteral("ie_cookies%1.txt").arg(m_profileSlot->Suffix()),
-            m_ieNetwork));
+    if (ProfileTaken())
+        m_ieNetwork->setCookieJar(new TCookieJar(m_profileSlot->IeCookieFile(), m_ieNetwork));
     connect(m_ieNetwork, &QNetworkAccessManager::authenticationRequired, this, &TFormMain::webAuthenticate);
     return m_ieNetwork;
 }
@@ -208,9 +232,9 @@ TChromiumProfile *TFormMain::ChromiumProfile()
     TChromiumModule *module = EngineModule(&ChromiumModule, ChromiumUnavailableText());
     if (!module)
         return nullptr;
-    const QString storage = m_profileSlot->Number() > 0
-                                ? ProgramFolder + QStringLiteral("cache%1/").arg(m_profileSlot->Suffix())
-                                : QString();
+    const QString storage = m_profileSlot->ChromiumFolder();
+    if (!storage.isEmpty())
+        MakePrivateFolder(storage);
     m_chromium = module->NewProfile(storage, this);
     connect(m_chromium, &TChromiumProfile::DownloadRequested, this, &TFormMain::RequestDownload);
     return m_chromium;
@@ -581,7 +605,7 @@ void TFormMain::StartServiceWorker()
 
 void TFormMain::LoadServiceData()
 {
-    m_db.Open(ProgramFolder + QStringLiteral("dat/data.dat"));
+    m_db.OpenOrCreate(ProgramFolder + QStringLiteral("dat/data.dat"));
     DownloadFolder = PrepareDownloadFolder();
     m_config->LoadSettings();
     // Handed to the window with 2030; read here to choose the start page's engine.

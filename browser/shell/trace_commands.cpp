@@ -2,6 +2,7 @@
 #include "browser/downloads/download_queue.h"
 #include "browser/engines/engine_data.h"
 #include "browser/engines/ie_module.h"
+#include "browser/engines/profile_slot.h"
 #include "browser/favorites_history/page_log.h"
 #include "browser/shell/form_main.h"
 #include "browser/tools/form_clear_cache.h"
@@ -30,11 +31,14 @@ void TFormMain::NDeleteCacheClick()
             },
             Qt::QueuedConnection);
     };
-    targets.ClearCookiesAndSiteData = [this] {
+    // This process's engines clear their own storage; the storage of windows closed meanwhile
+    // goes from here.
+    targets.ClearCookiesAndSiteData = [this, slot = m_profileSlot.get()] {
         QMetaObject::invokeMethod(
             this, [this] { ClearCookiesAndSiteData(ChromiumProfile(), IeNetwork()); }, Qt::QueuedConnection);
+        slot->ClearFreeSlots();
     };
-    targets.DataFolder = ProductDataFolder;
+    targets.IconFolder = ProductDataFolder;
     TFormClearCache dialog(this, *m_config, std::move(targets));
     dialog.exec();
 }

@@ -283,10 +283,13 @@ bool TDb::Open(const QString &path)
     std::lock_guard<std::mutex> guard(m_lock);
     CloseLocked();
     m_path = path;
-    m_problem = TDbProblem::Missing;
+    const QFileInfo file(path);
     // Only an existing file is opened; without it the browser runs without persistence.
-    if (!QFileInfo(path).isFile())
+    m_problem = file.exists() && !file.isFile() ? TDbProblem::NotAFile : TDbProblem::Missing;
+    if (!file.isFile())
         return false;
+    // It holds the user's history. Before SQLite opens it: the journals it makes take its rights.
+    KeepToOwner(path);
     sqlite3 *conn = nullptr;
     if (sqlite3_open_v2(path.toUtf8().constData(), &conn, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         sqlite3_close(conn);
@@ -384,17 +387,44 @@ bool TDb::StartNewFile(QString *keptAs)
             return false;
         if (keptAs)
             *keptAs = aside;
-        sqlite3 *conn = nullptr;
-        const bool made = sqlite3_open_v2(m_path.toUtf8().constData(), &conn,
-                                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
-                          sqlite3_exec(conn, DataFileSchema, nullptr, nullptr, nullptr) == SQLITE_OK;
-        sqlite3_close(conn);
-        if (!made) {
-            QFile::remove(m_path);
+        if (!LayDownNewFileLocked())
             return false;
-        }
     }
     return Open(m_path);
+}
+
+bool TDb::OpenOrCreate(const QString &path)
+{
+    if (Open(path))
+        return true;
+    if (Problem() != TDbProblem::Missing)
+        return false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!LayDownNewFileLocked())
+            return false;
+    }
+    return Open(path);
+}
+
+// A new file at m_path with the shipped tables and rows, private from its first byte; never
+// over an existing one.
+bool TDb::LayDownNewFileLocked()
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    const bool isPrivate = file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    file.close();
+    sqlite3 *conn = nullptr;
+    const bool made =
+        isPrivate &&
+        sqlite3_open_v2(m_path.toUtf8().constData(), &conn, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        sqlite3_exec(conn, DataFileSchema, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(conn);
+    if (!made)
+        QFile::remove(m_path);
+    return made;
 }
 
 void TDb::Close()

@@ -52,7 +52,8 @@ private:
 // What is wrong with the data file, as far as the browser can tell.
 enum class TDbProblem {
     None,
-    Missing,  // no file: the browser runs without keeping anything
+    Missing,  // no file, and none could be made: the browser runs without keeping anything
+    NotAFile, // something other than a file (a folder) is in its place
     Damaged,  // corrupt, truncated or not an SQLite file at all
     Foreign,  // an SQLite file without the browser's tables
     ReadOnly, // the file or its folder cannot be written
@@ -79,8 +80,12 @@ public:
 
     // False, creating nothing, when no file exists at path. A file that opens but cannot be used
     // (damaged, foreign, read-only) gives false too and is left untouched; Problem() says why.
-    // An opened file gains the indexes that history needs, if it lacks them.
+    // An opened file gains the indexes that history needs, if it lacks them. The file holds the
+    // user's history: it is made readable by its owner only.
     bool Open(const QString &path);
+    // Open, but when nothing is at path a new data file with the shipped tables and rows is laid
+    // down there first, as setup does.
+    bool OpenOrCreate(const QString &path);
     void Close();
     bool IsOpen() const;
     // Why the last Open failed; None after a successful one.
@@ -109,6 +114,7 @@ public:
 
 private:
     void CloseLocked();
+    bool LayDownNewFileLocked();
     TDbProblem Inspect();
     void UpgradeSchema();
     bool Failed(const QString &logText);

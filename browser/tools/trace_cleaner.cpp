@@ -5,12 +5,12 @@
 #include <QFile>
 #include <QStringList>
 
-void DeleteFilesBelow(const QString &folder, const std::atomic<bool> &stop)
+void DeleteFiles(const QString &folder, const QString &mask, const std::atomic<bool> &stop)
 {
     if (folder.isEmpty())
         return;
     QStringList files;
-    FindFiles(folder, QStringLiteral("*.*"), &files);
+    FindFiles(folder, mask, &files);
     for (const QString &file : files) {
         if (stop)
             return;
@@ -38,7 +38,7 @@ bool CleanTraces(const TTraceChoice &choice, const TTraceTargets &targets, const
         return false;
     if (choice.Cache) {
         run(targets.ClearEngineCache);
-        DeleteFilesBelow(targets.DataFolder, stop);
+        DeleteFiles(targets.IconFolder, QStringLiteral("*.ico"), stop);
     }
     if (stop)
         return false;

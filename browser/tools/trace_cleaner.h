@@ -9,7 +9,7 @@
 struct TTraceChoice {
     bool BrowserPage = true;    // history and the log of open pages
     bool DownloadLog = true;    // download records that are not downloading
-    bool Cache = true;          // the compatibility engine's cache and the per-user data files
+    bool Cache = true;          // the compatibility engine's cache and the cached page icons
     bool AddressHistory = true; // the address box's list (it comes from the history)
     bool Cookie = false;        // cookies of both engines, Chromium's cache and site data
 };
@@ -22,13 +22,15 @@ struct TTraceTargets {
     std::function<void()> ClearDownloadRecords;
     std::function<void()> ClearEngineCache;
     std::function<void()> ClearCookiesAndSiteData;
-    QString DataFolder; // every file below it goes with the cache
+    // The page icons cached there (files named "*.ico") go with the cache. The folder's other
+    // files (locks of running processes, cookies, the engine's icon database) stay.
+    QString IconFolder;
 };
 
 // Runs the chosen steps in order on the calling thread, testing `stop` before each step and
 // before each file. True when every step ran (no stop).
 bool CleanTraces(const TTraceChoice &choice, const TTraceTargets &targets, const std::atomic<bool> &stop);
 
-// Deletes the files below a folder, subfolders included, one by one, until `stop` is set.
-// A file that cannot be deleted is skipped; the folders stay.
-void DeleteFilesBelow(const QString &folder, const std::atomic<bool> &stop);
+// Deletes the files of a folder whose names match mask (FindFiles' rules), one by one, until
+// `stop` is set. A file that cannot be deleted is skipped; the folders stay.
+void DeleteFiles(const QString &folder, const QString &mask, const std::atomic<bool> &stop);

@@ -5,7 +5,9 @@
 
 #include <QAuthenticator>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QTemporaryDir>
@@ -14,6 +16,22 @@
 
 namespace
 {
+// Where the slots of a test's processes keep their locks and engine data.
+struct TSlotFolders {
+    QTemporaryDir Root;
+    QString Data = Root.filePath(QStringLiteral("data/"));
+    QString Program = Root.filePath(QStringLiteral("program/"));
+
+    // The slot a process starting now would take.
+    std::unique_ptr<TProfileSlot> Take() const { return std::make_unique<TProfileSlot>(Data, Program); }
+};
+
+bool WriteFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
+}
+
 const QUrl kSite(QStringLiteral("http://127.0.0.1:8080/"));
 
 // A sign-in cookie kept for a month: the kind a jar writes to its file.
@@ -36,6 +54,7 @@ private slots:
     void cookiesWithExpiryOutliveTheJar();
     void clearingCookiesEmptiesTheFile();
     void concurrentProcessesGetSlotsOfTheirOwn();
+    void clearingFreeSlotsSparesRunningOnes();
 };
 
 void TestEngineStorage::credentialsAnswerOnlyTheirTarget_data()
@@ -98,17 +117,55 @@ void TestEngineStorage::cookiesWithExpiryOutliveTheJar()
 
 void TestEngineStorage::concurrentProcessesGetSlotsOfTheirOwn()
 {
-    QTemporaryDir dir;
-    auto first = std::make_unique<TProfileSlot>(dir.path());
-    TProfileSlot second(dir.path());
+    const TSlotFolders folders;
+    auto first = folders.Take();
+    const auto second = folders.Take();
     QCOMPARE(first->Number(), 1);
     QCOMPARE(first->Suffix(), QString());
-    QCOMPARE(second.Number(), 2);
-    QCOMPARE(second.Suffix(), QStringLiteral("-2"));
+    QCOMPARE(first->ChromiumFolder(), folders.Program + QStringLiteral("cache/"));
+    QCOMPARE(first->IeCookieFile(), folders.Data + QStringLiteral("ie_cookies.txt"));
+    QCOMPARE(second->Number(), 2);
+    QCOMPARE(second->Suffix(), QStringLiteral("-2"));
+    QCOMPARE(second->ChromiumFolder(), folders.Program + QStringLiteral("cache-2/"));
+    QCOMPARE(second->IeCookieFile(), folders.Data + QStringLiteral("ie_cookies-2.txt"));
     // A slot given up is the next one taken.
     first.reset();
-    TProfileSlot third(dir.path());
-    QCOMPARE(third.Number(), 1);
+    QCOMPARE(folders.Take()->Number(), 1);
+}
+
+// Clearing cookies reaches the storage of slots whose process has ended, never that of a
+// process still running (its engines have the files open), nor this process's own (its engines
+// clear that themselves).
+void TestEngineStorage::clearingFreeSlotsSparesRunningOnes()
+{
+    const TSlotFolders folders;
+    auto ended = folders.Take();
+    const auto running = folders.Take();
+    const auto own = folders.Take();
+    QCOMPARE(own->Number(), 3);
+    const auto keep = [](const TProfileSlot &slot) {
+        return QDir().mkpath(slot.ChromiumFolder() + QStringLiteral("Local Storage")) &&
+               WriteFile(slot.ChromiumFolder() + QStringLiteral("Cookies")) &&
+               WriteFile(slot.ChromiumFolder() + QStringLiteral("Local Storage/site")) &&
+               WriteFile(slot.IeCookieFile());
+    };
+    const auto kept = [](const QString &chromium, const QString &ieCookies) {
+        return QFileInfo::exists(chromium + QStringLiteral("Cookies")) &&
+               QFileInfo::exists(chromium + QStringLiteral("Local Storage/site")) &&
+               QFileInfo::exists(ieCookies);
+    };
+    QVERIFY(keep(*ended) && keep(*running) && keep(*own));
+    const QString endedChromium = ended->ChromiumFolder();
+    const QString endedCookies = ended->IeCookieFile();
+    ended.reset();
+
+    own->ClearFreeSlots();
+    QVERIFY(!QFileInfo::exists(endedChromium));
+    QVERIFY(!QFileInfo::exists(endedCookies));
+    QVERIFY(kept(running->ChromiumFolder(), running->IeCookieFile()));
+    QVERIFY(kept(own->ChromiumFolder(), own->IeCookieFile()));
+    // The cleared slot was held only while it was cleared.
+    QCOMPARE(folders.Take()->Number(), 1);
 }
 
 // Clearing the traces empties the kept cookies for good, and the jar goes on keeping new ones.

@@ -1,6 +1,7 @@
 #include "browser/engines/chromium_engine.h"
 #include "browser/engines/domain_kernel.h"
 #include "browser/engines/engine.h"
+#include "browser/engines/profile_slot.h"
 #include "browser/engines/tab_sheet.h"
 #include "browser/favorites_history/page_log.h"
 #include "browser/shell/application.h"
@@ -12,6 +13,7 @@
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/engine_test_main.h"
 #include "tests/support/local_http_server.h"
+#include "tests/support/modal_watch.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -27,13 +29,17 @@
 #include <cstdio>
 #include <stdexcept>
 #include <unistd.h>
+#include <vector>
 
 class TestFormMain : public QObject
 {
     Q_OBJECT
 private slots:
     void startsCompletesAndClosesCleanly();
-    void runsWithoutDataFile();
+    void missingDataFile_data();
+    void missingDataFile();
+    void otherProfileIsAnnouncedOnce();
+    void allProfilesHeldStopsTheStart();
     void unusableDataFileIsReplacedOnRequest();
     void chosenSkinIsStored();
     void storedSkinSurvivesTheStart();
@@ -75,26 +81,93 @@ void TestFormMain::startsCompletesAndClosesCleanly()
     QVERIFY(!f.db.IsOpen());
 }
 
-void TestFormMain::runsWithoutDataFile()
+namespace
 {
+// Neither group nor others may read the user's data.
+bool IsPrivate(const QString &path)
+{
+    return !(QFile::permissions(path) &
+             (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther));
+}
+} // namespace
+
+// A missing data file is laid down anew, private to the user; what stands in its place is
+// left alone and the user is told that nothing of the run will be kept.
+void TestFormMain::missingDataFile_data()
+{
+    QTest::addColumn<bool>("folderInItsPlace");
+    QTest::newRow("nothing there") << false;
+    QTest::newRow("a folder in its place") << true;
+}
+
+void TestFormMain::missingDataFile()
+{
+    QFETCH(bool, folderInItsPlace);
     MainWindowFixture f({}, false);
-    // Without a setting that says otherwise, becoming the default browser is asked.
-    QString asked;
-    QTimer answerer;
-    connect(&answerer, &QTimer::timeout, [&asked] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            asked = box->text();
-            box->button(QMessageBox::No)->click();
+    const QString path = ProgramFolder + QStringLiteral("dat/data.dat");
+    if (folderInItsPlace)
+        QVERIFY(QDir().mkpath(path));
+    QStringList asked;
+    ModalWatch answerer(50, [&asked](QWidget *modal) {
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            asked << box->text();
+            QAbstractButton *no = box->button(QMessageBox::No); // to becoming the default browser
+            (no ? no : box->buttons().constFirst())->click();
         }
     });
-    answerer.start(50);
     QVERIFY(f.start());
-    QVERIFY(!f.db.IsOpen());
-    QCOMPARE(asked, QStringLiteral("确定要将“Lumetta”设置为默认浏览器吗？"));
-    // Nothing persisted means every other setting is off, and no file is made for it.
-    QCOMPARE(f.form->Config().BossKey, quint16(0));
+    QCOMPARE(f.db.IsOpen(), !folderInItsPlace);
+    if (folderInItsPlace) {
+        QTRY_COMPARE(asked.filter(QStringLiteral("不会被保存")).size(), 1);
+        QVERIFY(asked.filter(QStringLiteral("是一个文件夹而不是数据文件")).size() == 1);
+        QVERIFY(QFileInfo(path).isDir());
+        return;
+    }
+    QVERIFY(asked.filter(QStringLiteral("数据文件")).isEmpty());
+    // The new file is the template: its settings are in force, and what the run stores is kept.
+    QCOMPARE(f.form->Config().BossKey, quint16(32856));
+    QVERIFY(f.form->Config().WriteSetting(1, QStringLiteral("4")));
     QVERIFY(f.form->close());
-    QVERIFY(!QFileInfo::exists(ProgramFolder + QStringLiteral("dat/data.dat")));
+    for (const QString &own : {path, ProgramFolder + QStringLiteral("dat"), ProductDataFolder})
+        QVERIFY2(IsPrivate(own), qPrintable(own));
+    TDb reopened;
+    QVERIFY(reopened.Open(path));
+    QCOMPARE(TConfig(reopened).ReadSetting(1), QStringLiteral("4"));
+}
+
+// Another running browser holds the usual storage slot: this one takes the next and says so, once.
+void TestFormMain::otherProfileIsAnnouncedOnce()
+{
+    MainWindowFixture f({{13, QStringLiteral("0")}});
+    const TProfileSlot running(GetLocalAppDataFolder() + QStringLiteral("Quorinza/"), ProgramFolder);
+    QCOMPARE(running.Number(), 1);
+    MessageBoxes boxes;
+    QVERIFY(f.start());
+    QTRY_COMPARE(boxes.texts.size(), 1);
+    QVERIFY(boxes.texts.first().contains(QStringLiteral("正在使用常用的用户资料")));
+    QVERIFY(boxes.texts.first().contains(QStringLiteral("用户资料2")));
+    // The first tab's engine keeps its data in the slot's own folder, private to the user.
+    const QString storage = ProgramFolder + QStringLiteral("cache-2");
+    QVERIFY(QFileInfo(storage).isDir() && IsPrivate(storage));
+    QVERIFY(!QFileInfo::exists(ProgramFolder + QStringLiteral("cache")));
+}
+
+// With every slot held the browser would keep nothing: it says so and does not start.
+void TestFormMain::allProfilesHeldStopsTheStart()
+{
+    MainWindowFixture f({{13, QStringLiteral("0")}});
+    std::vector<std::unique_ptr<TProfileSlot>> running;
+    do
+        running.push_back(std::make_unique<TProfileSlot>(
+            GetLocalAppDataFolder() + QStringLiteral("Quorinza/"), ProgramFolder));
+    while (running.back()->Number() > 0);
+    QVERIFY(running.size() > 2);
+    MessageBoxes boxes;
+    f.form = std::make_unique<TFormMain>(f.db, QString());
+    QVERIFY(!f.form->ProfileTaken());
+    QCOMPARE(boxes.texts.size(), 1);
+    QVERIFY(boxes.texts.first().contains(QStringLiteral("Lumetta无法启动")));
+    QVERIFY(!f.db.IsOpen());
 }
 
 // The new file's settings and engine choices are in force, not those read from the unusable one.

@@ -13,6 +13,7 @@
 #include <memory>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -52,6 +53,10 @@ private slots:
 
     void missingFileCreatesNothing();
     void directoryIsNotADataFile();
+    void missingFileIsMadeFromTheTemplate_data();
+    void missingFileIsMadeFromTheTemplate();
+    void dataFileIsMadePrivate_data();
+    void dataFileIsMadePrivate();
     void closeEndsAccessUntilReopened();
     void fieldConversion_data();
     void fieldConversion();
@@ -148,6 +153,77 @@ void DbTest::directoryIsNotADataFile()
     TDb db;
     QVERIFY(!db.Open(m_env.root()));
     QVERIFY(!db.Query(QStringLiteral("SELECT 1")));
+}
+
+// At start-up a missing file is laid down as setup would; what stands in the way is left alone.
+void DbTest::missingFileIsMadeFromTheTemplate_data()
+{
+    QTest::addColumn<QString>("inTheWay");
+    QTest::addColumn<bool>("made");
+    QTest::addColumn<TDbProblem>("problem");
+    QTest::newRow("nothing there") << "" << true << TDbProblem::None;
+    QTest::newRow("a folder in its place") << "folder" << false << TDbProblem::NotAFile;
+    QTest::newRow("no folder to hold it") << "no folder" << false << TDbProblem::Missing;
+}
+
+void DbTest::missingFileIsMadeFromTheTemplate()
+{
+    QFETCH(QString, inTheWay);
+    QFETCH(bool, made);
+    QFETCH(TDbProblem, problem);
+    const QString folder = m_env.root() + QStringLiteral("make-%1/").arg(QTest::currentDataTag());
+    if (inTheWay != QLatin1String("no folder"))
+        QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("data.dat");
+    if (inTheWay == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path + QStringLiteral("/kept")));
+
+    TDb db;
+    QCOMPARE(db.OpenOrCreate(path), made);
+    QCOMPARE(db.IsOpen(), made);
+    QCOMPARE(db.Problem(), problem);
+    if (!made) {
+        QVERIFY(!QFileInfo(path).isFile());
+        QCOMPARE(QFileInfo(path + QStringLiteral("/kept")).isDir(), inTheWay == QLatin1String("folder"));
+        return;
+    }
+    const auto settings = db.Query(QStringLiteral("SELECT cfg_value FROM sb_config WHERE cfg_key = 6"));
+    QVERIFY(settings);
+    QCOMPARE(settings->FieldAsString(0), QStringLiteral("32856"));
+    QVERIFY(db.Execute(InsertFav, {QStringLiteral("a"), QStringLiteral("http://a/"), 1}));
+    QCOMPARE(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+             QFile::ReadOwner | QFile::WriteOwner);
+    // An existing file is opened, never laid down again.
+    db.Close();
+    TDb again;
+    QVERIFY(again.OpenOrCreate(path));
+    const auto favs = again.Query(QStringLiteral("SELECT COUNT(*) FROM sb_fav"));
+    QVERIFY(favs);
+    QCOMPARE(favs->FieldAsInteger(0), qint64(1));
+}
+
+// Opening takes every right of group and others away, and gives the owner none it lacked.
+void DbTest::dataFileIsMadePrivate_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    QTest::newRow("readable by all") << 0644 << 0600;
+    QTest::newRow("writable by all") << 0666 << 0600;
+    QTest::newRow("already private") << 0600 << 0600;
+    QTest::newRow("read-only for all") << 0444 << 0400;
+}
+
+void DbTest::dataFileIsMadePrivate()
+{
+    QFETCH(int, before);
+    QFETCH(int, after);
+    m_db->Close();
+    QVERIFY(::chmod(QFile::encodeName(m_path).constData(), mode_t(before)) == 0);
+    TDb db;
+    db.Open(m_path);
+    struct stat info = {};
+    QVERIFY(::stat(QFile::encodeName(m_path).constData(), &info) == 0);
+    QCOMPARE(int(info.st_mode & 0777), after);
 }
 
 void DbTest::closeEndsAccessUntilReopened()

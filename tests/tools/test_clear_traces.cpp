@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
@@ -24,7 +25,7 @@ struct TTraceSet {
     int Pages = 0;
     int Downloads = 0; // every row
     int Running = 0;   // rows still downloading
-    int Files = 0;
+    int Files = 0;     // cached page icons
     int EngineCache = 0;
     int Cookies = 0;
 };
@@ -82,7 +83,26 @@ private:
     std::atomic<int> m_cookies{0};
 };
 
-const TTraceSet kFull{2, 2, 3, 1, 3, 0, 0};
+const TTraceSet kFull{2, 2, 3, 1, 2, 0, 0};
+
+namespace
+{
+// The page icons cached in the per-user folder.
+QStringList Icons()
+{
+    return {QStringLiteral("0cc175b9c0f1b6a831c399e269772661.ico"),
+            QStringLiteral("92eb5ffee6ae2fec3ad71c777531578f.ico")};
+}
+
+// What else the folder holds while browsers run: their slots' locks, every slot's cookies and the
+// compatibility engine's icon database. No box of the dialog deletes these files.
+QStringList LiveFiles()
+{
+    return {QStringLiteral("profile.lock"), QStringLiteral("profile-2.lock"),
+            QStringLiteral("ie_cookies.txt"), QStringLiteral("ie_cookies-2.txt"),
+            QStringLiteral("WebpageIcons.db")};
+}
+} // namespace
 
 void TestClearTraces::init()
 {
@@ -101,9 +121,9 @@ void TestClearTraces::init()
                                              "finished, create_time) VALUES ('f', ?, 0, 10, ?, 0)"),
                               {QStringLiteral("http://d.example/%1").arg(state), state}));
     m_folder = m_env.root() + QStringLiteral("data-%1/").arg(QTest::currentDataTag());
-    QVERIFY(QDir().mkpath(m_folder + QStringLiteral("sub")));
-    for (const char *name : {"a.ico", "b.png", "sub/c.ico"}) {
-        QFile file(m_folder + QLatin1String(name));
+    QVERIFY(QDir().mkpath(m_folder));
+    for (const QString &name : Icons() + LiveFiles()) {
+        QFile file(m_folder + name);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
     }
     m_engineCache = 0;
@@ -129,8 +149,7 @@ TTraceSet TestClearTraces::Current()
 {
     QStringList files;
     QDir dir(m_folder);
-    for (const QString &name :
-         {QStringLiteral("a.ico"), QStringLiteral("b.png"), QStringLiteral("sub/c.ico")})
+    for (const QString &name : Icons())
         if (dir.exists(name))
             files << name;
     return {Count(QStringLiteral("sb_history")),
@@ -150,7 +169,7 @@ TTraceTargets TestClearTraces::Targets()
     targets.ClearDownloadRecords = [this] { m_downloads->ClearRecords(); };
     targets.ClearEngineCache = [this] { ++m_engineCache; };
     targets.ClearCookiesAndSiteData = [this] { ++m_cookies; };
-    targets.DataFolder = m_folder;
+    targets.IconFolder = m_folder;
     return targets;
 }
 
@@ -163,19 +182,19 @@ void TestClearTraces::eachStepAlone_data()
     QTest::newRow("nothing") << none << kFull;
     choice = none;
     choice.BrowserPage = true;
-    QTest::newRow("history and pages") << choice << TTraceSet{0, 0, 3, 1, 3, 0, 0};
+    QTest::newRow("history and pages") << choice << TTraceSet{0, 0, 3, 1, 2, 0, 0};
     choice = none;
     choice.DownloadLog = true;
-    QTest::newRow("download records keep running ones") << choice << TTraceSet{2, 2, 1, 1, 3, 0, 0};
+    QTest::newRow("download records keep running ones") << choice << TTraceSet{2, 2, 1, 1, 2, 0, 0};
     choice = none;
     choice.Cache = true;
-    QTest::newRow("cache and data files") << choice << TTraceSet{2, 2, 3, 1, 0, 1, 0};
+    QTest::newRow("cache and page icons") << choice << TTraceSet{2, 2, 3, 1, 0, 1, 0};
     choice = none;
     choice.AddressHistory = true;
-    QTest::newRow("address list") << choice << TTraceSet{0, 2, 3, 1, 3, 0, 0};
+    QTest::newRow("address list") << choice << TTraceSet{0, 2, 3, 1, 2, 0, 0};
     choice = none;
     choice.Cookie = true;
-    QTest::newRow("cookies and site data") << choice << TTraceSet{2, 2, 3, 1, 3, 0, 1};
+    QTest::newRow("cookies and site data") << choice << TTraceSet{2, 2, 3, 1, 2, 0, 1};
     QTest::newRow("defaults") << TTraceChoice() << TTraceSet{0, 0, 1, 1, 0, 1, 0};
 }
 
@@ -186,7 +205,8 @@ void TestClearTraces::eachStepAlone()
     const std::atomic<bool> stop{false};
     QVERIFY(CleanTraces(choice, Targets(), stop));
     QCOMPARE(Current(), left);
-    QVERIFY(QDir(m_folder + QStringLiteral("sub")).exists()); // folders stay
+    for (const QString &live : LiveFiles())
+        QVERIFY2(QFileInfo::exists(m_folder + live), qPrintable(live));
 }
 
 // A stop during a step ends the run before the next step and before the next file.
@@ -199,14 +219,14 @@ void TestClearTraces::stopEndsTheRun()
         stop = true;
     };
     QVERIFY(!CleanTraces(TTraceChoice{true, true, true, true, true}, targets, stop));
-    QCOMPARE(Current(), (TTraceSet{0, 0, 3, 1, 3, 0, 0}));
+    QCOMPARE(Current(), (TTraceSet{0, 0, 3, 1, 2, 0, 0}));
 
     // Set while files go, it leaves the rest of them.
     std::atomic<bool> stopFiles{false};
     targets = Targets();
     targets.ClearEngineCache = [&stopFiles] { stopFiles = true; };
     QVERIFY(!CleanTraces(TTraceChoice{false, false, true, false, true}, targets, stopFiles));
-    QCOMPARE(Current().Files, 3);
+    QCOMPARE(Current().Files, 2);
     QCOMPARE(Current().Cookies, 0);
 }
 
@@ -260,7 +280,7 @@ void TestClearTraces::closingDuringARunAsks()
     dialog.close();
     QCOMPARE(asked.size(), 2);
     QVERIFY(!dialog.isVisible());
-    QCOMPARE(Current(), (TTraceSet{0, 0, 3, 1, 3, 0, 0}));
+    QCOMPARE(Current(), (TTraceSet{0, 0, 3, 1, 2, 0, 0}));
 }
 
 void TestClearTraces::exitBoxIsStored()

@@ -29,6 +29,7 @@ public:
     void ClearCaches(QNetworkAccessManager &network) override
     {
         QWebSettings::clearMemoryCaches();
+        QWebSettings::clearIconDatabase();
         if (QAbstractNetworkCache *cache = network.cache())
             cache->clear();
     }
