@@ -88,7 +88,7 @@ DATA_SCHEMA = {
     "site_text": TEXT,
     "license_text": TEXT,
     "translate_keys": {"keyfrom": TEXT, "key": TEXT},
-    "translations": {str: TEXT},
+    "translations": {str: object},  # a stand-in: any answer, also a wrong one
 }
 
 
@@ -470,7 +470,7 @@ def make_handler(service, scheme):
 
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
-    request_queue_size = 128  # browsers starting together are queued, not refused
+    request_queue_size = 1024  # browsers starting together are queued, not refused
 
 
 def main():

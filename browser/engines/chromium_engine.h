@@ -66,6 +66,9 @@ public:
 
     // Opened for another page's popup request.
     bool OpenedAsPopup = false;
+    // The page shown instead of the engine's error page when a main-frame address cannot be
+    // loaded; an empty text leaves the engine's own.
+    std::function<QString(const QUrl &failed)> FailurePage;
 
 signals:
     void AddressChanged();

@@ -23,6 +23,14 @@ signals:
     void DownloadRequested(const QString &url, const QString &fileName, qint64 totalSize);
 };
 
+// What a service panel shows.
+struct TPanelSource {
+    QString BaseUrl;         // the service's address, ending with "/"
+    QString Path;            // the page below it
+    bool Bridge = false;     // the service's pages may ask for compatibility-engine tabs
+    QString UnreachablePage; // shown instead of the engine's error page when the page cannot load
+};
+
 // What the Chromium module offers. Everything that uses the Chromium engine's libraries lives
 // in that module, so a browser that never shows a Chromium page never maps them.
 class TChromiumModule
@@ -30,11 +38,11 @@ class TChromiumModule
 public:
     // A profile that keeps its data in storageFolder, or nothing on disk when that is empty.
     virtual TChromiumProfile *NewProfile(const QString &storageFolder, QObject *parent) = 0;
-    // The web view of a service panel showing baseUrl + path, in `profile` (the shared default
-    // one when null). A page of the service may ask the main window for an IE tab through a
+    // The web view of a service panel, in `profile` (the shared default one when null). With
+    // source.Bridge, a page of the service may ask the main window for an IE tab through a
     // script dialog starting "QUORIN:" (message 2026); the panel then closes with the OK result.
-    virtual QWidget *NewPanelView(QDialog *panel, QObject *mainWindow, const QString &baseUrl,
-                                  const QString &path, TChromiumProfile *profile) = 0;
+    virtual QWidget *NewPanelView(QDialog *panel, QObject *mainWindow, const TPanelSource &source,
+                                  TChromiumProfile *profile) = 0;
 
 protected:
     ~TChromiumModule() = default;

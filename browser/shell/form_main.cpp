@@ -665,6 +665,7 @@ void TFormMain::CompleteStartup()
     RegisterBossKey();
     SetBrowserEmulation(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
     InitDone = true;
+    WarnOfExposedService();
 
     if (GetDefaultBrowserProgId() != QLatin1String("Quorinza")) {
         const QString exe = QCoreApplication::applicationFilePath();

@@ -269,6 +269,7 @@ public:
     std::unique_ptr<TDomainAuth> DomainAuth;
     TSafetyIndicator *SafetyIndicator;
     void RunServiceSequence();
+    void WarnOfExposedService();
     void ApplyServiceConfig(const QString &configText);
     void UpdateSafetyIndicator(TBrowserTab *tab);
     void LabelSafeClick();

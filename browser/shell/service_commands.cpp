@@ -19,6 +19,7 @@
 #include "browser/shell/form_main.h"
 #include "browser/store/config.h"
 #include "common/global.h"
+#include "common/message_box.h"
 #include "common/qrn_const.h"
 
 #include <QJsonDocument>
@@ -112,6 +113,15 @@ void TFormMain::RunServiceSequence()
         KernelDomains = fields.KernelDomains;
     };
     startup.Run();
+}
+
+// Once per address: a plain http:// service on another computer can have its answers changed.
+void TFormMain::WarnOfExposedService()
+{
+    const QString notice =
+        TakeServiceAddressNotice(ServiceBaseUrl(), ProductDataFolder + QStringLiteral("notices.ini"));
+    if (!notice.isEmpty())
+        ShowMessageBox(notice, MB_OK | MB_ICONWARNING);
 }
 
 void TFormMain::ApplyServiceConfig(const QString &configText)

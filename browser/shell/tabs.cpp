@@ -8,6 +8,7 @@
 #include "browser/engines/ie_engine.h"
 #include "browser/engines/ie_module.h"
 #include "browser/engines/tab_sheet.h"
+#include "browser/services/service_endpoints.h"
 #include "browser/shell/browser_frame.h"
 #include "browser/shell/browser_menu.h"
 #include "browser/shell/form_main.h"
@@ -77,6 +78,7 @@ TChromiumEngine *TFormMain::CreateChromiumEngine(TTabSheet *sheet)
         return nullptr;
     TChromiumEngine *engine = profile->NewEngine(sheet);
     engine->setObjectName(QStringLiteral("crm"));
+    engine->FailurePage = ServiceFailurePage;
     engine->setGeometry(sheet->EngineArea());
     ConnectChromiumEvents(engine);
     engine->show();

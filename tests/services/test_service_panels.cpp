@@ -76,6 +76,10 @@ class TestServicePanels : public QObject
 private slots:
     void initTestCase()
     {
+        // A host name that is not the loopback for the browser, served by the local service.
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") +
+                    " \"--host-resolver-rules=MAP lumetta-service.test 127.0.0.1\"");
         QVERIFY(m_site.write(QStringLiteral("page.html"),
                              "<html><head><title>Other</title></head><body></body></html>"));
         QVERIFY(m_site.write(QStringLiteral("tool.bin"), QByteArray(4096, 'x')));
@@ -161,6 +165,46 @@ private slots:
         runScript(panel.crm, QStringLiteral("confirm('QUORIN:')"));
         QVERIFY(QTest::qWaitFor([&] { return !window.opened.isEmpty(); }, 5000));
         QCOMPARE(window.opened.first(), (QPair<int, QString>{1, QString()}));
+    }
+
+    // A service reached over plain http on another computer still fills the panel, but its pages
+    // cannot ask for compatibility-engine tabs: their answers could have been changed on the way.
+    void noBridgeFromAnExposedService()
+    {
+        RecordingWindow window;
+        MessageBoxes boxes;
+        const QString exposed =
+            m_service->url().replace(QStringLiteral("127.0.0.1"), QStringLiteral("lumetta-service.test"));
+        TFormNetBank panel(&window, exposed, nullptr);
+        panel.show();
+        QVERIFY(loaded(panel.crm, QStringLiteral("安全网银")));
+        QCOMPARE(web(panel.crm)->url().host(), QStringLiteral("lumetta-service.test"));
+        runScript(panel.crm, QStringLiteral("alert('QUORIN:http://example.com/b')"));
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral("QUORIN:http://example.com/b")});
+        QCoreApplication::processEvents();
+        QVERIFY(window.opened.isEmpty());
+        QVERIFY(panel.isVisible());
+    }
+
+    // A service that cannot be reached: a page of ours names its address and where it is set.
+    void unreachableService()
+    {
+        RecordingWindow window;
+        MessageBoxes boxes;
+        const QString away = QStringLiteral("http://127.0.0.1:1/");
+        TFormCourier panel(&window, away, nullptr);
+        panel.show();
+        QVERIFY(loaded(panel.crm1, QStringLiteral("无法连接在线服务")));
+        QString text;
+        web(panel.crm1)->page()->toPlainText([&text](const QString &plain) { text = plain; });
+        QVERIFY(QTest::qWaitFor([&] { return !text.isEmpty(); }, 20000));
+        QVERIFY(text.contains(away));
+        QVERIFY(text.contains(QStringLiteral("Quorinza/Pelvane1.ini")));
+        QVERIFY(text.contains(QStringLiteral("[Service]")));
+        runScript(panel.crm1, QStringLiteral("alert('QUORIN:http://example.com/b')"));
+        QCOMPARE(boxes.texts.size(), 1);
+        QCoreApplication::processEvents();
+        QVERIFY(window.opened.isEmpty());
     }
 
     // A download already among the tasks is refused with a message; another goes to the

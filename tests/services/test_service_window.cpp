@@ -10,6 +10,7 @@
 #include "browser/services/safety_indicator.h"
 #include "browser/shell/address_bar.h"
 #include "browser/shell/browser_frame.h"
+#include "browser/shell/browser_menu.h"
 #include "browser/shell/page_control.h"
 #include "tests/services/service_fixture.h"
 #include "tests/shell/main_window_fixture.h"
@@ -242,7 +243,8 @@ private slots:
         QCOMPARE(form().TabMap.size(), tabs);
     }
 
-    // An unreachable service: the built-in configuration, no fixed favorites, games page blank.
+    // An unreachable service: the built-in configuration, no fixed favorites, games page blank;
+    // "官网" shows a page of ours that names the service's address, at that address.
     void offlineStart()
     {
         cleanupTestCase();
@@ -256,6 +258,31 @@ private slots:
         QCOMPARE(form().GameUrl, QStringLiteral("about:blank"));
         QVERIFY(form().FixedFavorites.toArray().isEmpty());
         QCOMPARE(form().DomainAuth->Lookup(QStringLiteral("http://127.0.0.1/")), 2);
+
+        form().bsSkinPopupMenuBrowser1->NPopOfficialWebsite->trigger();
+        TBrowserTab *tab = form().FindTab(form().TabIdCounter);
+        QVERIFY(tab);
+        const TEngine *engine = form().VisibleEngine(tab);
+        QVERIFY(QTest::qWaitFor([&] { return engine->PageTitle() == QStringLiteral("无法连接在线服务"); },
+                                20000));
+        QCOMPARE(engine->Address(), QStringLiteral("http://127.0.0.1:1/home/index.php?s=/Index/down1"));
+    }
+
+    // A plain http:// service on another computer (0.0.0.0 is not the loopback, and refuses at
+    // once here) is named in a warning at start-up, once.
+    void exposedServiceWarnedOnce()
+    {
+        cleanupTestCase();
+        MessageBoxes boxes;
+        m_fixture = std::make_unique<MainWindowFixture>(QList<QPair<int, QString>>{
+            {13, QStringLiteral("0")}, {2, QStringLiteral("1")}, {3, QStringLiteral("about:blank")}});
+        pointBrowserAt(QStringLiteral("http://0.0.0.0:1/"));
+        QVERIFY(m_fixture->start());
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, 20000);
+        QVERIFY(boxes.texts.first().contains(QStringLiteral("http://0.0.0.0:1/")));
+        QVERIFY(boxes.texts.first().contains(QStringLiteral("篡改")));
+        form().WarnOfExposedService();
+        QCOMPARE(boxes.texts.size(), 1);
     }
 };
 

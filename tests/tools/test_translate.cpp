@@ -105,11 +105,14 @@ private:
 void TestTranslate::initTestCase()
 {
     QVERIFY(m_env.isValid());
+    QFile original(QStringLiteral(LUMETTA_SOURCE_DIR "/service/service_data.json"));
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QJsonObject content = QJsonDocument::fromJson(original.readAll()).object();
+    // The service checks the key and name; a null translation is a failure of its own.
+    content[QStringLiteral("translations")] = QJsonObject{{QStringLiteral("missing"), QJsonValue::Null}};
     QFile data(m_site.filePath(QStringLiteral("service_data.json")));
     QVERIFY(data.open(QIODevice::WriteOnly));
-    // The service checks the key and name; a null translation is a failure of its own.
-    data.write(R"({"translate_keys": {"keyfrom": "Pelvane", "key": "7384259023"},
-                   "translations": {"missing": null}})");
+    data.write(QJsonDocument(content).toJson());
     data.close();
     m_service =
         std::make_unique<ServiceProcess>(data.fileName(), m_site.filePath(QStringLiteral("service.log")));

@@ -5,6 +5,8 @@
 #include "browser/engines/script_dialog_guard.h"
 #include "common/message_box.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTimer>
 #include <QWebEngineCertificateError>
 
@@ -92,4 +94,12 @@ bool TChromiumPage::certificateError(const QWebEngineCertificateError &error)
     NoteCertificateProblem(error.url());
     return error.isOverridable() &&
            AskToProceedDespiteCertificateError(error.url().toString(), error.errorDescription());
+}
+
+void ReplaceErrorPage(QWebEnginePage *page, const QString &html)
+{
+    const QString text = QString::fromUtf8(QJsonDocument(QJsonArray{html}).toJson(QJsonDocument::Compact));
+    page->runJavaScript(QStringLiteral("if (document.getElementById('main-frame-error')) {"
+                                       " document.open(); document.write(%1[0]); document.close(); }")
+                            .arg(text));
 }

@@ -30,3 +30,7 @@ protected:
 private:
     TScriptDialogGuard &m_dialogs;
 };
+
+// When a failed load left the engine's own error page in `page`, shows html in its place, at
+// the address that failed. A load that was stopped or became a download keeps its page.
+void ReplaceErrorPage(QWebEnginePage *page, const QString &html);

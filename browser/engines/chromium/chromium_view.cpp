@@ -31,7 +31,12 @@ TChromiumView::TChromiumView(QWebEngineProfile *profile, QWidget *parent)
         m_loading = true;
         emit LoadingStateChanged(true);
     });
-    connect(m_view, &QWebEngineView::loadFinished, this, [this] {
+    connect(m_view, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        if (!ok && FailurePage) {
+            const QString page = FailurePage(m_page->url());
+            if (!page.isEmpty())
+                ReplaceErrorPage(m_page, page);
+        }
         m_loading = false;
         emit LoadingStateChanged(false);
         // Not from inside the engine's own report: discarding replaces the page's contents.

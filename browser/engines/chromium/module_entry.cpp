@@ -15,10 +15,10 @@ public:
         return new TWebProfile(storageFolder, parent);
     }
 
-    QWidget *NewPanelView(QDialog *panel, QObject *mainWindow, const QString &baseUrl, const QString &path,
+    QWidget *NewPanelView(QDialog *panel, QObject *mainWindow, const TPanelSource &source,
                           TChromiumProfile *profile) override
     {
-        return NewPanelWebView(panel, mainWindow, baseUrl, path,
+        return NewPanelWebView(panel, mainWindow, source,
                                profile ? static_cast<TWebProfile *>(profile)->Profile() : nullptr);
     }
 };

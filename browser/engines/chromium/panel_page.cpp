@@ -1,5 +1,6 @@
 #include "browser/engines/chromium/panel_page.h"
 
+#include "browser/engines/chromium/chromium_page.h"
 #include "common/messages.h"
 
 #include <QDialog>
@@ -58,16 +59,23 @@ bool TPanelPage::javaScriptPrompt(const QUrl &origin, const QString &message, co
     return Bridge(origin, message) || QWebEnginePage::javaScriptPrompt(origin, message, defaultValue, result);
 }
 
-QWebEngineView *NewPanelWebView(QDialog *panel, QObject *mainWindow, const QString &baseUrl,
-                                const QString &path, QWebEngineProfile *profile)
+QWebEngineView *NewPanelWebView(QDialog *panel, QObject *mainWindow, const TPanelSource &source,
+                                QWebEngineProfile *profile)
 {
     auto *view = new QWebEngineView(panel);
-    auto *page = profile ? new TPanelPage(QUrl(baseUrl), profile, view) : new TPanelPage(QUrl(baseUrl), view);
+    const QUrl bridgeOrigin = source.Bridge ? QUrl(source.BaseUrl) : QUrl();
+    auto *page = profile ? new TPanelPage(bridgeOrigin, profile, view) : new TPanelPage(bridgeOrigin, view);
     view->setPage(page);
+    const QString servicePages = QUrl(source.BaseUrl).toString(QUrl::FullyEncoded);
+    QObject::connect(view, &QWebEngineView::loadFinished, view, [view, source, servicePages](bool ok) {
+        if (!ok && !source.UnreachablePage.isEmpty() &&
+            view->url().toString(QUrl::FullyEncoded).startsWith(servicePages))
+            ReplaceErrorPage(view->page(), source.UnreachablePage);
+    });
     QObject::connect(page, &TPanelPage::OpenRequested, panel, [panel, mainWindow](const QString &url) {
         PostMessage(mainWindow, WM_OPEN_URL, std::make_unique<QString>(url), 1); // 1: an IE-engine tab
         panel->accept();
     });
-    view->load(QUrl(baseUrl + path));
+    view->load(QUrl(source.BaseUrl + source.Path));
     return view;
 }

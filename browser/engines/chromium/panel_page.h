@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browser/engines/chromium_module.h"
+
 #include <QUrl>
 #include <QWebEnginePage>
 
@@ -8,7 +10,8 @@ class QWebEngineView;
 
 // The page of a service panel. A script dialog whose text starts with "QUORIN:" asks the
 // browser to open the rest of the text in a normal tab; only pages of the service itself may
-// ask (a page the panel was navigated to gets an ordinary dialog).
+// ask (a page the panel was navigated to gets an ordinary dialog), and none when serviceBase
+// is empty.
 class TPanelPage : public QWebEnginePage
 {
     Q_OBJECT
@@ -35,7 +38,7 @@ private:
     QUrl m_serviceBase;
 };
 
-// A web view of a panel showing baseUrl + path. A bridge request posts message 2026 (an IE
+// A web view of a panel showing the source's page. A bridge request posts message 2026 (an IE
 // tab) to the main window and closes the panel with the OK result.
-QWebEngineView *NewPanelWebView(QDialog *panel, QObject *mainWindow, const QString &baseUrl,
-                                const QString &path, QWebEngineProfile *profile);
+QWebEngineView *NewPanelWebView(QDialog *panel, QObject *mainWindow, const TPanelSource &source,
+                                QWebEngineProfile *profile);
