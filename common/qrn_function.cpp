@@ -52,6 +52,23 @@ bool StaysInForm(char c)
 
 } // namespace
 
+bool IsSearchText(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    int end = 0;
+    while (end < trimmed.size() && !trimmed.at(end).isSpace())
+        ++end;
+    const QStringRef firstWord = trimmed.leftRef(end);
+    if (firstWord.contains(QLatin1Char('.')) || firstWord.contains(QLatin1Char(':')))
+        return false;
+    int hostEnd = 0;
+    while (hostEnd < firstWord.size() && !QStringLiteral("/?#").contains(firstWord.at(hostEnd)))
+        ++hostEnd;
+    return firstWord.left(hostEnd).compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0;
+}
+
 QString UrlHost(const QString &url)
 {
     const QString trimmed = url.trimmed();

@@ -26,6 +26,12 @@ QString UrlDirectory(const QString &url);
 // "a.github.io" gives "a.github.io". An IP address or a public suffix is its own key.
 QString DomainKey(const QString &url);
 
+// Whether text typed into the address bar is words to search for rather than an address:
+// not empty, and its first word (up to the first blank) has neither "." nor ":" (so no scheme,
+// port or dotted host) and does not name localhost. "北京天气" and "a b.c" are words;
+// "a.b", "localhost:8080", "localhost/x" and "http://x" are addresses.
+bool IsSearchText(const QString &text);
+
 // File name under which the icon of an address's site is cached: Md5Hex(UrlRoot(url)) + ".ico"
 // (Md5Hex(url) for an address without a root).
 QString FaviconFileName(const QString &url);

@@ -51,8 +51,10 @@ public:
     virtual QUrl PageIconUrl() const = 0;
     virtual double ZoomFactor() const = 0;
     virtual void SetZoomFactor(double factor) = 0;
-    // A search of the same text goes on from the last match.
-    virtual void FindText(const QString &text, bool forward, bool matchCase) = 0;
+    // A search of the same text goes on from the last match. done gets the number of matches
+    // (0: none), later, on this thread.
+    virtual void FindText(const QString &text, bool forward, bool matchCase,
+                          std::function<void(int matches)> done) = 0;
     // Ends the search: highlights and the selection go.
     virtual void StopFinding() = 0;
     // The page's markup and the name of the encoding it was read in, later, on this thread.

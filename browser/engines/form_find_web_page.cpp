@@ -34,6 +34,11 @@ TFormFindWebPage::TFormFindWebPage(QWidget *parent, QObject *receiver)
     bsSkinButtonNext->setDefault(true);
     grid->addWidget(bsSkinButtonPrevious, 1, 2);
     grid->addWidget(bsSkinButtonNext, 1, 3);
+    LabelMatches = new QLabel(this);
+    LabelMatches->setObjectName(QStringLiteral("LabelMatches"));
+    grid->addWidget(LabelMatches, 2, 1, 1, 3);
+    // Room for the longest outcome, so the fixed window never cuts it.
+    LabelMatches->setMinimumHeight(LabelMatches->sizeHint().height());
     setFixedSize(sizeHint());
     connect(bsSkinButtonPrevious, &QPushButton::clicked, this, [this] { RequestFind(false); });
     connect(bsSkinButtonNext, &QPushButton::clicked, this, [this] { RequestFind(true); });
@@ -45,6 +50,16 @@ void TFormFindWebPage::Prefill(const TFindRequest &last)
 {
     bsSkinEditText->setText(last.Text);
     bsSkinCheckRadioBoxMatchCase->setChecked(last.MatchCase);
+}
+
+void TFormFindWebPage::ShowMatches(int matches)
+{
+    if (matches == 0)
+        LabelMatches->setText(QStringLiteral("找不到"));
+    else if (matches > 0)
+        LabelMatches->setText(QStringLiteral("共 %1 个匹配").arg(matches));
+    else
+        LabelMatches->clear();
 }
 
 void TFormFindWebPage::RequestFind(bool forward)

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 struct TFindRequest;
@@ -16,11 +17,14 @@ public:
     TFormFindWebPage(QWidget *parent, QObject *receiver);
 
     void Prefill(const TFindRequest &last);
+    // The outcome of the last search: "找不到" for none, the count when known (-1: not known).
+    void ShowMatches(int matches);
 
     QLineEdit *bsSkinEditText;
     QCheckBox *bsSkinCheckRadioBoxMatchCase;
     QPushButton *bsSkinButtonPrevious;
     QPushButton *bsSkinButtonNext;
+    QLabel *LabelMatches;
 
 private:
     void RequestFind(bool forward);

@@ -24,8 +24,10 @@ public:
     virtual QIcon PageIcon() const = 0;
     // Runs script in the main frame and answers its result at once.
     virtual QVariant RunScript(const QString &script) = 0;
-    // Highlights the next match, going round the page's end.
-    virtual void FindText(const QString &text, bool forward, bool matchCase) = 0;
+    // Highlights the next match, going round the page's end. done gets 0 when there is none,
+    // -1 otherwise (this engine does not count them), before the call returns.
+    virtual void FindText(const QString &text, bool forward, bool matchCase,
+                          std::function<void(int matches)> done) = 0;
     // Ends the search: highlights and the selection go.
     virtual void StopFinding() = 0;
     // The main frame's markup as the engine holds it.

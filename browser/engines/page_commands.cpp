@@ -134,12 +134,12 @@ void ZoomRestore(TBrowserTab &tab)
         chromium->SetZoomFactor(1.0);
 }
 
-void FindInPage(const TBrowserTab &tab, const TFindRequest &request)
+void FindInPage(const TBrowserTab &tab, const TFindRequest &request, std::function<void(int matches)> done)
 {
     if (TChromiumEngine *chromium = VisibleChromium(tab))
-        chromium->FindText(request.Text, request.Forward, request.MatchCase);
+        chromium->FindText(request.Text, request.Forward, request.MatchCase, std::move(done));
     else if (TIeEngine *ie = VisibleIe(tab))
-        ie->FindText(request.Text, request.Forward, request.MatchCase);
+        ie->FindText(request.Text, request.Forward, request.MatchCase, std::move(done));
 }
 
 void StopFindInPage(const TBrowserTab &tab)

@@ -33,7 +33,8 @@ void ZoomRestore(TBrowserTab &tab);
 
 // --- Find: both engines search their own page; the next search continues from the last match.
 
-void FindInPage(const TBrowserTab &tab, const TFindRequest &request);
+// done gets the number of matches: 0 when there is none, -1 when the engine does not count.
+void FindInPage(const TBrowserTab &tab, const TFindRequest &request, std::function<void(int matches)> done);
 // Ends the search: highlights and the selection go.
 void StopFindInPage(const TBrowserTab &tab);
 

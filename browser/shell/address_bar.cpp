@@ -322,9 +322,12 @@ void TAddressBar::SetHotWord(const QString &word, const QString &url)
 
 void TAddressBar::BitmapButtonSearchClick()
 {
-    if (IsClosing())
-        return;
-    const QString text = m_frame.EditSearch->text().trimmed();
+    if (!IsClosing())
+        Search(m_frame.EditSearch->text().trimmed());
+}
+
+void TAddressBar::Search(const QString &text)
+{
     if (text == m_hotWord) {
         m_callbacks.OpenInNewTab(m_hotWordUrl, 0);
         return;
@@ -406,7 +409,12 @@ void TAddressBar::OpenTypedAddress()
     if (!m_callbacks.HasCurrentTab())
         return;
     m_dropDown->hide();
-    m_callbacks.NavigateCurrentTab(m_frame.EditUrl->text().trimmed());
+    const QString text = m_frame.EditUrl->text().trimmed();
+    // Words are no host: they are searched for, as the search box would.
+    if (IsSearchText(text))
+        Search(text);
+    else
+        m_callbacks.NavigateCurrentTab(text);
 }
 
 void TAddressBar::StepSuggestion(bool up)

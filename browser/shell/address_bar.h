@@ -79,6 +79,8 @@ private:
     void EditUrlKeyUp(const QKeyEvent *event);
     void EditUrlMouseUp(const QMouseEvent *event);
     void OpenTypedAddress();
+    // Searches with the chosen engine in a new tab; the unchanged hot word opens its address.
+    void Search(const QString &text);
     void StepSuggestion(bool up);
     void ShowSuggestionRows(const QStringList &rows);
     int SelectedSuggestion() const;

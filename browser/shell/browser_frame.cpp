@@ -14,6 +14,9 @@
 namespace
 {
 
+// The picture a button shows, kept so that a skin can redraw it in its own ink.
+const char *const kIconProperty = "lumettaIcon";
+
 QToolButton *makeButton(QWidget *parent, const char *name, const QString &text, const QString &hint,
                         TIcon icon, bool withIcon = true)
 {
@@ -25,6 +28,7 @@ QToolButton *makeButton(QWidget *parent, const char *name, const QString &text, 
     if (withIcon) {
         button->setIcon(IconPixmap(icon));
         button->setIconSize(IconPixmap(icon).size());
+        button->setProperty(kIconProperty, int(icon));
     }
     if (!text.isEmpty()) {
         button->setText(text);
@@ -224,6 +228,21 @@ bool TFrameBrowser::IsInDragStrip(const QPoint &framePos) const
     const int left = PanelNewTab->geometry().right() + 24;
     return framePos.y() >= 0 && framePos.y() < TabRowHeight && framePos.x() >= left &&
            framePos.x() <= width() - 120;
+}
+
+void TFrameBrowser::InkControls(const QColor &frameInk, const QColor &panelInk)
+{
+    for (QToolButton *button : findChildren<QToolButton *>()) {
+        const QVariant icon = button->property(kIconProperty);
+        if (!icon.isValid())
+            continue;
+        QColor ink = frameInk;
+        if (PanelUrl->isAncestorOf(button) || PanelSearch->isAncestorOf(button))
+            ink = DefaultIconInk();
+        else if (TopPanel->isAncestorOf(button))
+            ink = panelInk;
+        button->setIcon(IconPixmap(TIcon(icon.toInt()), ink));
+    }
 }
 
 void TFrameBrowser::resizeEvent(QResizeEvent *event)

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QColor;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
@@ -73,6 +74,10 @@ public:
     // The top strip where a press moves the window: x from the new-tab button + 24 to
     // the frame width - 120, y below 30.
     bool IsInDragStrip(const QPoint &framePos) const;
+    // Redraws the pictures of the buttons in the skin's inks: one on the frame (tab row and
+    // window buttons), one on the toolbar panel. Those in the white address and search boxes
+    // keep their usual colour.
+    void InkControls(const QColor &frameInk, const QColor &panelInk);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -520,6 +520,7 @@ void TFormMain::PaintSkin(int index)
         return;
     m_appliedSkin = index;
     setStyleSheet(SkinStyleSheet(index));
+    FrameBrowser1->InkControls(ControlInk(SkinColor(index)), ControlInk(SkinPanelColor(index)));
 }
 
 void TFormMain::ToggleFullScreen()
@@ -667,13 +668,22 @@ void TFormMain::CompleteStartup()
     InitDone = true;
     WarnOfExposedService();
 
-    if (GetDefaultBrowserProgId() != QLatin1String("Quorinza")) {
-        const QString exe = QCoreApplication::applicationFilePath();
-        if (!m_config->CheckDefaultBrowser)
-            RegisterAsDefaultBrowser(exe);
-        else if (ShowMessageBox(QStringLiteral("确定要将“Lumetta”设置为默认浏览器吗？"),
-                                MB_YESNO | MB_ICONQUESTION) == IDYES)
-            RegisterAsDefaultBrowser(exe);
+    AskToBecomeDefaultBrowser();
+}
+
+// Asked at every start until the user ticks "不再询问", which switches the check off: an
+// unchecked browser leaves the user's default browser alone.
+void TFormMain::AskToBecomeDefaultBrowser()
+{
+    if (!m_config->CheckDefaultBrowser || GetDefaultBrowserProgId() == QLatin1String("Quorinza"))
+        return;
+    bool neverAgain = false;
+    if (ShowMessageBox(QStringLiteral("确定要将“Lumetta”设置为默认浏览器吗？"), MB_YESNO | MB_ICONQUESTION,
+                       QStringLiteral("不再询问"), &neverAgain) == IDYES)
+        RegisterAsDefaultBrowser(QCoreApplication::applicationFilePath());
+    if (neverAgain) {
+        m_config->CheckDefaultBrowser = false;
+        m_config->WriteSetting(13, QStringLiteral("0"));
     }
 }
 

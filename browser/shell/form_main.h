@@ -244,6 +244,7 @@ public:
     void SavePageLog();
     void KeepPageLog();
     void OfferRestore();
+    void AskToBecomeDefaultBrowser();
     void RestoreLastPages();
 
     // A data file that cannot be used, or a write that failed (data_file_commands.cpp).

@@ -45,9 +45,8 @@ void drawArrow(QPainter &p, int s, bool left)
     p.drawPath(path);
 }
 
-void paint(QPainter &p, TIcon icon, int s)
+void paint(QPainter &p, TIcon icon, int s, const QColor &ink)
 {
-    const QColor ink(0x44, 0x4c, 0x56);
     QPen pen(ink, s >= 24 ? 2.2 : 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
@@ -213,10 +212,15 @@ void paint(QPainter &p, TIcon icon, int s)
 
 } // namespace
 
-QPixmap IconPixmap(TIcon icon)
+QColor DefaultIconInk()
 {
-    static QHash<int, QPixmap> cache;
-    const int key = static_cast<int>(icon);
+    return QColor(0x44, 0x4c, 0x56);
+}
+
+QPixmap IconPixmap(TIcon icon, const QColor &ink)
+{
+    static QHash<QPair<int, QRgb>, QPixmap> cache;
+    const QPair<int, QRgb> key(static_cast<int>(icon), ink.rgba());
     auto it = cache.constFind(key);
     if (it != cache.constEnd())
         return *it;
@@ -226,7 +230,7 @@ QPixmap IconPixmap(TIcon icon)
     {
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
-        paint(painter, icon, size);
+        paint(painter, icon, size, ink);
     }
     cache.insert(key, pixmap);
     return pixmap;

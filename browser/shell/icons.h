@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPixmap>
 
 // The browser's pictures, drawn in code so that no image files need to ship.
@@ -32,6 +33,10 @@ enum class TIcon {
     Danger,
 };
 
+// The dark grey the pictures are drawn in, where they have no colours of their own.
+QColor DefaultIconInk();
+
 // The picture at its natural size (16 px for page and address-bar pictures, 24 px for
-// window buttons, 48 px for the logo). Cached after the first call.
-QPixmap IconPixmap(TIcon icon);
+// window buttons, 48 px for the logo), drawn in ink where it has no colours of its own.
+// Cached after the first call.
+QPixmap IconPixmap(TIcon icon, const QColor &ink = DefaultIconInk());

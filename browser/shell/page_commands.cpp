@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QPageSetupDialog>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -96,8 +97,14 @@ void TFormMain::NFindClick()
 void TFormMain::OnFind(const TFindRequest &request)
 {
     LastFindRequest = request;
-    if (const TBrowserTab *tab = CurrentTab())
-        FindInPage(*tab, request);
+    const TBrowserTab *tab = CurrentTab();
+    if (!tab)
+        return;
+    QPointer<TFormFindWebPage> window(m_findWindow);
+    FindInPage(*tab, request, [window](int matches) {
+        if (window)
+            window->ShowMatches(matches);
+    });
 }
 
 void TFormMain::OnStopFind()

@@ -141,7 +141,22 @@ int TPageControl::TabAt(const QPoint &pos) const
 
 QString TPageControl::FittedCaption(const QString &caption) const
 {
-    return QFontMetrics(font()).elidedText(caption.trimmed(), Qt::ElideRight, qMax(0, m_tabWidth - 19 - 25));
+    const QFontMetrics metrics(font());
+    const int room = qMax(0, m_tabWidth - 19 - 25);
+    const QString title = caption.trimmed();
+    const QString elided = metrics.elidedText(title, Qt::ElideRight, room);
+    if (!elided.isEmpty() && elided != QString(QChar(0x2026)))
+        return elided;
+    // An ellipsis alone says nothing: a narrow tab shows the characters that fit, or none (its
+    // icon alone). The room is then below two characters, so few are measured.
+    int length = 0;
+    while (length < title.size()) {
+        const int next = length + (title.at(length).isHighSurrogate() ? 2 : 1);
+        if (metrics.horizontalAdvance(title.left(next)) > room)
+            break;
+        length = next;
+    }
+    return title.left(length);
 }
 
 bool TPageControl::OverCloseButton(const QPoint &pos) const

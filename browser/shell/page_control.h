@@ -52,7 +52,8 @@ public:
     int TabLeft(int position) const { return TabsOffset + (position - 1) * m_tabWidth; }
     // The page whose tab lies under a strip point, or -1.
     int TabAt(const QPoint &pos) const;
-    // The caption as drawn: cut to fit the tab, with an ellipsis where it was cut.
+    // The caption as drawn: cut to fit the tab, with an ellipsis where it was cut; a tab too
+    // narrow for a character and the ellipsis shows the characters that fit, or none.
     QString FittedCaption(const QString &caption) const;
 
     std::function<TTabLook(const TTabSheet *)> LookOf;

@@ -9,10 +9,12 @@
 #include "browser/shell/page_control.h"
 #include "browser/shell/shortcuts.h"
 #include "browser/store/config.h"
+#include "browser/tools/form_translate.h"
 #include "common/messages.h"
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QToolButton>
 #include <QWheelEvent>
 
 void TFormMain::SwitchToPage(int index)
@@ -38,8 +40,8 @@ void TFormMain::NextTab(int step)
     SwitchToPage(index);
 }
 
-// The keys of the message hook's tables: presses act while the key goes on to its widget
-// (Ctrl+Tab alone is used up); releases act on the release.
+// The keys of the message hook's tables: presses act on the press, releases on the release.
+// Keys held with Ctrl or Alt, and Shift+Delete, are used up; the others go on to their widget.
 void TFormMain::BuildShortcuts()
 {
     Shortcuts = std::make_unique<TShortcuts>(
@@ -60,8 +62,10 @@ void TFormMain::BuildShortcuts()
     keys.Add(Qt::Key_N, ctrl, press, [this] { OpenNewWindow(); });
     keys.Add(Qt::Key_R, ctrl, press, [this] { bsSkinSpeedButtonRefreshClick(); });
     keys.Add(Qt::Key_F5, Qt::NoModifier, press, [this] { bsSkinSpeedButtonRefreshClick(); });
-    keys.Add(
-        Qt::Key_Delete, Qt::ShiftModifier, press, [this] { NDeleteCacheClick(); }, true);
+    for (const Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers(Qt::ShiftModifier), ctrl | Qt::ShiftModifier})
+        keys.Add(
+            Qt::Key_Delete, modifiers, press, [this] { NDeleteCacheClick(); }, true);
     keys.Add(Qt::Key_0, ctrl, press, [this] { NZoomRestoreClick(); });
     for (const int zoomIn : {Qt::Key_Equal, Qt::Key_Plus})
         keys.Add(zoomIn, ctrl, press, [this] { NZoomInClick(); });
@@ -75,11 +79,14 @@ void TFormMain::BuildShortcuts()
     keys.Add(Qt::Key_Home, alt, press, [this] { OpenTab(m_config->HomePage, KernelChromium, false); });
     keys.Add(Qt::Key_Left, alt, press, [this] { bsSkinSpeedButtonBackClick(); });
     keys.Add(Qt::Key_Right, alt, press, [this] { bsSkinSpeedButtonForwardClick(); });
-    keys.Add(Qt::Key_D, alt, press, [this] {
+    const auto selectAddressBar = [this] {
         FrameBrowser1->setFocus();
         FrameBrowser1->EditUrl->selectAll();
         FrameBrowser1->EditUrl->setFocus();
-    });
+    };
+    keys.Add(Qt::Key_D, alt, press, selectAddressBar);
+    keys.Add(Qt::Key_L, ctrl, press, selectAddressBar);
+    keys.Add(Qt::Key_T, alt, press, [this] { OpenFormTranslate(FrameBrowser1->SpeedButtonTranslate); });
     keys.Add(Qt::Key_Escape, Qt::NoModifier, release, [this] {
         if (FullScreen)
             ToggleFullScreen();

@@ -27,7 +27,8 @@ TShortcuts::~TShortcuts()
 void TShortcuts::Add(int key, Qt::KeyboardModifiers modifiers, TPhase phase, std::function<void()> action,
                      bool usesUpKey)
 {
-    m_shortcuts.append({key, modifiers, phase, usesUpKey, std::move(action)});
+    const bool withCtrlOrAlt = modifiers & (Qt::ControlModifier | Qt::AltModifier);
+    m_shortcuts.append({key, modifiers, phase, usesUpKey || withCtrlOrAlt, std::move(action)});
 }
 
 // A key ignored by its widget travels on to the parents as the same event object.
@@ -41,9 +42,8 @@ bool TShortcuts::IsPassedOn(QWidget *receiver, const QKeyEvent *event)
     return passedOn;
 }
 
-const TShortcuts::TShortcut *TShortcuts::Find(const QKeyEvent *event) const
+const TShortcuts::TShortcut *TShortcuts::Find(const QKeyEvent *event, TPhase phase) const
 {
-    const TPhase phase = event->type() == QEvent::KeyPress ? OnPress : OnRelease;
     const Qt::KeyboardModifiers modifiers =
         event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
     for (const TShortcut &shortcut : m_shortcuts) {
@@ -76,9 +76,12 @@ bool TShortcuts::eventFilter(QObject *watched, QEvent *event)
     }
     if (window != &m_window || (type == QEvent::KeyRelease && key->isAutoRepeat()) || !m_enabled())
         return false;
-    const TShortcut *shortcut = Find(key);
-    if (!shortcut)
-        return false;
-    QMetaObject::invokeMethod(this, shortcut->Action, Qt::QueuedConnection);
-    return shortcut->UsesUpKey;
+    const TPhase phase = type == QEvent::KeyPress ? OnPress : OnRelease;
+    if (const TShortcut *shortcut = Find(key, phase)) {
+        QMetaObject::invokeMethod(this, shortcut->Action, Qt::QueuedConnection);
+        return shortcut->UsesUpKey;
+    }
+    // The other half of a key that a shortcut uses up.
+    const TShortcut *other = Find(key, phase == OnPress ? OnRelease : OnPress);
+    return other && other->UsesUpKey;
 }

@@ -1,10 +1,15 @@
 #include "browser/shell/skins.h"
 
+#include "browser/shell/icons.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -20,12 +25,40 @@ QColor SkinColor(int n)
     return kSkinColors[(n >= 0 && n < kSkinCount) ? n : 0];
 }
 
+QColor SkinPanelColor(int n)
+{
+    return SkinColor(n).lighter(195);
+}
+
+double ContrastRatio(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor ControlInk(const QColor &background)
+{
+    const QColor usual = DefaultIconInk();
+    if (ContrastRatio(usual, background) >= 3)
+        return usual;
+    const QColor white(Qt::white);
+    const QColor black(Qt::black);
+    return ContrastRatio(white, background) >= ContrastRatio(black, background) ? white : black;
+}
+
 QString SkinStyleSheet(int n)
 {
     const QColor frame = SkinColor(n);
     const QString base = frame.name();
     const QString light = frame.lighter(180).name();
-    const QString pale = frame.lighter(195).name();
+    const QString pale = SkinPanelColor(n).name();
     const QString dark = frame.darker(130).name();
     return QStringLiteral(
                // The options page carries the colour itself: full screen shows it on a black panel.
@@ -40,8 +73,14 @@ QString SkinStyleSheet(int n)
                "#PanelUrl, #PanelSearch { background: white; border: 1px solid %3; border-radius: 3px; }"
                "#PanelUrl QLineEdit, #PanelSearch QLineEdit { border: none; background: transparent; }"
                "#bsSkinPanelChangeSkin { background: white; border: 1px solid %3; }"
-               "#PanelConfirm { background: #fde9d9; border-bottom: 1px solid #f0c8aa; }")
-        .arg(base, pale, dark, light);
+               "#PanelConfirm { background: #fde9d9; border-bottom: 1px solid #f0c8aa; }"
+               // Text buttons in the colour of the pictures on the same background.
+               "#FrameBrowser1 QToolButton { color: %5; }"
+               "#TopPanel QToolButton, #bsSkinPanelBottom QToolButton,"
+               "#bsSkinPanelBottom QLabel { color: %6; }"
+               "#PanelUrl QToolButton, #PanelSearch QToolButton { color: %7; }")
+        .arg(base, pale, dark, light, ControlInk(frame).name(), ControlInk(SkinPanelColor(n)).name(),
+             DefaultIconInk().name());
 }
 
 TSkinChooser::TSkinChooser(QWidget *parent) : QWidget(parent)

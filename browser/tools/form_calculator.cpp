@@ -1,5 +1,6 @@
 #include "browser/tools/form_calculator.h"
 
+#include "browser/tools/tool_window_place.h"
 #include "browser/tools/vb_expression.h"
 
 #include <QEvent>
@@ -96,8 +97,7 @@ QPushButton *TFormCalculator::AddButton(const QString &caption, int row, int col
 
 void TFormCalculator::PlaceBeside(const QWidget *button)
 {
-    const QPoint p = button->mapToGlobal(button->pos());
-    move(p.x() - button->width() - width(), p.y() + 25);
+    move(PlaceBesideButton(button, size()));
 }
 
 QString TFormCalculator::Expression() const
@@ -158,8 +158,7 @@ void TFormCalculator::Evaluate()
 {
     QString text = Expression();
     text.replace(kDivide, QLatin1Char('/')).replace(kMultiply, QLatin1Char('*'));
-    const std::optional<double> value = EvaluateVbExpression(text);
-    EditResult->setText(value ? VbNumberText(*value) : QString());
+    EditResult->setText(VbResultText(text));
 }
 
 bool TFormCalculator::event(QEvent *event)
@@ -216,6 +215,7 @@ bool TFormCalculator::FormKeyDown(const QKeyEvent &key)
     case Qt::Key_Minus: Operator(QLatin1Char('-')); break;
     case Qt::Key_Period: Point(); break;
     case Qt::Key_Slash: Operator(kDivide); break;
+    case Qt::Key_Backslash: Operator(QLatin1Char('\\')); break; // integer division
     default: return false;
     }
     PanelExpression->setFocus();

@@ -1,5 +1,6 @@
 #include "browser/tools/form_translate.h"
 
+#include "browser/tools/tool_window_place.h"
 #include "browser/tools/translator.h"
 #include "common/common_thread.h"
 #include "common/message_box.h"
@@ -8,9 +9,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
-
-#include <algorithm>
 
 namespace
 {
@@ -139,15 +137,7 @@ void OpenFormTranslate(QWidget *button)
     if (FormTranslate)
         return;
     FormTranslate = new TFormTranslate(button->window());
-    // Left of the button and just below its top, kept on the button's screen.
-    const QPoint p = button->mapToGlobal(QPoint(0, 0));
-    QRect place(QPoint(p.x() - button->width() - FormTranslate->width(), p.y() + 25), FormTranslate->size());
-    if (const QScreen *screen = button->screen()) {
-        const QRect room = screen->availableGeometry();
-        place.moveLeft(std::max(room.left(), std::min(place.left(), room.right() - place.width())));
-        place.moveTop(std::max(room.top(), std::min(place.top(), room.bottom() - place.height())));
-    }
-    FormTranslate->move(place.topLeft());
+    FormTranslate->move(PlaceBesideButton(button, FormTranslate->size()));
     FormTranslate->exec();
     delete FormTranslate;
 }

@@ -11,6 +11,9 @@ namespace
 struct TEvalError : std::runtime_error {
     TEvalError() : std::runtime_error("expression") {}
 };
+// VBScript's "Division by zero", which the user can mend.
+struct TDivisionByZero : TEvalError {
+};
 
 double Checked(double value)
 {
@@ -63,7 +66,7 @@ private:
         while (TakeWord(QStringLiteral("mod"))) {
             const qint64 divisor = ToLong(IntegerDivision());
             if (divisor == 0)
-                throw TEvalError();
+                throw TDivisionByZero();
             value = double(ToLong(value) % divisor);
         }
         return value;
@@ -75,7 +78,7 @@ private:
         while (Take(u'\\')) {
             const qint64 divisor = ToLong(Product());
             if (divisor == 0)
-                throw TEvalError();
+                throw TDivisionByZero();
             const qint64 quotient = ToLong(value) / divisor;
             if (quotient > std::numeric_limits<qint32>::max())
                 throw TEvalError();
@@ -93,7 +96,7 @@ private:
             } else if (Take(u'/')) {
                 const double divisor = Negation();
                 if (divisor == 0)
-                    throw TEvalError();
+                    throw TDivisionByZero();
                 value = Checked(value / divisor);
             } else {
                 return value;
@@ -199,12 +202,14 @@ private:
 };
 } // namespace
 
-std::optional<double> EvaluateVbExpression(const QString &expression)
+QString VbResultText(const QString &expression)
 {
     try {
-        return TParser(expression).Parse();
+        return VbNumberText(TParser(expression).Parse());
+    } catch (const TDivisionByZero &) {
+        return QStringLiteral("除数不能为零");
     } catch (const TEvalError &) {
-        return std::nullopt;
+        return QString();
     }
 }
 

@@ -16,7 +16,40 @@ private slots:
     void domainKey_data();
     void domainKey();
     void faviconFileName();
+    void searchText_data();
+    void searchText();
 };
+
+void TestUrlHelpers::searchText_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("search");
+    QTest::newRow("a word") << "weather" << true;
+    QTest::newRow("words") << "weather today" << true;
+    QTest::newRow("Chinese words") << "北京天气" << true;
+    QTest::newRow("Chinese words with a blank") << " 北京 天气 " << true;
+    QTest::newRow("blank before the dot") << "a b.c" << true;
+    QTest::newRow("blank before the colon") << "ratio 1:2" << true;
+    QTest::newRow("a word with a path") << "word/x" << true;
+    QTest::newRow("localhost") << "localhost" << false;
+    QTest::newRow("localhost in capitals") << "LocalHost" << false;
+    QTest::newRow("localhost with a port") << "localhost:8080" << false;
+    QTest::newRow("localhost with a path") << "localhost/x" << false;
+    QTest::newRow("dotted host") << "a.b" << false;
+    QTest::newRow("Chinese dotted host") << "北京.中国" << false;
+    QTest::newRow("scheme") << "http://x" << false;
+    QTest::newRow("about page") << "about:config" << false;
+    QTest::newRow("address, then words") << "a.b c" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("blanks") << "   " << false;
+}
+
+void TestUrlHelpers::searchText()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, search);
+    QCOMPARE(IsSearchText(typed), search);
+}
 
 void TestUrlHelpers::urlHost_data()
 {

@@ -82,6 +82,8 @@ private slots:
     void zoomPerKernel();
     void findInChromium();
     void findInIe();
+    void findTellsWhatItFound_data();
+    void findTellsWhatItFound();
     void savedPageReadsTheSame_data();
     void savedPageReadsTheSame();
     void saveImageFromServer();
@@ -337,6 +339,31 @@ void TestPageCommands::findInIe()
     QTRY_COMPARE(selectionStart(), 0);
     dialog->close();
     QTRY_VERIFY(webView(tab->WebBrowser)->selectedText().isEmpty());
+}
+
+void TestPageCommands::findTellsWhatItFound_data()
+{
+    addKernelRows();
+}
+
+// Absent text says "找不到"; found text the number of matches where the engine counts them.
+void TestPageCommands::findTellsWhatItFound()
+{
+    QFETCH(int, kernel);
+    QVERIFY(show(QStringLiteral("find.html"), kernel));
+    form().NFindClick();
+    TFormFindWebPage *dialog = findWindow();
+    QVERIFY(dialog);
+    dialog->bsSkinCheckRadioBoxMatchCase->setChecked(false);
+    dialog->bsSkinEditText->setText(QStringLiteral("pear"));
+    dialog->bsSkinButtonNext->click();
+    QTRY_COMPARE(dialog->LabelMatches->text(), QStringLiteral("找不到"));
+    dialog->bsSkinEditText->setText(QStringLiteral("apple"));
+    dialog->bsSkinButtonNext->click();
+    QTRY_COMPARE(dialog->LabelMatches->text(),
+                 kernel == KernelChromium ? QStringLiteral("共 3 个匹配") : QString());
+    dialog->close();
+    QTRY_VERIFY(!findWindow());
 }
 
 // A saved page opened again shows the text the page showed: in its own encoding when that holds

@@ -262,6 +262,21 @@ void TestTabs::tabsShrinkAndCaptionsAreCut()
         QVERIFY(metrics.horizontalAdvance(fitted) + 25 <= strip->TabWidth() - 19);
     }
     QCOMPARE(strip->FittedCaption(QStringLiteral("ok")), QStringLiteral("ok"));
+
+    // Narrower (twenty tabs and more): the characters that fit, never an ellipsis alone; below
+    // one character's width nothing (the icon alone).
+    const QString title = QStringLiteral("北京天气预报");
+    const int glyph = metrics.horizontalAdvance(title.left(1));
+    for (int room = 0; room <= 3 * glyph; ++room) {
+        strip->SetTabWidth(25 + room + 19); // icon before the caption, close button after it
+        const QString shown = strip->FittedCaption(title);
+        const QString label = QStringLiteral("room %1: %2").arg(room).arg(shown);
+        QVERIFY2(metrics.horizontalAdvance(shown) <= room, qPrintable(label));
+        QVERIFY2(shown != QString(QChar(0x2026)), qPrintable(label));
+        QVERIFY2(title.startsWith(shown.endsWith(QChar(0x2026)) ? shown.chopped(1) : shown),
+                 qPrintable(label));
+        QVERIFY2(shown.isEmpty() == (room < glyph), qPrintable(label));
+    }
 }
 
 void TestTabs::ctrlHeldOpensInBackground()

@@ -118,6 +118,8 @@ private slots:
     void hoverSelectsAndClickNavigates();
     void clickWithoutSelectionOnlyHides();
     void goButtonNavigatesTypedAddress();
+    void typedWordsAreSearched_data();
+    void typedWordsAreSearched();
     void firstClickSelectsAll_data();
     void firstClickSelectsAll();
     void searchQueryAddress_data();
@@ -404,6 +406,36 @@ void TestAddressBar::goButtonNavigatesTypedAddress()
     f.frame->bsSkinSpeedButtonOpenUrl->click();
     QCOMPARE(f.navigated, QStringList{QStringLiteral("About:Config")});
     QVERIFY(!f.dropDown->isVisible());
+}
+
+void TestAddressBar::typedWordsAreSearched_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("searched");
+    QTest::newRow("words") << "weather today" << true;
+    QTest::newRow("Chinese words") << "北京天气" << true;
+    QTest::newRow("blank before the dot") << "a b.c" << true;
+    QTest::newRow("localhost with a port") << "localhost:8080" << false;
+    QTest::newRow("dotted host") << "a.b" << false;
+    QTest::newRow("scheme") << "http://x" << false;
+}
+
+// Enter on words searches them with the chosen engine in a new tab, as the search box does;
+// an address is loaded in the current tab.
+void TestAddressBar::typedWordsAreSearched()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, searched);
+    AddressBarFixture f;
+    QVERIFY(f.exposed());
+    f.bar->SelectSearchEngine(1);
+    f.frame->EditUrl->setText(QLatin1Char(' ') + typed + QLatin1Char(' '));
+    f.press({Qt::Key_Return, Qt::NoModifier});
+    QList<QPair<QString, int>> search;
+    if (searched)
+        search.append({SearchQueryAddress(1, typed), 0});
+    QCOMPARE(f.opened, search);
+    QCOMPARE(f.navigated, searched ? QStringList() : QStringList{typed});
 }
 
 void TestAddressBar::firstClickSelectsAll_data()

@@ -4,6 +4,7 @@
 #include "browser/engines/profile_slot.h"
 #include "browser/engines/tab_sheet.h"
 #include "browser/favorites_history/page_log.h"
+#include "browser/shell/address_bar.h"
 #include "browser/shell/application.h"
 #include "browser/shell/browser_frame.h"
 #include "browser/shell/page_control.h"
@@ -19,11 +20,16 @@
 #include <QApplication>
 #include <QTemporaryFile>
 
+#include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
@@ -42,10 +48,14 @@ private slots:
     void allProfilesHeldStopsTheStart();
     void unusableDataFileIsReplacedOnRequest();
     void chosenSkinIsStored();
+    void controlsStandOutInEverySkin();
     void storedSkinSurvivesTheStart();
     void closingTheOnlyTabLeavesNothingToRestore();
     void defaultBrowserCheck_data();
     void defaultBrowserCheck();
+    void typedWordsAreSearchedNotStored();
+    void toolWindowsOpenOnTheScreen_data();
+    void toolWindowsOpenOnTheScreen();
     void maximisedWindowCannotBeMovedOrSized();
     void borderZones_data();
     void borderZones();
@@ -220,6 +230,43 @@ void TestFormMain::chosenSkinIsStored()
     QCOMPARE(TConfig(reopened).ReadSetting(1), QStringLiteral("3"));
 }
 
+// Every window control stands out at least 3:1 (WCAG) from what is behind it, in every skin:
+// the most contrasting pixel of the button as shown against the button's background.
+void TestFormMain::controlsStandOutInEverySkin()
+{
+    MainWindowFixture f({{13, QStringLiteral("0")}});
+    QVERIFY(f.start());
+    TFormMain &form = *f.form;
+    const TFrameBrowser *frame = form.FrameBrowser1;
+    const QList<QToolButton *> controls = {
+        frame->bsSkinSpeedButtonBack, frame->bsSkinSpeedButtonForward, frame->bsSkinSpeedButtonRefresh,
+        frame->bsSkinSpeedButtonHome, frame->bsSkinSpeedButtonNewTab,  frame->bsSkinSpeedButtonMin,
+        frame->bsSkinSpeedButtonMax,  frame->bsSkinSpeedButtonRestore, frame->bsSkinSpeedButtonClose,
+        frame->bsSkinSpeedButtonMenu, form.bsSkinSpeedButtonDownload,
+    };
+    for (int skin = 0; skin < kSkinCount; ++skin) {
+        form.ApplySkin(skin);
+        const QImage shown = form.grab().toImage();
+        for (QToolButton *control : controls) {
+            if (!control->isVisible())
+                continue;
+            const QRect area(control->mapTo(&form, QPoint(0, 0)), control->size());
+            const QColor background = shown.pixelColor(area.topLeft() + QPoint(1, 1));
+            double best = 1;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x)
+                    best = std::max(best, ContrastRatio(shown.pixelColor(x, y), background));
+            }
+            QVERIFY2(best >= 3, qPrintable(QStringLiteral("skin %1, %2: %3:1 on %4")
+                                               .arg(skin)
+                                               .arg(control->objectName())
+                                               .arg(best, 0, 'f', 2)
+                                               .arg(background.name())));
+        }
+    }
+    form.close();
+}
+
 // The settings are loaded before the first show here (the worker is done when the window is
 // shown): the first show paints skin 0 but must not replace the stored one.
 void TestFormMain::storedSkinSurvivesTheStart()
@@ -262,37 +309,123 @@ void TestFormMain::defaultBrowserCheck_data()
 {
     QTest::addColumn<QString>("setting13");
     QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("neverAgain");
     QTest::addColumn<bool>("expectAsked");
     QTest::addColumn<bool>("expectDefault");
-    QTest::newRow("no check: registers silently") << "0" << 0 << false << true;
-    QTest::newRow("check, user says yes") << "1" << int(QMessageBox::Yes) << true << true;
-    QTest::newRow("check, user says no") << "1" << int(QMessageBox::No) << true << false;
-    QTest::newRow("unreadable setting: asks") << "yes" << int(QMessageBox::No) << true << false;
+    QTest::newRow("no check: leaves the default alone") << "0" << 0 << false << false << false;
+    QTest::newRow("check, user says yes") << "1" << int(QMessageBox::Yes) << false << true << true;
+    QTest::newRow("check, user says no") << "1" << int(QMessageBox::No) << false << true << false;
+    QTest::newRow("no, never ask again") << "1" << int(QMessageBox::No) << true << true << false;
+    QTest::newRow("yes, never ask again") << "1" << int(QMessageBox::Yes) << true << true << true;
+    QTest::newRow("unreadable setting: asks") << "yes" << int(QMessageBox::No) << false << true << false;
 }
 
+// Two starts: the second asks again unless the first answer ticked "不再询问".
 void TestFormMain::defaultBrowserCheck()
 {
     QFETCH(QString, setting13);
     QFETCH(int, answer);
+    QFETCH(bool, neverAgain);
     QFETCH(bool, expectAsked);
     QFETCH(bool, expectDefault);
 
     MainWindowFixture f({{13, setting13}});
-    QString askedText;
+    QStringList asked;
     QTimer answerer;
     connect(&answerer, &QTimer::timeout, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box)
             return;
-        askedText = box->text();
+        asked.append(box->text());
+        QVERIFY(box->checkBox());
+        QCOMPARE(box->checkBox()->text(), QStringLiteral("不再询问"));
+        box->checkBox()->setChecked(neverAgain);
         box->button(QMessageBox::StandardButton(answer))->click();
     });
     answerer.start(50);
     QVERIFY(f.start());
-    QCOMPARE(!askedText.isEmpty(), expectAsked);
+    QCOMPARE(asked.size(), expectAsked ? 1 : 0);
     if (expectAsked)
-        QCOMPARE(askedText, QStringLiteral("确定要将“Lumetta”设置为默认浏览器吗？"));
+        QCOMPARE(asked.first(), QStringLiteral("确定要将“Lumetta”设置为默认浏览器吗？"));
     QCOMPARE(GetDefaultBrowserProgId() == QLatin1String("Quorinza"), expectDefault);
+    f.form->close();
+    f.form.reset();
+
+    // Another browser is the default again at the next start.
+    QFile::remove(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                  QStringLiteral("/mimeapps.list"));
+    QVERIFY(GetDefaultBrowserProgId() != QLatin1String("Quorinza"));
+    asked.clear();
+    TDb db;
+    TFormMain again(db, QString());
+    again.show();
+    QVERIFY(QTest::qWaitFor([&] { return again.InitDone.load(); }, 20000));
+    QCOMPARE(asked.size(), expectAsked && !neverAgain ? 1 : 0);
+    again.close();
+}
+
+// Words typed into the address bar open the search box's search in a new tab; they never
+// become a host of the per-host engine table.
+void TestFormMain::typedWordsAreSearchedNotStored()
+{
+    MainWindowFixture f({{13, QStringLiteral("0")}, {3, QString()}});
+    QVERIFY(f.start());
+    TFormMain &form = *f.form;
+    TPageControl *pages = form.FrameBrowser1->PageControl1;
+    const int tabsBefore = pages->PageCount();
+    const QString words = QStringLiteral("北京天气");
+    QLineEdit *edit = form.FrameBrowser1->EditUrl;
+    edit->setFocus();
+    edit->setText(words);
+    QTest::keyClick(edit, Qt::Key_Return);
+    // Opened while the key was handled; the page's title may rename the tab later.
+    QCOMPARE(pages->PageCount(), tabsBefore + 1);
+    QCOMPARE(form.CurrentTab()->Sheet->Caption,
+             SearchQueryAddress(form.AddressBar->SearchEngineIndex(), words));
+    for (const QString &host : {words, QStringLiteral("http://xn--1lq90ii7fr2v/")})
+        QVERIFY2(form.DomainKernel->FindKernel(host).Domain.isEmpty(), qPrintable(host));
+    form.close();
+}
+
+void TestFormMain::toolWindowsOpenOnTheScreen_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("calculator") << "SpeedButtonCalc"
+                                << "TFormCalculator";
+    QTest::newRow("translation") << "SpeedButtonTranslate"
+                                 << "TFormTranslate";
+}
+
+// A tool window opens beside its toolbar button and wholly on the button's screen.
+void TestFormMain::toolWindowsOpenOnTheScreen()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, window);
+    MainWindowFixture f({{13, QStringLiteral("0")}});
+    QVERIFY(f.start());
+    auto *opener = f.form->FrameBrowser1->findChild<QToolButton *>(button);
+    QVERIFY(opener && opener->isVisible());
+    QRect placed;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal->inherits(qPrintable(window))) {
+            placed = modal->geometry();
+            static_cast<QDialog *>(modal)->reject();
+        }
+    });
+    watch.start(20);
+    opener->click();
+    QVERIFY(placed.isValid());
+    const QRect screen = opener->screen()->availableGeometry();
+    QVERIFY2(screen.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                     .arg(placed.x())
+                                                     .arg(placed.y())
+                                                     .arg(placed.width())
+                                                     .arg(placed.height())));
+    // Beside the button: it ends left of the button where the screen has room for that.
+    QVERIFY(placed.right() < opener->mapToGlobal(QPoint(0, 0)).x() || placed.left() == screen.left());
     f.form->close();
 }
 

@@ -15,6 +15,7 @@
 #include "tests/support/modal_watch.h"
 #include "tests/support/test_site.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSet>
@@ -34,6 +35,7 @@ private slots:
     void everyShortcutActsOnce_data();
     void everyShortcutActsOnce();
     void shortcutsActOnceFromAChromiumPage();
+    void addressTranslationAndTraceKeys();
     void returnThatClosedADialogStaysThere();
     void closingATabInFullScreenFreesItsPage();
     void fullScreenIePageKeepsItsColours();
@@ -49,6 +51,9 @@ private:
     // Lets every delivery of the last key happen: a Chromium page hands unused keys back later.
     void settleKeys(const QString &place, int keyUpsBefore);
     int pageKeyUps() const;
+    QVariant runPageJs(const QString &script) const;
+    // The text of the focused box: the address bar, or the page's field.
+    QString boxText() const;
 
     TestSite m_site;
     std::unique_ptr<LocalHttpServer> m_server;
@@ -61,7 +66,8 @@ void TestShortcuts::initTestCase()
     QVERIFY(m_site.write(QStringLiteral("keys.html"),
                          "<html><head><title>Keys</title><script>var ups = 0;"
                          "document.addEventListener('keyup', function () { ups++; });</script></head>"
-                         "<body style='background:white;color:black'><p id='text'>keys</p></body></html>"));
+                         "<body style='background:white;color:black'><p id='text'>keys</p>"
+                         "<input id='field'></body></html>"));
     QVERIFY(m_site.write(QStringLiteral("white.html"),
                          "<html><head><title>White</title></head><body><p>text</p></body></html>"));
     m_server = std::make_unique<LocalHttpServer>(m_site.path());
@@ -102,16 +108,29 @@ QWidget *TestShortcuts::focusIn(const QString &place)
         return nullptr;
     QWidget *target = inputWidget(view);
     target->setFocus();
+    if (!QTest::qWaitFor([target] { return QApplication::focusWidget() == target; }, 10000))
+        return nullptr;
+    runPageJs(QStringLiteral("document.getElementById('field').focus()"));
     return target;
+}
+
+QVariant TestShortcuts::runPageJs(const QString &script) const
+{
+    if (m_keyTab->Kernel == KernelIe)
+        return runJs(m_keyTab->WebBrowser.data(), script);
+    return runJs(m_keyTab->Browser.data(), script);
+}
+
+QString TestShortcuts::boxText() const
+{
+    if (!m_keyTab)
+        return form().FrameBrowser1->EditUrl->text();
+    return runPageJs(QStringLiteral("document.getElementById('field').value")).toString();
 }
 
 int TestShortcuts::pageKeyUps() const
 {
-    if (!m_keyTab)
-        return 0;
-    if (m_keyTab->Kernel == KernelIe)
-        return runJs(m_keyTab->WebBrowser.data(), QStringLiteral("ups")).toInt();
-    return runJs(m_keyTab->Browser.data(), QStringLiteral("ups")).toInt();
+    return m_keyTab ? runPageJs(QStringLiteral("ups")).toInt() : 0;
 }
 
 void TestShortcuts::settleKeys(const QString &place, int keyUpsBefore)
@@ -131,13 +150,21 @@ void TestShortcuts::everyShortcutActsOnce_data()
     QTest::newRow("IE page") << "IE page";
 }
 
-// Each shortcut of the window's list, its action counted instead of run.
+// Each shortcut of the window's list, its action counted instead of run; a shortcut with Ctrl
+// or Alt types nothing into the focused box (Alt+D would add a "d").
 void TestShortcuts::everyShortcutActsOnce()
 {
     QFETCH(QString, place);
     QWidget *target = focusIn(place);
     QVERIFY(target);
     QTRY_COMPARE(QApplication::focusWidget(), target);
+    if (!m_keyTab)
+        form().FrameBrowser1->EditUrl->clear();
+    // The box takes what is typed into it.
+    int before = pageKeyUps();
+    QTest::keyClicks(target, QStringLiteral("ab"));
+    settleKeys(place, before);
+    QTRY_COMPARE(boxText(), QStringLiteral("ab"));
     QVector<TShortcuts::TShortcut> &list = form().Shortcuts->List();
     QVector<int> counts(list.size());
     for (int i = 0; i < list.size(); ++i)
@@ -145,11 +172,17 @@ void TestShortcuts::everyShortcutActsOnce()
     for (int i = 0; i < list.size(); ++i) {
         const TShortcuts::TShortcut &shortcut = list[i];
         const QString name = QKeySequence(shortcut.Key | int(shortcut.Modifiers)).toString();
-        const int before = pageKeyUps();
+        before = pageKeyUps();
         QTest::keyClick(target, Qt::Key(shortcut.Key), shortcut.Modifiers);
         settleKeys(place, before);
         QTest::keyRelease(target, Qt::Key_Shift); // the keyboard's state after QTest's click
         QVERIFY2(counts[i] == 1, qPrintable(name + QStringLiteral(" acted %1 times").arg(counts[i])));
+        if (shortcut.Modifiers & (Qt::ControlModifier | Qt::AltModifier)) {
+            QVERIFY2(boxText() == QLatin1String("ab"),
+                     qPrintable(name + QStringLiteral(" typed: ") + boxText()));
+        } else if (!m_keyTab) {
+            form().FrameBrowser1->EditUrl->setText(QStringLiteral("ab")); // Esc puts the address back
+        }
         counts[i] = 0;
         QVERIFY2(std::all_of(counts.begin(), counts.end(), [](int n) { return n == 0; }), qPrintable(name));
         QCOMPARE(QApplication::focusWidget(), target);
@@ -187,6 +220,34 @@ void TestShortcuts::shortcutsActOnceFromAChromiumPage()
     QTest::keyClick(target, Qt::Key_F11);
     settleKeys(QStringLiteral("Chromium page"), before);
     QVERIFY(form().FullScreen);
+}
+
+// Ctrl+L takes the keyboard from a page field to the whole address; Alt+T opens the
+// translation window and Ctrl+Shift+Delete the clearing of traces.
+void TestShortcuts::addressTranslationAndTraceKeys()
+{
+    QWidget *target = focusIn(QStringLiteral("Chromium page"));
+    QVERIFY(target);
+    QLineEdit *edit = form().FrameBrowser1->EditUrl;
+    QTRY_VERIFY(!edit->text().isEmpty());
+    QTest::keyClick(target, Qt::Key_L, Qt::ControlModifier);
+    QTest::keyRelease(target, Qt::Key_Control);
+    QTRY_COMPARE(QApplication::focusWidget(), edit);
+    QCOMPARE(edit->selectedText(), edit->text());
+
+    QStringList opened;
+    ModalWatch watch(10, [&](QWidget *modal) {
+        if (modal->inherits("TFormTranslate") || modal->inherits("TFormClearCache")) {
+            opened.append(QString::fromLatin1(modal->metaObject()->className()));
+            static_cast<QDialog *>(modal)->reject();
+        }
+    });
+    QTest::keyClick(edit, Qt::Key_T, Qt::AltModifier);
+    QTRY_COMPARE(opened, QStringList{QStringLiteral("TFormTranslate")});
+    QCOMPARE(edit->selectedText(), edit->text()); // no "t" typed over the selection
+    QTest::keyClick(edit, Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_COMPARE(opened, (QStringList{QStringLiteral("TFormTranslate"), QStringLiteral("TFormClearCache")}));
+    QVERIFY(!edit->text().isEmpty());
 }
 
 // Return accepts a dialog; its release, which the window system then gives the main window,

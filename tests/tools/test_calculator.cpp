@@ -21,7 +21,7 @@ private slots:
     void evaluates_like_vbscript_data()
     {
         QTest::addColumn<QString>("expression");
-        QTest::addColumn<QString>("result"); // empty: an error
+        QTest::addColumn<QString>("result"); // empty: an error the user cannot mend
         QTest::newRow("division is floating point") << "12/4"
                                                     << "3";
         QTest::newRow("thirds keep 15 digits") << "1/3"
@@ -75,13 +75,15 @@ private slots:
         QTest::newRow("small but short stays plain") << "1/10000"
                                                      << "0.0001";
         QTest::newRow("division by zero") << "1/0"
-                                          << "";
+                                          << "除数不能为零";
         QTest::newRow("zero by zero") << "0/0"
-                                      << "";
+                                      << "除数不能为零";
         QTest::newRow("integer division by zero") << "1\\0"
-                                                  << "";
+                                                  << "除数不能为零";
         QTest::newRow("mod by zero") << "1 mod 0"
-                                     << "";
+                                     << "除数不能为零";
+        QTest::newRow("zero divisor in brackets") << "5/(2-2)"
+                                                  << "除数不能为零";
         QTest::newRow("long overflow") << "3000000000\\2"
                                        << "";
         QTest::newRow("overflow") << "10^400"
@@ -104,8 +106,7 @@ private slots:
     {
         QFETCH(QString, expression);
         QFETCH(QString, result);
-        const std::optional<double> value = EvaluateVbExpression(expression);
-        QCOMPARE(value ? VbNumberText(*value) : QString(), result);
+        QCOMPARE(VbResultText(expression), result);
     }
 
     void buttons_build_the_expression()
@@ -140,7 +141,12 @@ private slots:
         Press(calc, QStringLiteral("0"));
         QCOMPARE(calc.EditExpression->text(), QStringLiteral("0(1)÷0")); // only a digit replaces the "0"
         Press(calc, QStringLiteral("="));
-        QVERIFY(calc.EditResult->text().isEmpty());
+        QVERIFY(calc.EditResult->text().isEmpty()); // "0(" is no expression
+
+        Press(calc, QStringLiteral("C"));
+        for (const char *caption : {"5", "÷", "0", "="})
+            Press(calc, QString::fromUtf8(caption));
+        QCOMPARE(calc.EditResult->text(), QStringLiteral("除数不能为零"));
     }
 
     void keys_reach_the_buttons()
@@ -172,6 +178,13 @@ private slots:
         QVERIFY(calc.isVisible()); // Esc clears, it does not close
         QCOMPARE(calc.EditExpression->text(), QStringLiteral("0"));
         QVERIFY(calc.EditResult->text().isEmpty());
+        // The \\ key enters integer division.
+        QTest::keyClick(&calc, Qt::Key_7);
+        QTest::keyClick(&calc, Qt::Key_Backslash);
+        QTest::keyClick(&calc, Qt::Key_2);
+        QCOMPARE(calc.EditExpression->text(), QStringLiteral("7\\2"));
+        QTest::keyClick(&calc, Qt::Key_Return);
+        QCOMPARE(calc.EditResult->text(), QStringLiteral("3"));
     }
 };
 

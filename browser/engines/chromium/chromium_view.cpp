@@ -7,10 +7,13 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineContextMenuData>
+#include <QWebEngineFindTextResult>
 #include <QWebEngineHistory>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+
+#include <algorithm>
 
 TChromiumView::TChromiumView(QWebEngineProfile *profile, QWidget *parent)
     : TChromiumEngine(parent), m_view(new QWebEngineView(this)),
@@ -44,6 +47,8 @@ TChromiumView::TChromiumView(QWebEngineProfile *profile, QWidget *parent)
             QMetaObject::invokeMethod(this, &TChromiumView::DiscardIfParked, Qt::QueuedConnection);
     });
     connect(m_page, &QWebEnginePage::linkHovered, this, &TChromiumEngine::StatusText);
+    connect(m_page, &QWebEnginePage::findTextFinished, this,
+            [this](const QWebEngineFindTextResult &result) { m_lastFindMatches = result.numberOfMatches(); });
     connect(m_page, &TChromiumPage::NavigationStarting, this, &TChromiumEngine::NavigationStarting);
     connect(m_page, &TChromiumPage::PopupRequested, this, &TChromiumEngine::PopupRequested);
     connect(m_page, &QWebEnginePage::authenticationRequired, this, &TChromiumEngine::AuthenticationRequired);
@@ -135,7 +140,8 @@ void TChromiumView::SetZoomFactor(double factor)
     m_page->setZoomFactor(factor);
 }
 
-void TChromiumView::FindText(const QString &text, bool forward, bool matchCase)
+void TChromiumView::FindText(const QString &text, bool forward, bool matchCase,
+                             std::function<void(int matches)> done)
 {
     QWebEnginePage::FindFlags flags;
     if (!forward)
@@ -147,7 +153,11 @@ void TChromiumView::FindText(const QString &text, bool forward, bool matchCase)
         m_page->findText(QString());
     m_finding = true;
     m_findMatchCase = matchCase;
-    m_page->findText(text, flags);
+    QPointer<TChromiumView> view(this);
+    m_page->findText(text, flags, [view, done = std::move(done)](bool found) {
+        if (view && done)
+            done(found ? std::max(view->m_lastFindMatches, 1) : 0);
+    });
 }
 
 void TChromiumView::StopFinding()

@@ -34,7 +34,8 @@ public:
     QUrl PageIconUrl() const override;
     double ZoomFactor() const override;
     void SetZoomFactor(double factor) override;
-    void FindText(const QString &text, bool forward, bool matchCase) override;
+    void FindText(const QString &text, bool forward, bool matchCase,
+                  std::function<void(int matches)> done) override;
     void StopFinding() override;
     void RequestSource(const std::function<void(const QString &, const QString &)> &done) override;
     void Print(QPrinter &printer, const std::function<void()> &done) override;
@@ -60,4 +61,5 @@ private:
     // Chromium goes on with a search of the same text under its first letter-case rule.
     bool m_findMatchCase = false;
     bool m_finding = false;
+    int m_lastFindMatches = 0; // reported just before the find's own answer
 };

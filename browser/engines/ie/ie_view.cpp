@@ -292,14 +292,17 @@ QVariant TIeView::RunScript(const QString &script)
     return m_page->mainFrame()->evaluateJavaScript(script);
 }
 
-void TIeView::FindText(const QString &text, bool forward, bool matchCase)
+void TIeView::FindText(const QString &text, bool forward, bool matchCase,
+                       std::function<void(int matches)> done)
 {
     QWebPage::FindFlags flags = QWebPage::FindWrapsAroundDocument;
     if (!forward)
         flags |= QWebPage::FindBackward;
     if (matchCase)
         flags |= QWebPage::FindCaseSensitively;
-    m_view->findText(text, flags);
+    const bool found = m_view->findText(text, flags);
+    if (done)
+        done(found ? -1 : 0);
 }
 
 void TIeView::StopFinding()

@@ -78,7 +78,8 @@ public:
 
     QIcon PageIcon() const override;
     QVariant RunScript(const QString &script) override;
-    void FindText(const QString &text, bool forward, bool matchCase) override;
+    void FindText(const QString &text, bool forward, bool matchCase,
+                  std::function<void(int matches)> done) override;
     void StopFinding() override;
     QString PageMarkup() const override;
     QImage PagePicture(int maxSide) override;
