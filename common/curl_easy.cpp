@@ -20,8 +20,30 @@ void ConfigureSecureGet(CURL *handle, const QByteArray &address, const char *age
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
 }
 
-size_t AppendToByteArray(char *data, size_t size, size_t count, void *byteArray)
+namespace
 {
-    static_cast<QByteArray *>(byteArray)->append(data, static_cast<int>(size * count));
-    return size * count;
+
+// libcurl's write callback: returning less than it was given ends the transfer.
+size_t AppendCapped(char *data, size_t size, size_t count, void *userData) noexcept
+{
+    auto *body = static_cast<TCappedBody *>(userData);
+    const size_t bytes = size * count;
+    if (bytes > size_t(body->Limit - body->Bytes.size()))
+        return 0;
+    try {
+        body->Bytes.append(data, int(bytes));
+    } catch (...) {
+        return 0;
+    }
+    return bytes;
+}
+
+} // namespace
+
+void CollectBody(CURL *handle, TCappedBody &body)
+{
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &AppendCapped);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+    // A body announced as longer is refused before it starts.
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(body.Limit));
 }

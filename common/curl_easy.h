@@ -17,8 +17,16 @@ struct TCurlHeadersDeleter {
 using TCurlEasy = std::unique_ptr<CURL, TCurlEasyDeleter>;
 using TCurlHeaders = std::unique_ptr<curl_slist, TCurlHeadersDeleter>;
 
-// A write callback that appends what arrives to the QByteArray given as CURLOPT_WRITEDATA.
-size_t AppendToByteArray(char *data, size_t size, size_t count, void *byteArray);
+// A response body kept in memory, never longer than Limit bytes.
+struct TCappedBody {
+    explicit TCappedBody(int limit) : Limit(limit) {}
+    const int Limit;
+    QByteArray Bytes;
+};
+
+// Makes the transfer of `handle` collect its body into `body`: a longer body ends the transfer
+// with an error (nothing is thrown through libcurl, also when memory runs out).
+void CollectBody(CURL *handle, TCappedBody &body);
 
 // A new transfer handle (null when libcurl cannot make one). The first call sets up libcurl for
 // the whole process, once, whichever thread makes it.

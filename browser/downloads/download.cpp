@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace
@@ -25,6 +26,8 @@ const char UserAgent[] = "Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/537.36
                          "Chrome/39.0.2171.95 Safari/537.36";
 constexpr long StallSeconds = 60;
 constexpr long ReceiveBufferSize = 256 * 1024;
+// How much of its end a file without a validator asks again, to compare with what it holds.
+constexpr qint64 UnvalidatedOverlap = 64 * 1024;
 
 // Rows stored before addresses were kept encoded may still hold blanks or Chinese characters;
 // an encoded address passes unchanged.
@@ -98,8 +101,9 @@ public:
     QString Reason() const { return m_reason; }
 
 private:
-    static size_t WriteBody(char *data, size_t size, size_t count, void *self);
-    static size_t Header(char *data, size_t size, size_t count, void *self);
+    // libcurl's callbacks: nothing is thrown through libcurl; a failure ends the transfer.
+    static size_t WriteBody(char *data, size_t size, size_t count, void *self) noexcept;
+    static size_t Header(char *data, size_t size, size_t count, void *self) noexcept;
     static int Progress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
     qint64 ResumePosition();
@@ -121,6 +125,7 @@ private:
     bool m_bodyStarted = false;
     bool m_mismatch = false; // the server's bytes do not continue the file
     bool m_writeFailed = false;
+    QByteArray m_held; // the file's last bytes: the response must repeat them
     QByteArray m_etag;
     QByteArray m_lastModified;
     QByteArray m_contentRange;
@@ -139,8 +144,7 @@ TDownloadAttempt::TOutcome TDownloadAttempt::Run()
     return outcome;
 }
 
-// Where the file continues: from its own end when it holds an earlier part of this task;
-// the last byte held is fetched again.
+// Where the file continues: from its own end when it holds an earlier part of this task.
 qint64 TDownloadAttempt::ResumePosition()
 {
     const qint64 held = QFileInfo(m_owner.m_fileName).size();
@@ -159,16 +163,22 @@ bool TDownloadAttempt::OpenFile(qint64 resumeAt)
         m_owner.m_validator.clear();
         return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
     }
-    m_start = resumeAt - 1;
-    return m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered) && m_file.resize(m_start) &&
-           m_file.seek(m_start);
+    // The response starts with bytes the file holds, compared instead of written: the last one
+    // when a validator names the version, else a real overlap, as only the bytes can tell then
+    // whether the file changed on the server.
+    const qint64 overlap = m_owner.m_validator.isEmpty() ? std::min(resumeAt, UnvalidatedOverlap) : 1;
+    m_start = resumeAt - overlap;
+    if (!m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered) || !m_file.seek(m_start))
+        return false;
+    m_held = m_file.read(overlap);
+    return m_held.size() == overlap;
 }
 
 TDownloadAttempt::TOutcome TDownloadAttempt::Transfer()
 {
     // A server that does not continue a file properly is asked again at once, from 0; one
     // that fails even so waits like any other failure.
-    const TOutcome mismatch = m_start > 0 ? RetryNow : RetryLater;
+    const TOutcome mismatch = m_held.isEmpty() ? RetryLater : RetryNow;
     m_curl = NewCurlEasy();
     if (!m_curl)
         return Fail(RetryLater, QStringLiteral("cannot create the HTTP client"));
@@ -219,7 +229,8 @@ TDownloadAttempt::TOutcome TDownloadAttempt::Transfer()
                                 ? QStringLiteral("服务器拒绝了请求（HTTP %1）").arg(status)
                                 : QStringLiteral("无法下载：") + text);
     }
-    if (!m_bodyStarted && !StartBody()) {
+    // A body that ends before it has repeated the bytes held belongs to a shorter version.
+    if ((!m_bodyStarted && !StartBody()) || m_received < m_held.size()) {
         Restart();
         return Fail(mismatch, QStringLiteral("the file changed on the server: starting again from 0"));
     }
@@ -249,8 +260,8 @@ TDownloadAttempt::TOutcome TDownloadAttempt::Finish()
     return Done;
 }
 
-size_t TDownloadAttempt::Header(char *data, size_t size, size_t count, void *self)
-{
+size_t TDownloadAttempt::Header(char *data, size_t size, size_t count, void *self) noexcept
+try {
     auto *attempt = static_cast<TDownloadAttempt *>(self);
     const QByteArray line = QByteArray(data, int(size * count)).trimmed();
     // Each response of a redirect chain starts with its status line.
@@ -271,11 +282,15 @@ size_t TDownloadAttempt::Header(char *data, size_t size, size_t count, void *sel
             attempt->m_contentRange = value;
     }
     return size * count;
+} catch (...) {
+    return 0;
 }
 
-size_t TDownloadAttempt::WriteBody(char *data, size_t size, size_t count, void *self)
-{
+size_t TDownloadAttempt::WriteBody(char *data, size_t size, size_t count, void *self) noexcept
+try {
     return static_cast<TDownloadAttempt *>(self)->Write(data, size * count);
+} catch (...) {
+    return 0;
 }
 
 int TDownloadAttempt::Progress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -291,12 +306,19 @@ size_t TDownloadAttempt::Write(const char *data, size_t size)
         m_mismatch = true;
         return 0;
     }
-    if (m_file.write(data, qint64(size)) != qint64(size)) {
+    const qint64 compared = std::clamp(qint64(m_held.size()) - m_received, qint64(0), qint64(size));
+    if (compared > 0 && std::memcmp(data, m_held.constData() + m_received, size_t(compared)) != 0) {
+        m_mismatch = true;
+        return 0;
+    }
+    const qint64 fresh = qint64(size) - compared;
+    if (m_file.write(data + compared, fresh) != fresh) {
         m_writeFailed = true;
         return 0;
     }
     m_received += qint64(size);
-    ReportProgress();
+    if (fresh > 0)
+        ReportProgress();
     return size;
 }
 
@@ -329,6 +351,7 @@ bool TDownloadAttempt::StartBody()
     } else {
         // The whole file: it replaces whatever the file held.
         m_start = 0;
+        m_held.clear();
         m_file.resize(0);
         m_file.seek(0);
         m_owner.m_totalSize = count >= 0 ? qint64(count) : 0;
@@ -344,6 +367,7 @@ bool TDownloadAttempt::StartBody()
 void TDownloadAttempt::Restart()
 {
     m_file.resize(0);
+    m_held.clear();
     m_received = 0;
     m_start = 0;
     m_owner.m_totalSize = 0;

@@ -156,21 +156,6 @@ QStringList Candidates(const QString &pageUrl, const QString &iconUrl)
     return list;
 }
 
-// libcurl's write callback: nothing may be thrown through libcurl's C frames.
-size_t AppendCapped(char *data, size_t size, size_t count, void *userData) noexcept
-{
-    auto *body = static_cast<QByteArray *>(userData);
-    const size_t bytes = size * count;
-    if (size_t(body->size()) + bytes > size_t(MaxIconBytes))
-        return 0; // ends the transfer: no icon is that large
-    try {
-        body->append(data, int(bytes));
-    } catch (...) {
-        return 0;
-    }
-    return bytes;
-}
-
 // The body of one candidate when it is an icon: a success status and at least one zero byte
 // (icons have them, HTML error pages do not). Empty otherwise.
 QByteArray FetchIcon(const QString &url)
@@ -178,21 +163,19 @@ QByteArray FetchIcon(const QString &url)
     const TCurlEasy curl = NewCurlEasy();
     if (!curl)
         return QByteArray();
-    QByteArray body;
+    TCappedBody body(MaxIconBytes);
     CURL *handle = curl.get();
     ConfigureSecureGet(handle, url.toUtf8(), "Mozilla/5.0 Lumetta");
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 10L);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, 30L);
-    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(MaxIconBytes));
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &AppendCapped);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+    CollectBody(handle, body);
     const CURLcode result = curl_easy_perform(handle);
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    if (result != CURLE_OK || status < 200 || status >= 300 || !body.contains('\0'))
+    if (result != CURLE_OK || status < 200 || status >= 300 || !body.Bytes.contains('\0'))
         return QByteArray();
-    return body;
+    return body.Bytes;
 }
 
 // Replaced in one step, so the interface thread never reads a half-written icon.

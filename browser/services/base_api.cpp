@@ -8,6 +8,9 @@
 
 namespace
 {
+// Far more than the longest domain list the service sends.
+constexpr int MaxResponseBytes = 16 * 1024 * 1024;
+
 int CheckCancelled(void *api, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     const auto &cancelled = static_cast<const TBaseApi *>(api)->Cancelled;
@@ -41,7 +44,7 @@ QString TBaseApi::PostForm(const QString &module, const QString &action, const T
     const QByteArray url =
         (BaseUrl + QStringLiteral("api/index.php?s=/") + module + QLatin1Char('/') + action).toUtf8();
     const QByteArray body = FormBody(params);
-    QByteArray response;
+    TCappedBody response(MaxResponseBytes);
     char error[CURL_ERROR_SIZE] = {};
 
     TCurlEasy curl = NewCurlEasy();
@@ -57,8 +60,7 @@ QString TBaseApi::PostForm(const QString &module, const QString &action, const T
     curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeoutMs));
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(TransferTimeoutMs));
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendToByteArray);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &response);
+    CollectBody(handle, response);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, CheckCancelled);
@@ -73,7 +75,7 @@ QString TBaseApi::PostForm(const QString &module, const QString &action, const T
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 300 && status < 400)
         throw TApiError(QStringLiteral("Data request failed\r\nredirect not followed (HTTP %1)").arg(status));
-    return QString::fromUtf8(response);
+    return QString::fromUtf8(response.Bytes);
 }
 
 TToken TBaseApi::ParseToken(const QString &body)

@@ -14,6 +14,9 @@
 namespace
 {
 
+// A translation of one line is a few kilobytes.
+constexpr int MaxAnswerBytes = 1024 * 1024;
+
 int CheckCancelled(void *userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     return (*static_cast<const std::function<bool()> *>(userData))() ? 1 : 0;
@@ -30,20 +33,19 @@ std::optional<QString> ReadTranslation(const QByteArray &body)
 
 std::optional<QString> Translate(CURL *handle, const QString &url, const std::function<bool()> &cancelled)
 {
-    QByteArray body;
+    TCappedBody body(MaxAnswerBytes);
     ConfigureSecureGet(handle, url.toUtf8(), "Mozilla/5.0 Lumetta");
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 10L);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, 30L);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendToByteArray);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+    CollectBody(handle, body);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &CheckCancelled);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &cancelled);
     if (curl_easy_perform(handle) != CURLE_OK)
         return std::nullopt;
-    return ReadTranslation(body);
+    return ReadTranslation(body.Bytes);
 }
 
 } // namespace

@@ -1,14 +1,19 @@
 #include "common/http_get.h"
 
 #include "tests/support/local_http_server.h"
+#include "tests/support/off_thread.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <array>
+#include <atomic>
 #include <thread>
 
 namespace
@@ -36,6 +41,10 @@ private slots:
     void followsRedirect();
     void unreachableServerGivesEmptyText();
     void worksFromSeveralThreadsAtOnce();
+    void endlessTextStopsAtItsLimit();
+    void downloadToFile_data();
+    void downloadToFile();
+    void endlessPictureStreamsToItsFile();
 
 private:
     bool writeGbk(const QString &name, const QString &text);
@@ -114,6 +123,84 @@ void TestHttpGet::worksFromSeveralThreadsAtOnce()
         thread.join();
     for (const QString &result : results)
         QCOMPARE(result, ChinesePage(4000));
+}
+
+// A body without end is read only up to the limit; the call returns with what it kept.
+void TestHttpGet::endlessTextStopsAtItsLimit()
+{
+    const QString url = m_server->url(QStringLiteral("endless"));
+    const std::optional<QString> text = ResultWithin(20000, [url] { return HttpGetText(url); });
+    QVERIFY(text.has_value());
+    QVERIFY(text->size() > 0 && text->size() <= 8 * 1024 * 1024);
+}
+
+void TestHttpGet::downloadToFile_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("picture") << "picture.bin" << true;
+    QTest::newRow("404 keeps the old file") << "missing.bin" << false;
+}
+
+void TestHttpGet::downloadToFile()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, saved);
+    QByteArray picture(3 * 1024 * 1024, Qt::Uninitialized);
+    for (int i = 0; i < picture.size(); ++i)
+        picture[i] = char(i * 7 + i / 4096);
+    QFile served(m_root.filePath(QStringLiteral("picture.bin")));
+    QVERIFY(served.open(QIODevice::WriteOnly) && served.write(picture) == picture.size());
+    served.close();
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("saved.bin"));
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+    old.close();
+
+    QCOMPARE(HttpDownloadToFile(m_server->url(path), target), saved);
+    QFile result(target);
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    QCOMPARE(result.readAll(), saved ? picture : QByteArray("old"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"saved.bin"});
+}
+
+// A picture larger than any memory goes to disk as it arrives: the file grows while the server
+// still sends, and the call ends when the server does.
+void TestHttpGet::endlessPictureStreamsToItsFile()
+{
+    QTemporaryDir served;
+    auto server = std::make_unique<LocalHttpServer>(served.path());
+    QVERIFY(server->isRunning());
+    QTemporaryDir folder;
+    const QString url = server->url(QStringLiteral("endless"));
+    const QString target = folder.filePath(QStringLiteral("endless.bin"));
+    // The bytes in files of that folder this process has open: the file being written may
+    // have no name yet.
+    const auto written = [&folder] {
+        qint64 bytes = 0;
+        const QDir descriptors(QStringLiteral("/proc/self/fd"));
+        for (const QString &fd :
+             descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            const QString path = descriptors.filePath(fd);
+            struct stat info = {};
+            if (QFile::symLinkTarget(path).startsWith(folder.path()) && ::stat(qPrintable(path), &info) == 0)
+                bytes += info.st_size;
+        }
+        return bytes;
+    };
+    auto outcome = std::make_shared<std::atomic<int>>(-1); // -1 while running
+    std::thread([url, target, outcome] { *outcome = HttpDownloadToFile(url, target) ? 1 : 0; }).detach();
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        written() > 64 * 1024 * 1024,
+        qPrintable(QStringLiteral("%1 bytes, outcome %2").arg(written()).arg(outcome->load())), 20000);
+    QCOMPARE(outcome->load(), -1);
+
+    server.reset(); // without a length, the end of the connection is the end of the body
+    QTRY_VERIFY_WITH_TIMEOUT(*outcome >= 0, 20000);
+    QCOMPARE(outcome->load(), 1);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"endless.bin"});
+    QVERIFY(QFileInfo(target).size() > 64 * 1024 * 1024);
 }
 
 QTEST_GUILESS_MAIN(TestHttpGet)

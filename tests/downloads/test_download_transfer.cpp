@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <vector>
 
@@ -62,6 +64,17 @@ QByteArray Digest(const QString &path)
     return hash.result();
 }
 
+// The ETag the test server sends for a file.
+QByteArray ETagOf(const QString &path)
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QByteArray();
+    const qint64 nanoseconds = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return '"' + QByteArray::number(nanoseconds, 16) + '-' + QByteArray::number(qint64(info.st_size), 16) +
+           '"';
+}
+
 // Slow pieces are 16 KiB every 10 ms: about 1.6 MB a second.
 const QString Slow = QStringLiteral("?slow=10");
 
@@ -89,6 +102,8 @@ private slots:
     void transientErrorIsRetried();
     void changedFileStartsAgain_data();
     void changedFileStartsAgain();
+    void changedFileWithoutValidatorStartsAgain_data();
+    void changedFileWithoutValidatorStartsAgain();
     void shortBodyIsNotFinished();
     void targetOfAnotherTaskIsRefused();
     void resumeBeyondFourGiB();
@@ -184,22 +199,34 @@ void TestDownloadTransfer::rangeAndFile_data()
     QTest::addColumn<QString>("query");
     QTest::addColumn<int>("storedPosition"); // -1: no row
     QTest::addColumn<int>("heldBytes");      // -1: no file; else the file's first bytes of the source
+    QTest::addColumn<bool>("validated");     // the served file's ETag is kept from before
     QTest::addColumn<QString>("range");
 
+    // Held bytes are asked again and compared: the last one under a validator, else up to 64 KiB.
     QTest::newRow("new task") << "new.bin"
-                              << "" << -1 << -1 << "bytes=0-";
+                              << "" << -1 << -1 << false << "bytes=0-";
     QTest::newRow("new task over a longer old file") << "stale.bin"
-                                                     << "" << -1 << 400 * 1024 << "bytes=0-";
+                                                     << "" << -1 << 400 * 1024 << false << "bytes=0-";
     QTest::newRow("resume at 500") << "resume.bin"
-                                   << "" << 500 << 500 << "bytes=499-";
+                                   << "" << 500 << 500 << true << "bytes=499-";
     QTest::newRow("stored 500, file deleted") << "deleted.bin"
-                                              << "" << 500 << -1 << "bytes=0-";
+                                              << "" << 500 << -1 << true << "bytes=0-";
     QTest::newRow("stored 500, file cut to 300") << "short.bin"
-                                                 << "" << 500 << 300 << "bytes=299-";
+                                                 << "" << 500 << 300 << true << "bytes=299-";
     QTest::newRow("stored 500, file holds 700") << "ahead.bin"
-                                                << "" << 500 << 700 << "bytes=699-";
+                                                << "" << 500 << 700 << true << "bytes=699-";
+    QTest::newRow("no validator, 500 held: all compared") << "small.bin"
+                                                          << "" << 500 << 500 << false << "bytes=0-";
+    QTest::newRow("no validator, 100 KiB held") << "unvalidated.bin"
+                                                << "" << 102400 << 102400 << false << "bytes=36864-";
+    QTest::newRow("no validator, file holds more than stored")
+        << "unvalidatedahead.bin"
+        << "" << 102400 << 122880 << false << "bytes=57344-";
+    QTest::newRow("server sends no validator")
+        << "novalidator.bin"
+        << "?novalidator" << 102400 << 102400 << false << "bytes=36864-";
     QTest::newRow("server ignores the range") << "norange.bin"
-                                              << "?norange" << 500 << 500 << "bytes=499-";
+                                              << "?norange" << 102400 << 102400 << false << "bytes=36864-";
 }
 
 void TestDownloadTransfer::rangeAndFile()
@@ -208,6 +235,7 @@ void TestDownloadTransfer::rangeAndFile()
     QFETCH(QString, query);
     QFETCH(int, storedPosition);
     QFETCH(int, heldBytes);
+    QFETCH(bool, validated);
     QFETCH(QString, range);
 
     const int size = 300 * 1024;
@@ -225,6 +253,8 @@ void TestDownloadTransfer::rangeAndFile()
     }
     if (storedPosition >= 0)
         AddRow(url, target, storedPosition, size, TDownloadInfo::Stopped);
+    if (validated)
+        m_queue->SetValidator(url, ETagOf(source));
 
     QVERIFY(m_queue->StartTask(url, target, size));
     QTRY_COMPARE_WITH_TIMEOUT(int(m_finished.size()), 1, 10000);
@@ -474,6 +504,51 @@ void TestDownloadTransfer::changedFileStartsAgain()
     QVERIFY(requests.at(1).value(QStringLiteral("headers")).toObject().contains(QStringLiteral("If-Range")));
 }
 
+void TestDownloadTransfer::changedFileWithoutValidatorStartsAgain_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("newSize");
+    QTest::addColumn<bool>("cut"); // the new version is the old one cut short, else other bytes
+    QTest::newRow("server sends no validator") << "?novalidator" << 2 * 1024 * 1024 << false;
+    QTest::newRow("none kept from before") << "" << 2 * 1024 * 1024 << false;
+    QTest::newRow("cut inside the compared bytes") << "?novalidator" << 1024 * 1024 + 1000 << true;
+}
+
+// A file held in part, whose server now has another version of the same address: without a
+// validator only the bytes tell, so the end held is compared and the task starts again.
+void TestDownloadTransfer::changedFileWithoutValidatorStartsAgain()
+{
+    QFETCH(QString, query);
+    QFETCH(int, newSize);
+    QFETCH(bool, cut);
+    const int held = 1024 * 1024 + 4096;
+    const QString name = QStringLiteral("changed%1%2.bin").arg(newSize).arg(query.size());
+    const QString old = Source(QStringLiteral("old") + name, 2 * 1024 * 1024);
+    QFile oldFile(old);
+    QVERIFY(oldFile.open(QIODevice::ReadOnly));
+    const QString target = Target(name);
+    QFile partial(target);
+    QVERIFY(partial.open(QIODevice::WriteOnly) && partial.write(oldFile.read(held)) == held);
+    partial.close();
+    QByteArray changed(newSize, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(changed.data()), newSize / 4);
+    if (cut && oldFile.seek(0))
+        changed = oldFile.read(newSize);
+    QFile served(m_served.filePath(name));
+    QVERIFY(served.open(QIODevice::WriteOnly) && served.write(changed) == newSize);
+    served.close();
+    const QString url = m_server->url(name + query);
+    AddRow(url, target, held, 0, TDownloadInfo::Stopped);
+
+    QVERIFY(m_queue->StartTask(url, target, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_finished.size()), 1, 15000);
+    QCOMPARE(m_finished.front().finished, TDownloadInfo::Finished);
+    QCOMPARE(Digest(target), Digest(served.fileName()));
+    QCOMPARE(m_finished.front().position, qint64(newSize));
+    QCOMPARE(RangesOf(name + query),
+             (QStringList{QStringLiteral("bytes=%1-").arg(held - 64 * 1024), QStringLiteral("bytes=0-")}));
+}
+
 void TestDownloadTransfer::shortBodyIsNotFinished()
 {
     const int size = 1024 * 1024;
@@ -521,7 +596,7 @@ void TestDownloadTransfer::resumeBeyondFourGiB()
     QVERIFY(m_queue->StartTask(url, target, 0));
     QTRY_COMPARE_WITH_TIMEOUT(int(m_finished.size()), 1, 20000);
     QCOMPARE(RangesOf(QStringLiteral("huge.bin")),
-             QStringList{QStringLiteral("bytes=%1-").arg(size - tail - 1)});
+             QStringList{QStringLiteral("bytes=%1-").arg(size - tail - 64 * 1024)});
     QCOMPARE(m_finished.front().position, size);
     QCOMPARE(m_finished.front().total_size, size);
     QCOMPARE(QFileInfo(target).size(), size);

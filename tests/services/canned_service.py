@@ -5,7 +5,7 @@
 
 REPLIES maps a route ("Oauth2/access_token", "GeneralApi/GetConfig", ...) to
 {"status": 200, "body": "..."} (with "location": a Location header) or {"hang": true} (the
-request is read and never answered).
+request is read and never answered) or {"endless": true} (200 with zeros without end).
 Routes not listed get 404. Every request's route and form fields go to LOG, one JSON line each.
 Prints "PORT <n>" once ready.
 """
@@ -37,6 +37,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if reply.get("hang"):
             time.sleep(3600)
             return
+        if reply.get("endless"):
+            self.send_response(200)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            try:
+                while True:
+                    self.wfile.write(bytes(64 * 1024))
+                    time.sleep(0.002)
+            except (BrokenPipeError, ConnectionResetError):
+                return
         data = reply.get("body", "").encode("utf-8")
         self.send_response(reply.get("status", 200))
         self.send_header("Content-Type", "application/json")

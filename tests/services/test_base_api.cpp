@@ -110,6 +110,9 @@ private slots:
             << "GeneralApi/GetConfig" << CannedService::reply("{}", 500) << "Data request failed\r\n";
         QTest::newRow("no such route")
             << "Other/Route" << CannedService::reply("{}") << "Data request failed\r\n";
+        // Read only up to a limit: the call fails instead of filling the memory.
+        QTest::newRow("answer without end")
+            << "GeneralApi/GetConfig" << QJsonObject{{"endless", true}} << "Data request failed\r\n";
     }
 
     // Any "code" other than exactly "00000" is a failure carrying the whole body.

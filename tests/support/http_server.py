@@ -18,11 +18,15 @@ A file's query string can ask for unusual behaviour (combinable):
   ?ignoreifrange  If-Range is ignored (a range is always served from the current file)
   ?disposition=V  the Content-Disposition header is V (percent-decoded to bytes first)
   ?redirect=URL   the answer is "302 Found" with Location URL
+  ?novalidator    neither ETag nor Last-Modified is sent
 
 A POST is answered like a GET of the same path; its body is recorded too.
 
 Files carry an ETag and a Last-Modified taken from their size and modification time; a
 request whose If-Range names neither gets the whole file (200).
+
+A path beginning with "/endless" answers 200 without a length and sends zeros until the client
+goes away (a body without end).
 
 A path ending in "openapi.do" answers like the translation service, {"translation": [q]} for
 the query's "q", but only after 2 seconds (a slow service).
@@ -41,7 +45,7 @@ import urllib.parse
 
 PIECE = 16 * 1024
 BEHAVIOURS = {"slow", "cut", "nolength", "norange", "auth", "status", "fail", "short", "ignoreifrange",
-              "disposition"}
+              "disposition", "novalidator"}
 
 _cut_lock = threading.Lock()
 _cut_done = set()
@@ -76,6 +80,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def _serve(self):
         path = self.translate_path(self.path)
         query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query, keep_blank_values=True)
+        if self.path.startswith("/endless"):
+            self._send_endless()
+            return
         if urllib.parse.urlsplit(self.path).path.endswith("openapi.do"):
             self._translate(query.get("q", [""])[0])
             return
@@ -123,8 +130,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         else:
             super().do_GET()
             return
-        self.send_header("ETag", etag)
-        self.send_header("Last-Modified", modified)
+        if "novalidator" not in options:
+            self.send_header("ETag", etag)
+            self.send_header("Last-Modified", modified)
         if "disposition" in options:
             # Taken from the raw query: the header may hold bytes that are not UTF-8.
             raw = [p for p in urllib.parse.urlsplit(self.path).query.split("&") if p.startswith("disposition=")]
@@ -166,6 +174,20 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 self.wfile.write(piece)
                 sent += len(piece)
                 time.sleep(delay)
+
+    def _send_endless(self):
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        piece = bytes(64 * 1024)
+        try:
+            while True:
+                self.wfile.write(piece)
+                time.sleep(0.002)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
 
     def _translate(self, q):
         time.sleep(2)

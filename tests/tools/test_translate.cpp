@@ -4,6 +4,7 @@
 #include "common/platform_integration.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/modal_watch.h"
+#include "tests/support/off_thread.h"
 #include "tests/support/test_env.h"
 
 #include <QFile>
@@ -90,6 +91,7 @@ private slots:
     void emptyLinesAreNotSent();
     void failingLinesLeaveNoTrace();
     void closingDuringASlowAnswer();
+    void answerWithoutEndIsDropped();
     void ctrlASelectsAllOfEitherBox_data();
     void ctrlASelectsAllOfEitherBox();
 
@@ -239,6 +241,24 @@ void TestTranslate::closingDuringASlowAnswer()
     // never sent.
     QTest::qWait(2500);
     QCOMPARE(SentQueries(log).size(), 1);
+}
+
+// An answer that never ends is read only up to a limit; the line is dropped like any failure
+// and the next one is still translated.
+void TestTranslate::answerWithoutEndIsDropped()
+{
+    TTranslateSettings endless = ReadTranslateSettings();
+    endless.Host = m_slowServer->url(QStringLiteral("endless/"));
+    const std::optional<QStringList> dropped = ResultWithin(20000, [endless] {
+        QStringList translations;
+        TranslateLines(
+            endless, {QStringLiteral("one")}, [&](const QString &text) { translations << text; },
+            [] { return false; });
+        return translations;
+    });
+    QVERIFY(dropped.has_value());
+    QCOMPARE(*dropped, QStringList());
+    QCOMPARE(translate(QStringLiteral("two")), QStringList{QStringLiteral("译：two")});
 }
 
 void TestTranslate::ctrlASelectsAllOfEitherBox_data()
