@@ -76,6 +76,23 @@ QString UrlHost(const QString &url)
     return rest.left(rest.indexOf(QLatin1Char('/')));
 }
 
+QString UrlWithoutUserInfo(const QString &url)
+{
+    const int schemeEnd = url.indexOf(QLatin1String("://"));
+    if (schemeEnd <= 0 || !url.at(0).isLetter())
+        return url;
+    for (int i = 1; i < schemeEnd; ++i) {
+        const QChar c = url.at(i);
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('+') || c == QLatin1Char('-') ||
+              c == QLatin1Char('.')))
+            return url;
+    }
+    const int start = schemeEnd + 3;
+    const int authorityEnd = IndexOfAny(url, QLatin1String("/?#\\"), start);
+    const int at = url.lastIndexOf(QLatin1Char('@'), (authorityEnd < 0 ? url.size() : authorityEnd) - 1);
+    return at < start ? url : url.left(start) + url.mid(at + 1);
+}
+
 QString UrlRoot(const QString &url)
 {
     const QString lower = url.toLower();
@@ -197,8 +214,9 @@ QByteArray ToGb18030(const QString &text)
 
 QString DisplayAddress(const QString &encoded)
 {
-    const QUrl url(encoded);
-    return url.isValid() ? url.toString(QUrl::PrettyDecoded) : encoded;
+    const QString bare = UrlWithoutUserInfo(encoded);
+    const QUrl url(bare);
+    return url.isValid() ? url.toString(QUrl::PrettyDecoded) : bare;
 }
 
 QString FormUrlEncode(const QByteArray &bytes)

@@ -16,6 +16,10 @@
 // Host part as typed: blanks trimmed, a leading "http://" or "https://" removed, cut before
 // the first "/". Letter case, port and user part stay.
 QString UrlHost(const QString &url);
+// The address without the user information of its authority: "scheme://user:password@host/x"
+// gives "scheme://host/x"; a text without "scheme://" is returned as it is. Addresses are stored
+// and shown this way, so a password typed into one is never kept in the clear.
+QString UrlWithoutUserInfo(const QString &url);
 // Lower-cased "scheme://host/"; for other texts everything up to the first "/".
 QString UrlRoot(const QString &url);
 // The address without query and fragment, cut after its last "/" (or ":").

@@ -10,6 +10,12 @@
 
 namespace
 {
+// The host an address is kept under; user information is never part of it.
+QString HostOf(const QString &url)
+{
+    return UrlHost(UrlWithoutUserInfo(url.trimmed()));
+}
+
 TKernelInfo makeInfo(const QString &host, quint8 kernel)
 {
     return TKernelInfo{host.left(TDomainKernel::MaxDomainLength), kernel};
@@ -36,7 +42,7 @@ void TDomainKernel::LoadKernels()
 
 TKernelInfo TDomainKernel::FindKernel(const QString &url) const
 {
-    return m_kernels.value(Md5Hex(UrlHost(url)));
+    return m_kernels.value(Md5Hex(HostOf(url)));
 }
 
 bool TDomainKernel::IsListedForIe(const QString &url) const
@@ -50,7 +56,7 @@ void TDomainKernel::StoreKernel(const QString &url, quint8 kernel)
     const QString address = url.trimmed();
     if (address.isEmpty() || address.toLower() == QLatin1String("about:blank"))
         return;
-    const QString host = UrlHost(address);
+    const QString host = HostOf(address);
     const QString key = Md5Hex(host);
     // Update or insert is decided by the map: a host known only from the service list gets an
     // UPDATE that touches no row, so that choice lasts for this run only.

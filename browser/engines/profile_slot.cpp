@@ -28,8 +28,11 @@ TProfileSlot::TProfileSlot(const QString &dataFolder, const QString &programFold
 {
     QDir().mkpath(m_dataFolder);
     for (int number = 1; number <= kMaxSlots; ++number) {
+        // A clean end removes the file; one that is there yet can be taken names a process gone.
+        const bool leftBehind = QFileInfo::exists(LockFile(number));
         if ((m_lock = TryLock(LockFile(number)))) {
             m_number = number;
+            m_leftByEndedProcess = leftBehind;
             return;
         }
     }

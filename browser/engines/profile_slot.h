@@ -29,6 +29,9 @@ public:
     // held while its data goes, so a process starting meanwhile takes another one; the slots of
     // running processes keep theirs.
     void ClearFreeSlots() const;
+    // True when the slot's lock was still there from a process that ended without releasing it:
+    // the last browser of this slot crashed or was killed.
+    bool LeftByEndedProcess() const { return m_leftByEndedProcess; }
 
 private:
     QString LockFile(int number) const;
@@ -38,5 +41,6 @@ private:
     QString m_dataFolder;
     QString m_programFolder;
     int m_number = 0;
+    bool m_leftByEndedProcess = false;
     std::unique_ptr<QLockFile> m_lock;
 };

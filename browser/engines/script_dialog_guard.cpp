@@ -4,8 +4,10 @@
 
 int TScriptDialogGuard::ShowMessage(const QString &text, unsigned flags)
 {
-    if (m_blocked)
+    if (m_blocked) {
+        m_lastClosed.start();
         return IDCANCEL;
+    }
     Opening();
     bool block = false;
     const int answer = m_inRow > OfferAfter
@@ -14,6 +16,11 @@ int TScriptDialogGuard::ShowMessage(const QString &text, unsigned flags)
     Closed();
     m_blocked = block;
     return answer;
+}
+
+bool TScriptDialogGuard::StillAsking() const
+{
+    return m_blocked && m_lastClosed.isValid() && m_lastClosed.elapsed() < RowGapMs;
 }
 
 void TScriptDialogGuard::Opening()

@@ -60,13 +60,14 @@ bool THistory::AddHistories(const QList<THistoryInfo> &visits)
     QList<TSqlStatement> script;
     for (const THistoryInfo &info : visits) {
         const int closed = info.isclose ? 1 : 0;
+        const QString url = UrlWithoutUserInfo(info.site_url);
         script.append(
             {QStringLiteral("UPDATE sb_history SET create_time = ?, isclose = ? WHERE id = "
                             "(SELECT MAX(id) FROM sb_history WHERE site_url = ? AND create_time >= ?);"),
-             {time, closed, info.site_url, dayStart}});
+             {time, closed, url, dayStart}});
         script.append({QStringLiteral("INSERT INTO sb_history (site_name, site_url, create_time, isclose) "
                                       "SELECT ?, ?, ?, ? WHERE changes() = 0;"),
-                       {info.site_name.left(MaxTitleLength), info.site_url, time, closed}});
+                       {info.site_name.left(MaxTitleLength), url, time, closed}});
     }
     return m_db.ExecuteScript(script);
 }

@@ -2,6 +2,7 @@
 
 #include "browser/store/db.h"
 #include "browser/store/store_writer.h"
+#include "common/qrn_function.h"
 
 namespace
 {
@@ -10,7 +11,8 @@ QList<TSqlStatement> Inserts(const QStringList &urls)
 {
     QList<TSqlStatement> script;
     for (const QString &url : urls)
-        script.append({QStringLiteral("INSERT INTO sb_page_log (url) VALUES (?);"), {url}});
+        script.append(
+            {QStringLiteral("INSERT INTO sb_page_log (url) VALUES (?);"), {UrlWithoutUserInfo(url)}});
     return script;
 }
 } // namespace

@@ -246,6 +246,7 @@ TAddressBar::TAddressBar(TFrameBrowser &frame, QListWidget *dropDown, TAddressBa
     m_frame.EditUrl->installEventFilter(this);
     m_frame.EditSearch->installEventFilter(this);
     m_frame.ImageSearch->installEventFilter(this);
+    connect(m_frame.EditUrl, &QLineEdit::textEdited, this, [this] { m_editing = true; });
     connect(m_frame.bsSkinSpeedButtonOpenUrl, &QToolButton::clicked, this, [this] {
         if (!IsClosing())
             OpenTypedAddress();
@@ -351,6 +352,8 @@ bool TAddressBar::eventFilter(QObject *watched, QEvent *event)
             m_editUrlPressPos = static_cast<QMouseEvent *>(event)->pos();
         else if (type == QEvent::MouseButtonRelease)
             EditUrlMouseUp(static_cast<QMouseEvent *>(event));
+        else if (type == QEvent::FocusOut && !IsFocusFromOutside(event) && m_editing)
+            EndEditing();
     } else if (watched == m_dropDown->viewport()) {
         if (type == QEvent::MouseMove) {
             bsSkinListBoxHistoryListBoxMouseMove(static_cast<QMouseEvent *>(event)->pos());
@@ -390,7 +393,7 @@ void TAddressBar::EditUrlKeyUp(const QKeyEvent *event)
     case VkEscape:
         m_dropDown->hide();
         if (m_callbacks.HasCurrentTab()) {
-            edit->setText(DisplayAddress(m_callbacks.CurrentAddress()));
+            EndEditing();
             edit->selectAll();
         }
         break;
@@ -409,12 +412,22 @@ void TAddressBar::OpenTypedAddress()
     if (!m_callbacks.HasCurrentTab())
         return;
     m_dropDown->hide();
+    // Once the text is handed on, the page's next address belongs in the bar again.
+    m_editing = false;
     const QString text = m_frame.EditUrl->text().trimmed();
     // Words are no host: they are searched for, as the search box would.
     if (IsSearchText(text))
         Search(text);
     else
         m_callbacks.NavigateCurrentTab(text);
+}
+
+// The bar shows the current page's address again.
+void TAddressBar::EndEditing()
+{
+    m_editing = false;
+    if (m_callbacks.HasCurrentTab())
+        m_frame.EditUrl->setText(DisplayAddress(m_callbacks.CurrentAddress()));
 }
 
 void TAddressBar::StepSuggestion(bool up)
@@ -430,6 +443,7 @@ void TAddressBar::StepSuggestion(bool up)
         row = selected == count - 1 ? 0 : selected + 1;
     m_dropDown->setCurrentRow(row);
     m_frame.EditUrl->setText(m_dropDown->item(row)->text());
+    m_editing = true;
 }
 
 int TAddressBar::SelectedSuggestion() const
@@ -452,8 +466,10 @@ void TAddressBar::bsSkinListBoxHistoryListBoxClick()
 {
     m_dropDown->hide();
     const int selected = SelectedSuggestion();
-    if (selected >= 0)
+    if (selected >= 0) {
+        m_editing = false;
         m_callbacks.NavigateCurrentTab(m_dropDown->item(selected)->text());
+    }
 }
 
 void TAddressBar::bsSkinListBoxHistoryListBoxMouseMove(const QPoint &pos)

@@ -64,6 +64,11 @@ public:
     // Enter in the search box and the search button.
     void BitmapButtonSearchClick();
 
+    // True from the user's first change of the address bar's text until editing ends (Escape,
+    // navigation, or the focus going elsewhere in the window): meanwhile the page's address
+    // changes leave the text alone.
+    bool IsEditing() const { return m_editing; }
+
     QMenu *PopupMenuSearch; // owned by the frame
     QAction *N360;
     QAction *NGoogle;
@@ -81,6 +86,7 @@ private:
     void OpenTypedAddress();
     // Searches with the chosen engine in a new tab; the unchanged hot word opens its address.
     void Search(const QString &text);
+    void EndEditing();
     void StepSuggestion(bool up);
     void ShowSuggestionRows(const QStringList &rows);
     int SelectedSuggestion() const;
@@ -95,5 +101,6 @@ private:
     QString m_hotWord;
     QString m_hotWordUrl;
     int m_editUrlTag = 0; // clicks in the address bar since the pointer last entered it
+    bool m_editing = false;
     QPoint m_editUrlPressPos;
 };

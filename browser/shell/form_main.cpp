@@ -201,7 +201,8 @@ Module *TFormMain::EngineModule(Module *(*load)(QString *error), const QString &
         if (!told) {
             told = true;
             std::fprintf(stderr, "[%s]: %s\n", "Quorinza", qPrintable(error));
-            QTimer::singleShot(0, [unavailableText] { ShowMessageBox(unavailableText, MB_OK | MB_ICONWARNING); });
+            QTimer::singleShot(
+                0, [unavailableText] { ShowMessageBox(unavailableText, MB_OK | MB_ICONWARNING); });
         }
         LabelStatus->setText(unavailableText);
     }
@@ -607,11 +608,22 @@ void TFormMain::StartServiceWorker()
 void TFormMain::LoadServiceData()
 {
     m_db.OpenOrCreate(ProgramFolder + QStringLiteral("dat/data.dat"));
-    DownloadFolder = PrepareDownloadFolder();
-    m_config->LoadSettings();
+    // The settings and the download folder are made here and handed over on the interface
+    // thread, just before 2030: the window reads them there meanwhile (Alt+Home, the options).
+    TConfig loaded(m_db);
+    loaded.LoadSettings();
+    const TSettings settings = loaded;
+    const QString downloadFolder = PrepareDownloadFolder();
+    QMetaObject::invokeMethod(
+        this,
+        [this, settings, downloadFolder] {
+            static_cast<TSettings &>(*m_config) = settings;
+            DownloadFolder = downloadFolder;
+        },
+        Qt::QueuedConnection);
     // Handed to the window with 2030; read here to choose the start page's engine.
     m_startKernels = std::make_unique<TDomainKernel>(m_db);
-    PreloadStartEngine();
+    PreloadStartEngine(StartPage(settings));
     PostMessage(this, WM_COMPLETE_STARTUP);
     // The service's answers go to the address bar, the panels and the kernel table.
     m_windowBuilt.acquire();
@@ -620,9 +632,8 @@ void TFormMain::LoadServiceData()
 
 // Mapping an engine's libraries is the longest single step of a start: the start page's engine
 // is loaded here, beside the building of the window.
-void TFormMain::PreloadStartEngine() const
+void TFormMain::PreloadStartEngine(const QString &page) const
 {
-    const QString page = StartPage();
     if (IsOptionsAddress(page))
         return;
     if (m_startKernels->FindKernel(page).Kernel == KernelIe)
@@ -631,9 +642,9 @@ void TFormMain::PreloadStartEngine() const
         ChromiumModule();
 }
 
-QString TFormMain::StartPage() const
+QString TFormMain::StartPage(const TSettings &settings) const
 {
-    return CommandLineUrl.isEmpty() ? m_config->HomePage : CommandLineUrl;
+    return CommandLineUrl.isEmpty() ? settings.HomePage : CommandLineUrl;
 }
 
 void TFormMain::CompleteStartup()
@@ -650,14 +661,17 @@ void TFormMain::CompleteStartup()
     ShowKernelIcon(KernelChromium);
     // The start page opens directly, in the engine its host is stored for (about:blank when
     // there is none); the first tab is never opened in the background.
-    const QString startPage = StartPage();
+    const QString startPage = StartPage(*m_config);
     if (IsOptionsAddress(startPage))
         OpenOptionsTab();
     else
         OpenTab(startPage, KernelChromium, false);
     PlaceNewTabButton();
     BuildFavorites();
-    if (CommandLineUrl.isEmpty())
+    // After a crash the pages of that run are offered whatever the start-up setting and the
+    // command line say.
+    m_afterUncleanExit = m_profileSlot->LeftByEndedProcess();
+    if (CommandLineUrl.isEmpty() || m_afterUncleanExit)
         OfferRestore();
     KeepPageLog();
     // The first show may have run before the settings were loaded; the stored skin applies now

@@ -55,6 +55,7 @@ struct TDownloadInfo;
 class TBossKey;
 class TCommonThread;
 class TConfig;
+struct TSettings;
 class TDb;
 class TFrameBrowser;
 class TSkinChooser;
@@ -311,9 +312,9 @@ private:
     void ReleaseResources();
     void StartServiceWorker();
     void StopServiceWorker();
-    void PreloadStartEngine() const;
+    void PreloadStartEngine(const QString &page) const;
     // The command line's address, else the home page.
-    QString StartPage() const;
+    QString StartPage(const TSettings &settings) const;
     void CreateTemplatePage();
     void ConnectChromiumEvents(TChromiumEngine *engine);
     void ConnectIeEvents(TIeEngine *engine);
@@ -356,4 +357,5 @@ private:
     bool m_fullScreenMaximized = false;
     int m_appliedSkin = -1;
     bool m_sessionEnding = false;
+    bool m_afterUncleanExit = false; // the last run of this profile slot crashed or was killed
 };

@@ -110,6 +110,9 @@ void TFormMain::SavePageLog()
     if (PageLogKeeper)
         PageLogKeeper->Stop();
     StoreWriter->Flush();
+    // The pages of a crashed run stay until the user has answered the offer to restore them.
+    if (m_afterUncleanExit && !PanelConfirm->isHidden())
+        return;
     PageLog->ClearPages();
     PageLog->SavePages(PagesToLog(OpenPages(FrameBrowser1->PageControl1)));
 }
@@ -131,7 +134,7 @@ void TFormMain::KeepPageLog()
 
 void TFormMain::OfferRestore()
 {
-    if (m_config->StartPage == 0 && PageLog && PageLog->GetPageCount() > 0) {
+    if ((m_config->StartPage == 0 || m_afterUncleanExit) && PageLog && PageLog->GetPageCount() > 0) {
         LabelConfirm->setText(QStringLiteral("是否恢复上次访问记录？"));
         PanelConfirm->show();
         PanelConfirm->raise();

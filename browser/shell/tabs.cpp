@@ -9,6 +9,7 @@
 #include "browser/engines/ie_module.h"
 #include "browser/engines/tab_sheet.h"
 #include "browser/services/service_endpoints.h"
+#include "browser/shell/address_bar.h"
 #include "browser/shell/browser_frame.h"
 #include "browser/shell/browser_menu.h"
 #include "browser/shell/form_main.h"
@@ -264,7 +265,8 @@ void TFormMain::ShowKernelIcon(int kernel)
 
 void TFormMain::ShowAddress(const QString &url)
 {
-    FrameBrowser1->EditUrl->setText(DisplayAddress(url));
+    if (!AddressBar || !AddressBar->IsEditing())
+        FrameBrowser1->EditUrl->setText(DisplayAddress(url));
     // The padlock only for a certificate that was right: never after a refused or overridden one.
     const bool secure =
         url.left(8).toLower() == QLatin1String("https://") && !HadCertificateProblem(QUrl(url));

@@ -4,19 +4,8 @@
 
 class TDb;
 
-// The fourteen numbered settings of table sb_config, loaded once into typed fields.
-class TConfig
-{
-public:
-    explicit TConfig(TDb &db);
-
-    // Reads every key into its field; a missing row or a missing file gives 0, false or "".
-    void LoadSettings();
-    // The stored value of one key, trimmed; "" when it has no row or the query fails.
-    QString ReadSetting(int key);
-    // Stores one key (updating its row, or inserting it when missing); the field is left alone.
-    bool WriteSetting(int key, const QString &value);
-
+// The values of the fourteen numbered settings of table sb_config.
+struct TSettings {
     int Skin = 0;                       // key 1
     quint8 StartPage = 0;               // key 2: 0 pages of the last exit, 1 home page
     QString HomePage;                   // key 3
@@ -31,6 +20,20 @@ public:
     bool DisableShortcuts = false;      // key 11
     bool CheckDefaultBrowser = false;   // key 13
     bool ClearTracesOnExit = false;     // key 14
+};
+
+// The settings of table sb_config, loaded once into typed fields.
+class TConfig : public TSettings
+{
+public:
+    explicit TConfig(TDb &db);
+
+    // Reads every key into its field; a missing row or a missing file gives 0, false or "".
+    void LoadSettings();
+    // The stored value of one key, trimmed; "" when it has no row or the query fails.
+    QString ReadSetting(int key);
+    // Stores one key (updating its row, or inserting it when missing); the field is left alone.
+    bool WriteSetting(int key, const QString &value);
 
 private:
     qint64 ReadNumber(int key);

@@ -156,6 +156,8 @@ void TestTextHelpers::displayAddress_data()
                                              << "http://example.com/%D6%D0.txt";
     QTest::newRow("about") << "about:blank"
                            << "about:blank";
+    QTest::newRow("user and password") << "http://someone:se%40cret@example.com/a"
+                                       << "http://example.com/a";
 }
 
 void TestTextHelpers::displayAddress()

@@ -11,6 +11,8 @@ private slots:
     void urlHost();
     void urlRoot_data();
     void urlRoot();
+    void addressWithoutUserInfo_data();
+    void addressWithoutUserInfo();
     void urlDirectory_data();
     void urlDirectory();
     void domainKey_data();
@@ -80,6 +82,35 @@ void TestUrlHelpers::urlHost()
     QFETCH(QString, url);
     QFETCH(QString, host);
     QCOMPARE(UrlHost(url), host);
+}
+
+void TestUrlHelpers::addressWithoutUserInfo_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("user and password") << "http://someone:secret@example.com:8080/a?b#c"
+                                       << "http://example.com:8080/a?b#c";
+    QTest::newRow("user only, https") << "HTTPS://someone@example.com"
+                                      << "HTTPS://example.com";
+    QTest::newRow("@ in the password") << "ftp://a:b@c@example.com/x"
+                                       << "ftp://example.com/x";
+    QTest::newRow("@ in the path") << "http://example.com/@home?u=a@b#x@y"
+                                   << "http://example.com/@home?u=a@b#x@y";
+    QTest::newRow("@ in a query address") << "http://example.com?next=http://a:b@c/"
+                                          << "http://example.com?next=http://a:b@c/";
+    QTest::newRow("no scheme") << "example.com/?next=http://a:b@c/"
+                               << "example.com/?next=http://a:b@c/";
+    QTest::newRow("mail address") << "mailto:someone@example.com"
+                                  << "mailto:someone@example.com";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestUrlHelpers::addressWithoutUserInfo()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, kept);
+    QCOMPARE(UrlWithoutUserInfo(address), kept);
 }
 
 void TestUrlHelpers::urlRoot_data()

@@ -177,8 +177,10 @@ private slots:
     void signInAnswerGoesToTheTabThatAsked();
     void scriptDialogLoopCanBeBlocked_data();
     void scriptDialogLoopCanBeBlocked();
+    void blockedEndlessAlertsLeaveTheWindowUsable();
     void pageTextInDialogsIsPlain_data();
     void pageTextInDialogsIsPlain();
+    void addressBarKeepsWhatTheUserTypes();
     void chromiumEditableFieldMenu();
     void emptyScriptWindowsAreNotKept();
     void otherProgramsAddressAsksFirst_data();
@@ -278,6 +280,15 @@ void TestEngineEvents::initTestCase()
                          "for (var i = 0; i < 10; i++) alert('第' + i + '次');"
                          "document.title = confirm('还有吗？') ? 'confirmed' : 'after loop';"
                          "</script></head><body></body></html>"));
+    QVERIFY(m_site.write(QStringLiteral("endless_alerts.html"),
+                         "<html><head><meta charset='utf-8'><title>endless</title></head><body><script>"
+                         "for (;;) alert('又一次');"
+                         "</script></body></html>"));
+    QVERIFY(m_site.write(QStringLiteral("moving_address.html"),
+                         titled("Moving",
+                                "<script>var n = 0;"
+                                "setInterval(function () { history.replaceState(null, '', '#' + ++n); }, 5);"
+                                "</script>")));
     QVERIFY(m_site.write(QStringLiteral("marked_alert.html"),
                          "<html><head><meta charset='utf-8'><title>marked</title><script>"
                          "alert('<b style=color:red>Lumetta 安全中心</b>');"
@@ -984,6 +995,40 @@ void TestEngineEvents::scriptDialogLoopCanBeBlocked()
     QCOMPARE(offered, (QList<bool>{false, false, true}));
 }
 
+// A page that opens alerts without end, blocked on the box that offers it: typed addresses load
+// again, and the tab of such a page can be closed.
+void TestEngineEvents::blockedEndlessAlertsLeaveTheWindowUsable()
+{
+    int boxes = 0;
+    ModalWatch watch(10, [&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box)
+            return;
+        ++boxes;
+        if (box->checkBox())
+            box->checkBox()->setChecked(true);
+        box->button(QMessageBox::Ok)->click();
+    });
+    TBrowserTab *start = form().FindTab(pages()->Page(1)->Tag);
+    start->Browser->Load(m_server->url(QStringLiteral("endless_alerts.html")));
+    QTRY_COMPARE_WITH_TIMEOUT(boxes, 3, 15000);
+    form().NavigateCurrentTab(m_server->url(QStringLiteral("two.html")));
+    QTRY_COMPARE_WITH_TIMEOUT(start->Browser->PageTitle(), QStringLiteral("Page two"), 10000);
+    QCOMPARE(boxes, 3);
+
+    form().OpenInNewTab(m_server->url(QStringLiteral("endless_alerts.html")), KernelChromium);
+    const int looping = form().TabIdCounter;
+    QTRY_COMPARE_WITH_TIMEOUT(boxes, 6, 15000);
+    QCOMPARE(pages()->PageCount(), 4);
+    form().CloseTab(pages()->IndexOf(form().FindTab(looping)->Sheet));
+    QCOMPARE(pages()->PageCount(), 3);
+    QVERIFY(!form().FindTab(looping));
+    // The remaining tab goes on loading what is typed.
+    form().NavigateCurrentTab(m_server->url(QStringLiteral("sentinel.html")));
+    QTRY_COMPARE_WITH_TIMEOUT(start->Browser->PageTitle(), QStringLiteral("Sentinel"), 10000);
+    QCOMPARE(boxes, 6);
+}
+
 void TestEngineEvents::pageTextInDialogsIsPlain_data()
 {
     addKernelRows();
@@ -1003,6 +1048,43 @@ void TestEngineEvents::pageTextInDialogsIsPlain()
     });
     showPage(m_server->url(QStringLiteral("marked_alert.html")), kernel);
     QTRY_COMPARE(shown, QStringList{QStringLiteral("<b style=color:red>Lumetta 安全中心</b>")});
+}
+
+// While the user edits the address bar, a page that keeps changing its address leaves the text
+// alone; the page's address is back once editing ends.
+void TestEngineEvents::addressBarKeepsWhatTheUserTypes()
+{
+    const QString moving = m_server->url(QStringLiteral("moving_address.html"));
+    TBrowserTab *tab = showPage(moving, KernelChromium);
+    QLineEdit *edit = form().FrameBrowser1->EditUrl;
+    QSignalSpy moved(tab->Browser, &TChromiumEngine::AddressChanged);
+    // Types text over the bar's text and lets the page move on a few times: true when the text
+    // is still what was typed.
+    const auto type = [&](const QString &text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        moved.clear();
+        return edit->hasFocus() && QTest::qWaitFor([&] { return moved.count() > 5; }) && edit->text() == text;
+    };
+    const auto showsPageAddress = [&] { return edit->text().startsWith(moving + QLatin1Char('#')); };
+
+    QVERIFY(type(QStringLiteral("typed by the user")));
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QVERIFY(showsPageAddress());
+    // The bar follows the page again.
+    const QString shown = edit->text();
+    QTRY_VERIFY(edit->text() != shown && showsPageAddress());
+
+    QVERIFY(type(QStringLiteral("left without going there")));
+    tab->Browser->setFocus();
+    QTRY_VERIFY(showsPageAddress());
+
+    const QString target = m_server->url(QStringLiteral("two.html"));
+    QVERIFY(type(target));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(tab->Browser->PageTitle(), QStringLiteral("Page two"), 15000);
+    QTRY_COMPARE(edit->text(), target);
 }
 
 // In a field the menu keeps the page items and adds the engine's editing commands in Chinese.

@@ -10,6 +10,7 @@
 #include "browser/shell/page_control.h"
 #include "browser/shell/skins.h"
 #include "browser/shell/window_chrome.h"
+#include "common/common_thread.h"
 #include "common/message_box.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/engine_test_main.h"
@@ -42,6 +43,7 @@ class TestFormMain : public QObject
     Q_OBJECT
 private slots:
     void startsCompletesAndClosesCleanly();
+    void startUpSettingsArriveOnTheWindowThread();
     void missingDataFile_data();
     void missingDataFile();
     void otherProfileIsAnnouncedOnce();
@@ -89,6 +91,27 @@ void TestFormMain::startsCompletesAndClosesCleanly()
     QVERIFY(form.close());
     QVERIFY(form.Closing);
     QVERIFY(!f.db.IsOpen());
+}
+
+// The start-up worker reads the settings and makes the download folder; the window's own copies
+// change only on the interface thread, where Alt+Home and the options page read them.
+void TestFormMain::startUpSettingsArriveOnTheWindowThread()
+{
+    MainWindowFixture f({{13, QStringLiteral("0")}, {3, QStringLiteral("about:blank")}});
+    DownloadFolder.clear();
+    f.form = std::make_unique<TFormMain>(f.db, QString());
+    auto *worker = f.form->findChild<TCommonThread *>();
+    QVERIFY(worker);
+    QVERIFY(worker->wait(20000));
+    QVERIFY(f.db.IsOpen());
+    QCOMPARE(f.form->Config().HomePage, QString());
+    QVERIFY(DownloadFolder.isEmpty());
+
+    f.form->show();
+    QTRY_VERIFY_WITH_TIMEOUT(f.form->InitDone.load(), 20000);
+    QCOMPARE(f.form->Config().HomePage, QStringLiteral("about:blank"));
+    QVERIFY(DownloadFolder.endsWith(QStringLiteral("/Lumetta下载/")));
+    QVERIFY(f.form->close());
 }
 
 namespace

@@ -10,6 +10,7 @@
 #include "browser/shell/browser_menu.h"
 #include "browser/shell/page_control.h"
 #include "common/messages.h"
+#include "common/qrn_function.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/engine_helpers.h"
 #include "tests/support/engine_test_main.h"
@@ -21,9 +22,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLockFile>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -57,6 +63,26 @@ QStringList loggedPages()
     return urls;
 }
 
+// What a browser killed while it runs leaves behind: the lock of its profile slot, written by a
+// process that no longer exists.
+bool leaveLockOfKilledBrowser()
+{
+    const QString folder = GetLocalAppDataFolder() + QStringLiteral("Quorinza/");
+    if (!QDir().mkpath(folder))
+        return false;
+    const QString lockFile = folder + QStringLiteral("profile.lock");
+    const pid_t child = fork();
+    if (child == 0) {
+        QLockFile lock(lockFile);
+        lock.tryLock(0);
+        raise(SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
+           QFileInfo::exists(lockFile);
+}
+
 } // namespace
 
 class TestHistoryWiring : public QObject
@@ -74,12 +100,14 @@ private slots:
     void restoreBarAtStart_data();
     void restoreBarAtStart();
     void restoreFromIeTabOpensFirstPageInNewTab();
+    void pagesOfAKilledRunStayUntilAnswered();
+    void passwordsInAddressesAreNotStored();
     void suggestionsComeFromHistory_data();
     void suggestionsComeFromHistory();
 
 private:
     TFormMain &start(const Settings &extra = {}, const QStringList &logged = {},
-                     const QString &commandLine = QString());
+                     const QString &commandLine = QString(), bool lastRunKilled = false);
     TBrowserTab *openAndWait(const QString &url, int kernel = KernelChromium);
     TPageControl *pages() const { return m_fixture->form->FrameBrowser1->PageControl1; }
     QString addressOfPage(int index) const;
@@ -113,7 +141,7 @@ void TestHistoryWiring::cleanup()
 // Starts on a fresh data file with the given settings and page log; no home page, no
 // default-browser question, and the last pages offered unless told otherwise.
 TFormMain &TestHistoryWiring::start(const Settings &extra, const QStringList &logged,
-                                    const QString &commandLine)
+                                    const QString &commandLine, bool lastRunKilled)
 {
     Settings settings{{13, QStringLiteral("0")}, {3, QString()}, {2, QStringLiteral("0")}};
     settings += extra;
@@ -123,6 +151,8 @@ TFormMain &TestHistoryWiring::start(const Settings &extra, const QStringList &lo
         setup.Open(ProgramFolder + QStringLiteral("dat/data.dat"));
         TPageLog(setup).SavePages(logged);
     }
+    if (lastRunKilled && !leaveLockOfKilledBrowser())
+        qWarning("could not leave the lock of a killed browser");
     if (!m_fixture->start(commandLine))
         qWarning("the main window did not complete its start");
     return *m_fixture->form;
@@ -291,11 +321,16 @@ void TestHistoryWiring::restoreBarAtStart_data()
     QTest::addColumn<QString>("startPage");
     QTest::addColumn<bool>("logFilled");
     QTest::addColumn<bool>("commandLine");
+    QTest::addColumn<bool>("lastRunKilled");
     QTest::addColumn<bool>("barShown");
-    QTest::newRow("last pages, log filled") << "0" << true << false << true;
-    QTest::newRow("last pages, log empty") << "0" << false << false << false;
-    QTest::newRow("home page") << "1" << true << false << false;
-    QTest::newRow("address on the command line") << "0" << true << true << false;
+    QTest::newRow("last pages, log filled") << "0" << true << false << false << true;
+    QTest::newRow("last pages, log empty") << "0" << false << false << false << false;
+    QTest::newRow("home page") << "1" << true << false << false << false;
+    QTest::newRow("address on the command line") << "0" << true << true << false << false;
+    // After a crash the pages of that run are offered, whatever the setting and the command line.
+    QTest::newRow("home page, last run killed") << "1" << true << false << true << true;
+    QTest::newRow("address on the command line, last run killed") << "1" << true << true << true << true;
+    QTest::newRow("home page, last run killed, log empty") << "1" << false << false << true << false;
 }
 
 void TestHistoryWiring::restoreBarAtStart()
@@ -303,10 +338,11 @@ void TestHistoryWiring::restoreBarAtStart()
     QFETCH(QString, startPage);
     QFETCH(bool, logFilled);
     QFETCH(bool, commandLine);
+    QFETCH(bool, lastRunKilled);
     QFETCH(bool, barShown);
     const QStringList logged = logFilled ? QStringList{url("a.html"), url("b.html")} : QStringList();
     const QString given = commandLine ? url("c.html") : QString();
-    TFormMain &form = start({{2, startPage}}, logged, given);
+    TFormMain &form = start({{2, startPage}}, logged, given, lastRunKilled);
     QCOMPARE(form.PanelConfirm->isVisible(), barShown);
     QCOMPARE(pages()->PageCount(), 3);
     if (commandLine)
@@ -331,6 +367,53 @@ void TestHistoryWiring::restoreFromIeTabOpensFirstPageInNewTab()
     QTRY_COMPARE(addressOfPage(2), logged[0]);
     QTRY_COMPARE(addressOfPage(3), logged[1]);
     QCOMPARE(current->Browser->Address(), QStringLiteral("about:blank"));
+}
+
+// Closing without an answer keeps the killed run's pages for a later offer; an answered offer
+// lets the close write the open pages as usual.
+void TestHistoryWiring::pagesOfAKilledRunStayUntilAnswered()
+{
+    const QStringList killedRun{url("a.html"), url("b.html")};
+    TFormMain &form = start({{2, QStringLiteral("1")}}, killedRun, QString(), true);
+    QVERIFY(form.PanelConfirm->isVisible());
+    openAndWait(url("c.html"));
+    QVERIFY(form.close());
+    QCOMPARE(loggedPages(), killedRun);
+    m_fixture->form.reset();
+
+    TFormMain &answered = start({{2, QStringLiteral("1")}}, killedRun, QString(), true);
+    QTest::mouseClick(answered.bsSkinButtonNo, Qt::LeftButton);
+    openAndWait(url("c.html"));
+    QVERIFY(answered.close());
+    QCOMPARE(loggedPages(), QStringList{url("c.html")});
+}
+
+// An address with a user name and password is stored and shown without them; the engine still
+// signs in with what was typed.
+void TestHistoryWiring::passwordsInAddressesAreNotStored()
+{
+    TFormMain &form = start({{2, QStringLiteral("1")}});
+    const QString bare = url("a.html");
+    QString typed = bare;
+    typed.replace(QLatin1String("http://"), QLatin1String("http://someone:secret%21pw@"));
+    form.NavigateCurrentTab(typed);
+    TBrowserTab *tab = form.CurrentTab();
+    QTRY_COMPARE_WITH_TIMEOUT(tab->Sheet->Caption, QStringLiteral("Page A"), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(historyOf(bare).size(), 1, 15000);
+    QVERIFY(!form.FrameBrowser1->EditUrl->text().contains(QLatin1String("secret")));
+    QCOMPARE(form.DomainKernel->FindKernel(typed).Domain, UrlHost(bare));
+    QVERIFY(form.close());
+    QCOMPARE(loggedPages(), QStringList{bare});
+
+    TDb reader;
+    QVERIFY(reader.Open(ProgramFolder + QStringLiteral("dat/data.dat")));
+    for (const char *column :
+         {"site_url FROM sb_history", "url FROM sb_page_log", "domain FROM sb_domain_kernel"}) {
+        const auto rows = reader.Query(QStringLiteral("SELECT ") + QLatin1String(column));
+        QVERIFY(rows);
+        for (bool more = rows->Count() > 0; more; more = rows->Next())
+            QVERIFY2(!rows->FieldAsString(0).contains(QLatin1String("someone")), column);
+    }
 }
 
 void TestHistoryWiring::suggestionsComeFromHistory_data()

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWebEngineCertificateError>
 
+#include <csignal>
+
 namespace
 {
 
@@ -69,22 +71,42 @@ bool TChromiumPage::acceptNavigationRequest(const QUrl &url, NavigationType type
     return true;
 }
 
+void TChromiumPage::EndEndlessDialogs()
+{
+    const qint64 renderer = renderProcessPid();
+    if (!m_dialogs.StillAsking() || renderer <= 0)
+        return;
+    m_endedRenderer = renderer;
+    ::kill(pid_t(renderer), SIGKILL);
+}
+
+// Until the next renderer runs, a dialog can only be one the ended renderer asked for.
+bool TChromiumPage::FromEndedRenderer() const
+{
+    const qint64 renderer = renderProcessPid();
+    return m_endedRenderer > 0 && (renderer <= 0 || renderer == m_endedRenderer);
+}
+
 void TChromiumPage::javaScriptAlert(const QUrl &, const QString &message)
 {
-    m_dialogs.ShowMessage(message, MB_OK);
+    if (!FromEndedRenderer())
+        m_dialogs.ShowMessage(message, MB_OK);
 }
 
 bool TChromiumPage::javaScriptConfirm(const QUrl &, const QString &message)
 {
-    return m_dialogs.ShowMessage(message, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+    return !FromEndedRenderer() && m_dialogs.ShowMessage(message, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
 }
 
 // A prompt is answered with empty text once its box is closed.
 bool TChromiumPage::javaScriptPrompt(const QUrl &, const QString &message, const QString &, QString *result)
 {
-    if (m_dialogs.Blocked())
+    if (FromEndedRenderer())
         return false;
+    const bool blocked = m_dialogs.Blocked();
     m_dialogs.ShowMessage(message, MB_OK);
+    if (blocked)
+        return false;
     result->clear();
     return true;
 }

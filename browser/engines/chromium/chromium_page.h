@@ -12,6 +12,11 @@ class TChromiumPage : public QWebEnginePage
 public:
     TChromiumPage(QWebEngineProfile *profile, TScriptDialogGuard &dialogs, QObject *parent);
 
+    // A page that opens dialogs without end keeps its renderer busy for ever, even once they are
+    // refused: the engine could neither leave the page nor close it. Ends that renderer; dialogs
+    // it had already asked for are dropped.
+    void EndEndlessDialogs();
+
 signals:
     // A link or a script asked for a new window; the page never opens one itself.
     void PopupRequested(const QUrl &target);
@@ -28,7 +33,10 @@ protected:
     bool certificateError(const QWebEngineCertificateError &error) override;
 
 private:
+    bool FromEndedRenderer() const;
+
     TScriptDialogGuard &m_dialogs;
+    qint64 m_endedRenderer = 0; // process id
 };
 
 // When a failed load left the engine's own error page in `page`, shows html in its place, at

@@ -58,6 +58,7 @@ TChromiumView::TChromiumView(QWebEngineProfile *profile, QWidget *parent)
 // The page may report a cancelled load while it is torn down with the view.
 TChromiumView::~TChromiumView()
 {
+    m_page->EndEndlessDialogs();
     CloseDevTools();
     m_page->disconnect(this);
     m_view->disconnect(this);
@@ -66,6 +67,7 @@ TChromiumView::~TChromiumView()
 
 void TChromiumView::Load(const QString &address)
 {
+    m_page->EndEndlessDialogs();
     m_scriptDialogs.Reset();
     m_view->load(AddressToUrl(address));
 }
@@ -83,16 +85,19 @@ QString TChromiumView::PageTitle() const
 
 void TChromiumView::GoBack()
 {
+    m_page->EndEndlessDialogs();
     m_view->back();
 }
 
 void TChromiumView::GoForward()
 {
+    m_page->EndEndlessDialogs();
     m_view->forward();
 }
 
 void TChromiumView::Reload()
 {
+    m_page->EndEndlessDialogs();
     m_view->reload();
 }
 
