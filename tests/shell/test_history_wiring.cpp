@@ -401,6 +401,8 @@ void TestHistoryWiring::passwordsInAddressesAreNotStored()
     QTRY_COMPARE_WITH_TIMEOUT(tab->Sheet->Caption, QStringLiteral("Page A"), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(historyOf(bare).size(), 1, 15000);
     QVERIFY(!form.FrameBrowser1->EditUrl->text().contains(QLatin1String("secret")));
+    // The user's switch lists the page's host for the compatibility engine.
+    form.ImageKernelClick();
     QCOMPARE(form.DomainKernel->FindKernel(typed).Domain, UrlHost(bare));
     QVERIFY(form.close());
     QCOMPARE(loggedPages(), QStringList{bare});
