@@ -5,6 +5,7 @@
 #include "browser/engines/chromium_module.h"
 #include "browser/engines/dev_tools.h"
 #include "browser/engines/domain_kernel.h"
+#include "browser/engines/external_scheme.h"
 #include "browser/engines/ie_engine.h"
 #include "browser/engines/ie_module.h"
 #include "browser/engines/tab_sheet.h"
@@ -195,6 +196,9 @@ void TFormMain::SwitchKernel(TBrowserTab *tab)
     const int target = tab->Kernel == KernelIe ? KernelChromium : KernelIe;
     const TEngine *shown = VisibleEngine(tab);
     const QString address = shown ? shown->Address() : QStringLiteral("about:blank");
+    // The compatibility engine shows web sites only: a local or internal page stays where it is.
+    if (target == KernelIe && !IsBlankAddress(address) && !IsHttpScheme(QUrl(address)))
+        return;
     if (!CanShowKernel(tab, target))
         return;
     // Stored first: the compatibility engine shows the address only once its host is listed.

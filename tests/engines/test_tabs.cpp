@@ -43,6 +43,7 @@ private slots:
     void kernelRuleOfNewTabs();
     void switchingCreatesEachEngineOnceAndCarriesTheAddress();
     void kernelChoiceSurvivesRestart();
+    void aLocalPageStaysInChromium();
     void closingPicksTheNeighbour_data();
     void closingPicksTheNeighbour();
     void closingTheOnlyTabClosesTheWindow();
@@ -181,6 +182,21 @@ void TestTabs::kernelChoiceSurvivesRestart()
     again.OpenInNewTab(url, 0);
     QCOMPARE(int(again.CurrentTab()->Kernel), 1);
     again.close();
+}
+
+void TestTabs::aLocalPageStaysInChromium()
+{
+    // The compatibility engine shows listed web sites only: the picture's click on a local page
+    // neither moves the tab nor lists "file:" (the switch itself works: see the test above).
+    TFormMain &form = *m_fixture->form;
+    const QString url = QUrl::fromLocalFile(m_site.filePath(QStringLiteral("one.html"))).toString();
+    TBrowserTab *tab = m_fixture->openAndWait(url, 0);
+    QTRY_COMPARE(tab->Browser->Address(), url);
+    form.ImageKernelClick();
+    QCOMPARE(int(tab->Kernel), 0);
+    QCOMPARE(form.FrameBrowser1->ImageKernel->toolTip(), QStringLiteral("Chrome内核"));
+    QVERIFY(form.DomainKernel->FindKernel(url).Domain.isEmpty());
+    QVERIFY(!tab->WebBrowser);
 }
 
 void TestTabs::closingPicksTheNeighbour_data()
