@@ -11,28 +11,6 @@
 
 class QPrinter;
 
-// Commands of the Chromium right-click menu, numbered as the engine numbers them.
-enum TContextCommand : int {
-    CmdRefresh = 10,
-    CmdSelectAll = 11,
-    CmdAddFavorite = 12,
-    CmdSavePage = 13,
-    CmdCut = 14,
-    CmdCopy = 15,
-    CmdSaveImage = 16,
-    CmdCopyImageAddress = 17,
-    CmdOpenImageInNewTab = 18,
-    CmdInspect = 19,
-    CmdBack = 100,
-    CmdForward = 101,
-    CmdPrint = 131,
-    CmdViewSource = 132,
-    CmdPaste = 20,
-    CmdDelete = 21,
-    CmdUndo = 22,
-    CmdRedo = 23,
-};
-
 // The Chromium engine of a tab as the rest of the browser sees it. It is made by the Chromium
 // module (chromium_module.h), which the browser loads only once a Chromium engine is needed.
 class TChromiumEngine : public QWidget, public TEngine
@@ -65,9 +43,9 @@ public:
     // The page's developer tools in a new view under `parent`, until CloseDevTools.
     virtual QWidget *OpenDevTools(QWidget *parent) = 0;
     virtual void CloseDevTools() = 0;
-
-    // Opened for another page's popup request.
-    bool OpenedAsPopup = false;
+    // Whether a script may open a window without the user doing something (a click, a key) in
+    // the page; the engine itself refuses any other. Applies from the next page on.
+    virtual void AllowScriptWindows(bool allowed) = 0;
     // The page shown instead of the engine's error page when a main-frame address cannot be
     // loaded; an empty text leaves the engine's own.
     std::function<QString(const QUrl &failed)> FailurePage;
@@ -82,6 +60,7 @@ signals:
     void PopupRequested(const QUrl &target);
     void AuthenticationRequired(const QUrl &url, QAuthenticator *authenticator);
     void CloseRequested();
-    // A menu command that needs the main window; `argument` is the image address for image items.
+    // A menu command that needs the main window; `argument` is the address of the link or image
+    // the command is about.
     void ContextCommand(int command, const QString &argument);
 };

@@ -3,7 +3,33 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 class QWidget;
+
+// Commands of the engines' right-click menus, numbered as the Chromium engine numbers them.
+enum TContextCommand : int {
+    CmdRefresh = 10,
+    CmdSelectAll = 11,
+    CmdAddFavorite = 12,
+    CmdSavePage = 13,
+    CmdCut = 14,
+    CmdCopy = 15,
+    CmdSaveImage = 16,
+    CmdCopyImageAddress = 17,
+    CmdOpenImageInNewTab = 18,
+    CmdInspect = 19,
+    CmdBack = 100,
+    CmdForward = 101,
+    CmdPrint = 131,
+    CmdViewSource = 132,
+    CmdPaste = 20,
+    CmdDelete = 21,
+    CmdUndo = 22,
+    CmdRedo = 23,
+    CmdOpenLinkInNewTab = 24,
+    CmdCopyLinkAddress = 25,
+};
 
 // What both engines offer the rest of the browser, so callers branch on the kernel only
 // where the engines really differ.
@@ -23,6 +49,14 @@ public:
     virtual void GoForward() = 0;
     virtual void Reload() = 0;
     virtual void StopLoading() = 0;
+
+    // Whether a top-level page of this address first shows the warning of an unsafe site
+    // (nothing of it loads until the user goes on); unset, none does.
+    std::function<bool(const QUrl &)> WarnsBefore;
+    // The user chose to go on to an address despite its warning.
+    std::function<void(const QUrl &)> VisitedDespiteWarning;
+    // What "仍然访问" does: tells VisitedDespiteWarning, then loads url.
+    void GoOnDespiteWarning(const QUrl &url);
 };
 
 // The URL an engine loads for a typed address (no scheme: http; a path: a file).

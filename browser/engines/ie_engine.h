@@ -55,4 +55,7 @@ signals:
     // A top-level navigation to an address this engine does not show: it stays on its page and
     // leaves the address to the other engine.
     void NavigationLeaves(const QString &address);
+    // A menu command that needs the main window, with the address of the link or image it is
+    // about (TContextCommand).
+    void ContextCommand(int command, const QString &argument);
 };

@@ -43,3 +43,22 @@ int TDomainAuth::Lookup(const QString &url, QString *name) const
     }
     return UnsafeDomains.contains(key) ? Unsafe : Unknown;
 }
+
+namespace
+{
+QString HostOf(const QUrl &url)
+{
+    const int port = url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+    return url.host().toLower() + QLatin1Char(':') + QString::number(port);
+}
+} // namespace
+
+bool TDomainAuth::NeedsWarning(const QUrl &url) const
+{
+    return Lookup(url.toString(QUrl::FullyEncoded)) == Unsafe && !m_visitedAnyway.contains(HostOf(url));
+}
+
+void TDomainAuth::VisitAnyway(const QUrl &url)
+{
+    m_visitedAnyway.insert(HostOf(url));
+}

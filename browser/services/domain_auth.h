@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QSet>
 #include <QString>
+#include <QUrl>
 
 // A certified site: its registrable-domain key and its display name.
 struct TDomainInfo {
@@ -25,8 +26,14 @@ public:
     bool Load(const QJsonValue &result);
     // The code of an address; `name` is set for a safe one only.
     int Lookup(const QString &url, QString *name = nullptr) const;
+    // Whether a page of url first shows the warning: its site is unsafe and the user has not
+    // chosen, in this run, to visit url's host anyway.
+    bool NeedsWarning(const QUrl &url) const;
+    // The user chose to visit url's host despite the warning; it holds until the browser closes.
+    void VisitAnyway(const QUrl &url);
 
 private:
+    QSet<QString> m_visitedAnyway; // hosts with their port
     mutable QMutex m_lock;
     QHash<QString, TDomainInfo> SafeDomains;
     QSet<QString> UnsafeDomains; // keys in lower case

@@ -4,6 +4,7 @@
 #include "browser/engines/domain_kernel.h"
 #include "browser/engines/ie_engine.h"
 #include "browser/engines/tab_sheet.h"
+#include "browser/services/domain_auth.h"
 #include "browser/shell/browser_frame.h"
 #include "browser/shell/form_main.h"
 #include "browser/shell/page_control.h"
@@ -53,12 +54,15 @@ void TFormMain::ConnectChromiumEvents(TChromiumEngine *engine)
             SetLoadState(engine, !loading);
     });
     connect(engine, &TChromiumEngine::StatusText, this, &TFormMain::crmStatusMessage);
-    connect(engine, &TChromiumEngine::NavigationStarting, this, [this] {
-        if (!Closing)
-            LinkStatusText.clear();
+    // Each page meets the popup filter as it is set when the page starts.
+    connect(engine, &TChromiumEngine::NavigationStarting, this, [this, engine] {
+        if (Closing)
+            return;
+        LinkStatusText.clear();
+        engine->AllowScriptWindows(!m_config->FilterPopups);
     });
     connect(engine, &TChromiumEngine::PopupRequested, this,
-            [this, engine](const QUrl &target) { crmBeforePopup(engine, target); });
+            [this](const QUrl &target) { crmBeforePopup(target); });
     connect(engine, &TChromiumEngine::AuthenticationRequired, this,
             [this, engine](const QUrl &url, QAuthenticator *authenticator) {
                 crmGetAuthCredentials(engine, url, authenticator);
@@ -68,6 +72,16 @@ void TFormMain::ConnectChromiumEvents(TChromiumEngine *engine)
             [this, engine](int command, const QString &argument) {
                 crmContextMenuCommand(engine, command, argument);
             });
+    ConnectSafetyWarning(engine);
+}
+
+// A site on the unsafe list waits behind its warning until the user goes on to its host.
+void TFormMain::ConnectSafetyWarning(TEngine *engine)
+{
+    engine->WarnsBefore = [this](const QUrl &url) {
+        return !Closing && DomainAuth && DomainAuth->NeedsWarning(url);
+    };
+    engine->VisitedDespiteWarning = [this](const QUrl &url) { DomainAuth->VisitAnyway(url); };
 }
 
 void TFormMain::ConnectIeEvents(TIeEngine *engine)
@@ -90,12 +104,16 @@ void TFormMain::ConnectIeEvents(TIeEngine *engine)
             [this, engine](const QString &address) { webDocumentComplete(engine, address); });
     connect(engine, &TIeEngine::CloseRequested, this, [this, engine] { webWindowClosing(engine); });
     connect(engine, &TIeEngine::DownloadRequested, this, &TFormMain::RequestDownload);
+    connect(engine, &TIeEngine::ContextCommand, this, [this, engine](int command, const QString &argument) {
+        crmContextMenuCommand(engine, command, argument);
+    });
     engine->NewWindowHandler = [this](bool fromLink) { return webNewWindow2(fromLink); };
     engine->ShowsAddress = [this](const QUrl &url) {
         return KernelFor(url.toString(QUrl::FullyEncoded)) == KernelIe;
     };
     connect(engine, &TIeEngine::NavigationLeaves, this,
             [this, engine](const QString &address) { webNavigationLeaves(engine, address); });
+    ConnectSafetyWarning(engine);
 }
 
 int TFormMain::PageIndexOf(const TEngine *engine) const
@@ -173,13 +191,12 @@ void TFormMain::crmStatusMessage(const QString &text)
     LabelStatus->setText(text);
 }
 
-void TFormMain::crmBeforePopup(TChromiumEngine *engine, const QUrl &target)
+void TFormMain::crmBeforePopup(const QUrl &target)
 {
     if (Closing)
         return;
-    // A window that a popup opens by itself, with no link under the pointer, is filtered.
-    if (LinkStatusText.isEmpty() && engine->OpenedAsPopup && m_config->FilterPopups)
-        return;
+    // With the popup filter on, the engine itself refuses windows a script opens without the
+    // user's doing (see NavigationStarting), as the compatibility engine does.
     PostMessage(this, WM_POPUP, std::make_unique<QString>(target.toString()));
     LinkStatusText.clear();
 }
@@ -217,7 +234,7 @@ void TFormMain::webAuthenticate(QNetworkReply *reply, QAuthenticator *authentica
     authenticator->setPassword(password);
 }
 
-void TFormMain::crmContextMenuCommand(TChromiumEngine *engine, int command, const QString &argument)
+void TFormMain::crmContextMenuCommand(TEngine *engine, int command, const QString &argument)
 {
     if (Closing)
         return;
@@ -225,8 +242,11 @@ void TFormMain::crmContextMenuCommand(TChromiumEngine *engine, int command, cons
     case CmdViewSource:
         OpenInNewTab(QStringLiteral("view-source:") + engine->Address(), KernelChromium);
         break;
-    case CmdCopyImageAddress: QGuiApplication::clipboard()->setText(argument); break;
-    case CmdOpenImageInNewTab: OpenInNewTab(argument, KernelChromium); break;
+    case CmdCopyImageAddress:
+    case CmdCopyLinkAddress: QGuiApplication::clipboard()->setText(argument); break;
+    // The new tab's engine is chosen by the address, as for any new tab.
+    case CmdOpenImageInNewTab:
+    case CmdOpenLinkInNewTab: OpenInNewTab(argument, KernelChromium); break;
     case CmdSaveImage: SaveImageFromUrl(argument); break;
     case CmdAddFavorite: AddCurrentPageToFavorites(); break;
     case CmdSavePage: NSaveClick(); break;

@@ -179,9 +179,10 @@ public:
     void crmAddressChange(TChromiumEngine *engine, const QString &address);
     void crmTitleChange(TChromiumEngine *engine, const QString &title);
     void crmStatusMessage(const QString &text);
-    void crmBeforePopup(TChromiumEngine *engine, const QUrl &target);
+    void crmBeforePopup(const QUrl &target);
     void crmGetAuthCredentials(TChromiumEngine *engine, const QUrl &url, QAuthenticator *authenticator);
-    void crmContextMenuCommand(TChromiumEngine *engine, int command, const QString &argument);
+    // A right-click menu command of either engine; argument is the link or image address.
+    void crmContextMenuCommand(TEngine *engine, int command, const QString &argument);
     void webDownloadBegin(TIeEngine *engine);
     void webDownloadComplete(TIeEngine *engine);
     void webTitleChange(TIeEngine *engine, const QString &title);
@@ -318,6 +319,7 @@ private:
     void CreateTemplatePage();
     void ConnectChromiumEvents(TChromiumEngine *engine);
     void ConnectIeEvents(TIeEngine *engine);
+    void ConnectSafetyWarning(TEngine *engine);
     TBrowserTab *TabOfEngine(const QWidget *engineView) const;
     int PageIndexOf(const TEngine *engine) const;
     bool IsActiveSheet(const TBrowserTab *tab) const;

@@ -36,8 +36,6 @@ void TFormMain::customEvent(QEvent *event)
         if (!message->payload() || Closing)
             break;
         OpenInNewTab(*message->payload(), KernelChromium);
-        if (TBrowserTab *tab = FindTab(TabIdCounter); tab && tab->Browser)
-            tab->Browser->OpenedAsPopup = true;
         if (FullScreen)
             MoveFullScreenViewToCurrentTab();
         break;

@@ -3,6 +3,7 @@
 #include "browser/engines/domain_kernel.h"
 #include "browser/engines/ie_engine.h"
 #include "browser/engines/tab_sheet.h"
+#include "browser/services/domain_auth.h"
 #include "browser/services/form_identity_auth.h"
 #include "browser/shell/browser_frame.h"
 #include "browser/shell/icons.h"
@@ -21,6 +22,8 @@
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -30,6 +33,7 @@
 #include <QTcpServer>
 #include <QWebFrame>
 
+#include <algorithm>
 #include <functional>
 
 namespace
@@ -127,7 +131,7 @@ const QStringList kPageMenu = {QStringLiteral("后退(&B)"),
                                QStringLiteral("添加到收藏夹"),
                                QStringLiteral("网页另存为")};
 const QStringList kImageItems = {QStringLiteral("-"), QStringLiteral("图片另存为..."),
-                                 QStringLiteral("复制图片地址"), QStringLiteral("在新标签中打开图片")};
+                                 QStringLiteral("复制图片地址"), QStringLiteral("在新标签页中打开图片")};
 const QStringList kMenuEnd = {QStringLiteral("-"), QStringLiteral("审查元素")};
 
 // Keeps the addresses the desktop was asked to open.
@@ -160,6 +164,10 @@ private slots:
     void chromiumScriptDialogs();
     void chromiumRightClickMenu_data();
     void chromiumRightClickMenu();
+    void linkAndImageMenus_data();
+    void linkAndImageMenus();
+    void unsafeSiteWaitsForTheUser_data();
+    void unsafeSiteWaitsForTheUser();
     void ieRightClickMenuIsChinese();
     void ieErrorPageIsChinese();
     void viewSourceOpensNewTab();
@@ -239,10 +247,9 @@ void TestEngineEvents::initTestCase()
         QStringLiteral("blank_link.html"),
         titled("Links", "<a id='out' target='_blank' href='two.html' style='font-size:40px'>out</a>")));
     QVERIFY(m_site.write(QStringLiteral("spawn.html"),
-                         titled("Spawn", "<script>window.open('child.html')</script>")));
-    QVERIFY(m_site.write(QStringLiteral("child.html"),
-                         titled("Child", "<script>window.open('grandchild.html')</script>")));
-    QVERIFY(m_site.write(QStringLiteral("grandchild.html"), titled("Grandchild")));
+                         titled("Spawn", "<script>window.open('two.html?on-load')</script>"
+                                         "<button id='open' style='font-size:40px' "
+                                         "onclick=\"window.open('sentinel.html')\">open</button>")));
     QVERIFY(m_site.write(QStringLiteral("sentinel.html"), titled("Sentinel")));
     QVERIFY(m_site.write(QStringLiteral("ie_link.html"),
                          titled("IE link", "<a id='out' target='_blank' href='" + other +
@@ -271,6 +278,13 @@ void TestEngineEvents::initTestCase()
     QVERIFY(m_site.write(QStringLiteral("menu.html"),
                          titled("Menu", "<img id='pic' src='pic.png' style='width:200px;height:200px'>"
                                         "<p id='text' style='height:400px'>text</p>")));
+    QVERIFY(m_site.write(
+        QStringLiteral("link_menu.html"),
+        titled("Link menu", "<a id='out' href='" + other +
+                                "two.html' style='font-size:40px'>out</a><br>"
+                                "<img id='pic' src='pic.png' style='width:200px;height:200px'>")));
+    QVERIFY(m_site.write(QStringLiteral("unsafe.html"),
+                         titled("Unsafe page", "<form><input type='password' id='password'></form>")));
     QVERIFY(m_site.write(QStringLiteral("secret.html"), titled("Secret page")));
     QVERIFY(m_site.write(QStringLiteral("tab.html"), titled("Tab")));
     QVERIFY(m_site.write(QStringLiteral("closer.html"), titled("Closer")));
@@ -378,6 +392,7 @@ void TestEngineEvents::cleanup()
         return;
     }
     form().Config().FilterPopups = false;
+    form().DomainAuth->Load(QJsonObject());
     // The test servers' hosts are listed for IE by the tests that need it.
     m_fixture->db.Execute(QStringLiteral("DELETE FROM sb_domain_kernel WHERE domain LIKE '127.0.0.1:%'"));
     form().DomainKernel->LoadKernels();
@@ -489,7 +504,7 @@ void TestEngineEvents::chromiumLinkToNewWindowOpensTab()
     QVERIFY(form().LinkStatusText.isEmpty());
     TBrowserTab *popup = lastTab();
     QCOMPARE(form().CurrentTab(), popup);
-    QVERIFY(popup->Browser && popup->Browser->OpenedAsPopup);
+    QVERIFY(popup->Browser);
     QTRY_COMPARE(popup->Browser->Address(), m_server->url(QStringLiteral("two.html")));
     QTRY_COMPARE(popup->Sheet->Caption, QStringLiteral("Page two"));
 }
@@ -498,12 +513,11 @@ void TestEngineEvents::chromiumScriptPopups_data()
 {
     QTest::addColumn<bool>("filter");
     QTest::addColumn<QStringList>("captions");
-    // spawn.html opens child.html on load; child.html, a popup itself, opens grandchild.html on
-    // load. Then the normal tab opens sentinel.html, which always passes.
-    QTest::newRow("filter on: only the popup's own popup is dropped")
-        << true << QStringList{"Child", "Sentinel", "Spawn"};
-    QTest::newRow("filter off: every popup opens")
-        << false << QStringList{"Child", "Grandchild", "Sentinel", "Spawn"};
+    // spawn.html opens two.html on load; a click on its button opens sentinel.html, which always
+    // passes: the user asked for it.
+    QTest::newRow("filter on: the window opened on load is refused")
+        << true << QStringList{"Sentinel", "Spawn"};
+    QTest::newRow("filter off: every window opens") << false << QStringList{"Page two", "Sentinel", "Spawn"};
 }
 
 void TestEngineEvents::chromiumScriptPopups()
@@ -511,22 +525,19 @@ void TestEngineEvents::chromiumScriptPopups()
     QFETCH(bool, filter);
     QFETCH(QStringList, captions);
     form().Config().FilterPopups = filter;
+    const int requested = requestsFor(*m_server, QStringLiteral("/two.html?on-load"));
     TBrowserTab *spawn = showPage(m_server->url(QStringLiteral("spawn.html")), KernelChromium);
-    QTRY_VERIFY(tabCaptioned(QStringLiteral("Child")));
-    TBrowserTab *child = tabCaptioned(QStringLiteral("Child"));
-    QTRY_VERIFY(child->Loaded);
-    QVERIFY(child->Browser->OpenedAsPopup);
-    QVERIFY(!spawn->Browser->OpenedAsPopup);
-
-    // Popups are handled in the order they are asked for: once the later one has opened,
-    // the earlier request of the child had its turn.
-    runJs(spawn->Browser.data(), QStringLiteral("window.open('sentinel.html')"));
-    QTRY_VERIFY(tabCaptions().contains(QStringLiteral("Sentinel")));
+    QTRY_VERIFY(inputWidget(spawn->Browser));
     if (!filter)
-        QTRY_VERIFY(tabCaptions().contains(QStringLiteral("Grandchild")));
+        QTRY_VERIFY(tabCaptions().contains(QStringLiteral("Page two")));
+    pages()->SetActivePageIndex(pages()->IndexOf(spawn->Sheet));
+
+    // Windows are handled in the order they are asked for: once the clicked one has opened, the
+    // one asked for on load had its turn.
+    clickLink(inputWidget(spawn->Browser), elementCentre(spawn->Browser.data(), QStringLiteral("open")));
+    QTRY_VERIFY(tabCaptions().contains(QStringLiteral("Sentinel")));
     QCOMPARE(tabCaptions(), captions);
-    if (filter)
-        QCOMPARE(requestsFor(*m_server, QStringLiteral("/grandchild.html")), 0);
+    QCOMPARE(requestsFor(*m_server, QStringLiteral("/two.html?on-load")) - requested, filter ? 0 : 1);
 }
 
 void TestEngineEvents::ieNewWindows_data()
@@ -643,11 +654,133 @@ void TestEngineEvents::chromiumRightClickMenu()
     QCOMPARE(captions, items);
 }
 
+void TestEngineEvents::linkAndImageMenus_data()
+{
+    QTest::addColumn<int>("kernel");
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<bool>("targetListed"); // the host of what opens is listed for IE
+    // What opens in a new tab chooses its engine by its own host, as any new tab.
+    QTest::newRow("Chromium link to a host listed for IE") << int(KernelChromium) << "out" << true;
+    QTest::newRow("Chromium image") << int(KernelChromium) << "pic" << false;
+    QTest::newRow("compatibility link to another host") << int(KernelIe) << "out" << false;
+    QTest::newRow("compatibility image of its own host") << int(KernelIe) << "pic" << true;
+}
+
+// A link's menu opens the link in a new tab and copies its address; an image's menu opens the
+// image in a new tab.
+void TestEngineEvents::linkAndImageMenus()
+{
+    QFETCH(int, kernel);
+    QFETCH(QString, element);
+    QFETCH(bool, targetListed);
+    const bool link = element == QLatin1String("out");
+    const QString target =
+        link ? m_other->url(QStringLiteral("two.html")) : m_server->url(QStringLiteral("pic.png"));
+    if (link && targetListed)
+        m_fixture->listForIe(target);
+    TBrowserTab *tab = showPage(m_server->url(QStringLiteral("link_menu.html")), kernel);
+    const QStringList items =
+        link ? QStringList{QStringLiteral("在新标签页中打开"), QStringLiteral("复制链接地址")}
+             : QStringList{QStringLiteral("在新标签页中打开图片")};
+    const auto hasItems = [&items](const QStringList &captions) {
+        return std::all_of(items.begin(), items.end(),
+                           [&](const QString &item) { return captions.contains(item); });
+    };
+    QMenu *menu = nullptr;
+    if (kernel == KernelChromium) {
+        TChromiumEngine *engine = tab->Browser;
+        QTRY_VERIFY(inputWidget(engine));
+        QTRY_VERIFY(runJs(engine, QStringLiteral("document.getElementById('pic').complete")).toBool());
+        menu = rightClick(engine, elementCentre(engine, element), hasItems);
+    } else {
+        TIeEngine *engine = tab->WebBrowser;
+        const QPoint at = elementCentre(engine, element);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, inputWidget(engine)->mapToGlobal(at));
+        QApplication::sendEvent(inputWidget(engine), &click);
+        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+        menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    }
+    QVERIFY(menu);
+    QVERIFY2(hasItems(menuCaptions(menu)), qPrintable(menuCaptions(menu).join(QLatin1Char('|'))));
+    QGuiApplication::clipboard()->clear();
+    const int tabs = pages()->PageCount();
+    for (QAction *action : menu->actions()) {
+        if (items.contains(action->text()))
+            action->trigger();
+    }
+    menu->close();
+    if (link)
+        QCOMPARE(QGuiApplication::clipboard()->text(), target);
+    QTRY_COMPARE(pages()->PageCount(), tabs + 1);
+    TBrowserTab *opened = lastTab();
+    QCOMPARE(int(opened->Kernel), int(targetListed ? KernelIe : KernelChromium));
+    QTRY_COMPARE(form().VisibleEngine(opened)->Address(), target);
+}
+
+void TestEngineEvents::unsafeSiteWaitsForTheUser_data()
+{
+    addKernelRows();
+}
+
+// A site on the unsafe list shows the warning before anything of it loads. "返回" leaves the tab
+// where it was; "仍然访问" loads the page, and the host's pages load without a warning from then on.
+void TestEngineEvents::unsafeSiteWaitsForTheUser()
+{
+    QFETCH(int, kernel);
+    // Each row its own host (the choice lasts for the host); the list names both test servers.
+    const LocalHttpServer &server = kernel == KernelIe ? *m_other : *m_server;
+    const QString url = server.url(QStringLiteral("unsafe.html"));
+    QVERIFY(form().DomainAuth->Load(QJsonObject{{"UnSafe", QJsonArray{"http://127.0.0.1/"}}}));
+    if (kernel == KernelIe)
+        m_fixture->listForIe(url);
+    // The two servers keep one log.
+    const int requested = requestsFor(server, QStringLiteral("/unsafe.html"));
+    form().OpenInNewTab(url, kernel);
+    TBrowserTab *tab = lastTab();
+    TEngine *engine = form().VisibleEngine(tab);
+    QCOMPARE(int(tab->Kernel), kernel);
+    const auto warning = [engine] {
+        return engine->View()->findChild<QWidget *>(QStringLiteral("UnsafeSiteWarning"));
+    };
+    const auto button = [&warning](const QString &caption) -> QPushButton * {
+        for (QPushButton *button : warning()->findChildren<QPushButton *>()) {
+            if (button->text() == caption)
+                return button;
+        }
+        return nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(warning() && warning()->isVisible(), 15000);
+    QVERIFY(button(QStringLiteral("返回")) && button(QStringLiteral("仍然访问")));
+    QStringList texts;
+    for (const QLabel *label : warning()->findChildren<QLabel *>())
+        texts << label->text();
+    QVERIFY(texts.contains(QStringLiteral("此网站可能不安全")));
+    QCOMPARE(warning()->geometry(), engine->View()->rect());
+
+    QTest::mouseClick(button(QStringLiteral("返回")), Qt::LeftButton);
+    QTRY_VERIFY(!warning());
+    QVERIFY(engine->Address() != url);
+    // Asked again, it warns again: going back decided nothing.
+    engine->Load(url);
+    QTRY_VERIFY(warning());
+    QCOMPARE(requestsFor(server, QStringLiteral("/unsafe.html")), requested);
+
+    QTest::mouseClick(button(QStringLiteral("仍然访问")), Qt::LeftButton);
+    QTRY_VERIFY(!warning());
+    QTRY_COMPARE_WITH_TIMEOUT(engine->PageTitle(), QStringLiteral("Unsafe page"), 15000);
+    QCOMPARE(requestsFor(server, QStringLiteral("/unsafe.html")), requested + 1);
+    // Another page of the host loads at once.
+    engine->Load(server.url(QStringLiteral("two.html")));
+    QTRY_COMPARE_WITH_TIMEOUT(engine->PageTitle(), QStringLiteral("Page two"), 15000);
+    QVERIFY(!warning());
+}
+
 void TestEngineEvents::ieRightClickMenuIsChinese()
 {
     TBrowserTab *tab = showPage(m_server->url(QStringLiteral("menu.html")), KernelIe);
     TIeEngine *engine = tab->WebBrowser;
-    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20), engine->mapToGlobal(QPoint(20, 20)));
+    const QPoint text = elementCentre(engine, QStringLiteral("text"));
+    QContextMenuEvent click(QContextMenuEvent::Mouse, text, inputWidget(engine)->mapToGlobal(text));
     QApplication::sendEvent(inputWidget(engine), &click);
     QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
     QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());

@@ -65,6 +65,10 @@ bool TChromiumPage::acceptNavigationRequest(const QUrl &url, NavigationType type
         return isMainFrame && AllowOpeningExternally(url);
     if (!isMainFrame)
         return true;
+    if (HoldsAddress && HoldsAddress(url)) {
+        emit UnsafeAddressHeld(url);
+        return false;
+    }
     if (type == NavigationTypeLinkClicked || type == NavigationTypeTyped || type == NavigationTypeBackForward)
         m_dialogs.Reset();
     emit NavigationStarting();

@@ -2,6 +2,8 @@
 
 #include <QWebEnginePage>
 
+#include <functional>
+
 class TScriptDialogGuard;
 
 // The page of a Chromium tab: script dialogs as the browser's own message boxes, certificate
@@ -16,12 +18,16 @@ public:
     // refused: the engine could neither leave the page nor close it. Ends that renderer; dialogs
     // it had already asked for are dropped.
     void EndEndlessDialogs();
+    // Whether a top-level address waits for the warning of an unsafe site.
+    std::function<bool(const QUrl &)> HoldsAddress;
 
 signals:
     // A link or a script asked for a new window; the page never opens one itself.
     void PopupRequested(const QUrl &target);
     // A navigation is about to start in the main frame.
     void NavigationStarting();
+    // A top-level page was refused until the user has seen the warning of an unsafe site.
+    void UnsafeAddressHeld(const QUrl &url);
 
 protected:
     QWebEnginePage *createWindow(WebWindowType type) override;

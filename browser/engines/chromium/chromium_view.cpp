@@ -49,7 +49,18 @@ TChromiumView::TChromiumView(QWebEngineProfile *profile, QWidget *parent)
     connect(m_page, &QWebEnginePage::linkHovered, this, &TChromiumEngine::StatusText);
     connect(m_page, &QWebEnginePage::findTextFinished, this,
             [this](const QWebEngineFindTextResult &result) { m_lastFindMatches = result.numberOfMatches(); });
-    connect(m_page, &TChromiumPage::NavigationStarting, this, &TChromiumEngine::NavigationStarting);
+    connect(m_page, &TChromiumPage::NavigationStarting, this, [this] {
+        TUnsafeSiteWarning::Close(m_warning);
+        emit NavigationStarting();
+    });
+    m_page->HoldsAddress = [this](const QUrl &url) { return WarnsBefore && WarnsBefore(url); };
+    // Not from inside the engine's question: the warning is a widget over the view.
+    connect(
+        m_page, &TChromiumPage::UnsafeAddressHeld, this,
+        [this](const QUrl &url) {
+            TUnsafeSiteWarning::Show(m_warning, this, url, [this, url] { GoOnDespiteWarning(url); });
+        },
+        Qt::QueuedConnection);
     connect(m_page, &TChromiumPage::PopupRequested, this, &TChromiumEngine::PopupRequested);
     connect(m_page, &QWebEnginePage::authenticationRequired, this, &TChromiumEngine::AuthenticationRequired);
     connect(m_page, &QWebEnginePage::windowCloseRequested, this, &TChromiumEngine::CloseRequested);
@@ -204,23 +215,41 @@ void TChromiumView::CloseDevTools()
     delete m_devTools.data();
 }
 
-QMenu *TChromiumView::CreateContextMenu(const QUrl &imageUrl, bool editable, int editFlags)
+void TChromiumView::AllowScriptWindows(bool allowed)
+{
+    QWebEngineSettings *settings = m_page->settings();
+    if (settings->testAttribute(QWebEngineSettings::JavascriptCanOpenWindows) != allowed)
+        settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, allowed);
+}
+
+QMenu *TChromiumView::CreateContextMenu(const QUrl &linkUrl, const QUrl &imageUrl, bool editable,
+                                        int editFlags)
 {
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QString link = linkUrl.toString(QUrl::FullyEncoded);
     const QString image = imageUrl.toString(QUrl::FullyEncoded);
-    const auto add = [this, menu, image](int command, const QString &caption,
-                                         const std::function<void()> &own) {
+    const auto about = [this, menu](int command, const QString &caption, const QString &argument) {
         QAction *action = menu->addAction(caption);
         action->setData(command);
-        connect(action, &QAction::triggered, this, [this, command, image, own] {
-            if (own)
-                own();
-            else
-                emit ContextCommand(command, image);
-        });
+        connect(action, &QAction::triggered, this,
+                [this, command, argument] { emit ContextCommand(command, argument); });
         return action;
     };
+    const auto add = [this, menu, image, about](int command, const QString &caption,
+                                                const std::function<void()> &own) {
+        if (!own)
+            return about(command, caption, image);
+        QAction *action = menu->addAction(caption);
+        action->setData(command);
+        connect(action, &QAction::triggered, this, own);
+        return action;
+    };
+    if (!link.isEmpty()) {
+        about(CmdOpenLinkInNewTab, QStringLiteral("在新标签页中打开"), link);
+        about(CmdCopyLinkAddress, QStringLiteral("复制链接地址"), link);
+        menu->addSeparator();
+    }
     const auto pageAction = [this](QWebEnginePage::WebAction action) {
         return [this, action] { m_page->triggerAction(action); };
     };
@@ -260,7 +289,7 @@ QMenu *TChromiumView::CreateContextMenu(const QUrl &imageUrl, bool editable, int
         menu->addSeparator();
         add(CmdSaveImage, QStringLiteral("图片另存为..."), nullptr);
         add(CmdCopyImageAddress, QStringLiteral("复制图片地址"), nullptr);
-        add(CmdOpenImageInNewTab, QStringLiteral("在新标签中打开图片"), nullptr);
+        add(CmdOpenImageInNewTab, QStringLiteral("在新标签页中打开图片"), nullptr);
     }
     menu->addSeparator();
     add(CmdInspect, QStringLiteral("审查元素"), nullptr);
@@ -272,6 +301,7 @@ void TChromiumView::ShowContextMenu(const QPoint &pos)
     const QWebEngineContextMenuData &data = m_page->contextMenuData();
     const bool image = data.isValid() && data.mediaType() == QWebEngineContextMenuData::MediaTypeImage;
     const bool editable = data.isValid() && data.isContentEditable();
-    CreateContextMenu(image ? data.mediaUrl() : QUrl(), editable, editable ? int(data.editFlags()) : 0)
+    const QUrl link = data.isValid() ? data.linkUrl() : QUrl();
+    CreateContextMenu(link, image ? data.mediaUrl() : QUrl(), editable, editable ? int(data.editFlags()) : 0)
         ->popup(m_view->mapToGlobal(pos));
 }

@@ -2,6 +2,7 @@
 
 #include "browser/engines/chromium_engine.h"
 #include "browser/engines/script_dialog_guard.h"
+#include "browser/engines/unsafe_site_warning.h"
 
 #include <QPointer>
 
@@ -41,14 +42,16 @@ public:
     void Print(QPrinter &printer, const std::function<void()> &done) override;
     QWidget *OpenDevTools(QWidget *parent) override;
     void CloseDevTools() override;
+    void AllowScriptWindows(bool allowed) override;
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // The right-click menu for what lies under the pointer (image address empty when none); in an
-    // editable field it carries the engine's editing commands too, enabled as the field allows.
-    QMenu *CreateContextMenu(const QUrl &imageUrl, bool editable, int editFlags);
+    // The right-click menu for what lies under the pointer (link and image addresses empty when
+    // none); in an editable field it carries the engine's editing commands too, enabled as the
+    // field allows.
+    QMenu *CreateContextMenu(const QUrl &linkUrl, const QUrl &imageUrl, bool editable, int editFlags);
     void ShowContextMenu(const QPoint &pos);
     void DiscardIfParked();
 
@@ -56,6 +59,7 @@ private:
     QWebEngineView *m_view;
     TChromiumPage *m_page;
     QPointer<QWebEngineView> m_devTools;
+    QPointer<TUnsafeSiteWarning> m_warning;
     bool m_loading = false;
     bool m_parked = false;
     // Chromium goes on with a search of the same text under its first letter-case rule.

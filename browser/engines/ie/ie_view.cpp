@@ -15,7 +15,9 @@
 #include <QPainter>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebElement>
 #include <QWebFrame>
+#include <QWebHitTestResult>
 #include <QWebSettings>
 
 namespace
@@ -115,6 +117,12 @@ bool TIePage::acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &r
     if (IsBlankPage(url))
         return true;
     if (IsHttpScheme(url) && m_engine->ShowsAddress && m_engine->ShowsAddress(url)) {
+        if (m_engine->WarnsBefore && m_engine->WarnsBefore(url)) {
+            QMetaObject::invokeMethod(
+                m_engine, [engine = m_engine, url] { engine->WarnOfUnsafeSite(url); }, Qt::QueuedConnection);
+            return false;
+        }
+        m_engine->CloseWarning();
         if (type == NavigationTypeLinkClicked || type == NavigationTypeBackOrForward)
             m_engine->ScriptDialogs.Reset();
         return true;
@@ -282,6 +290,11 @@ void TIeView::StopLoading()
     m_view->stop();
 }
 
+void TIeView::WarnOfUnsafeSite(const QUrl &url)
+{
+    TUnsafeSiteWarning::Show(m_warning, this, url, [this, url] { GoOnDespiteWarning(url); });
+}
+
 QIcon TIeView::PageIcon() const
 {
     return m_view->icon();
@@ -343,10 +356,26 @@ void TIeView::Print(QPrinter &printer)
     m_page->mainFrame()->print(&printer);
 }
 
+TIeWebView::TIeWebView(TIeView *engine) : QWebView(engine), m_engine(engine)
+{
+}
+
 void TIeWebView::contextMenuEvent(QContextMenuEvent *event)
 {
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QWebHitTestResult hit = page()->mainFrame()->hitTestContent(event->pos());
+    const auto about = [this, menu](int command, const QString &caption, const QUrl &url) {
+        QAction *item = menu->addAction(caption);
+        connect(item, &QAction::triggered, this, [engine = m_engine, command, url] {
+            emit engine->ContextCommand(command, url.toString(QUrl::FullyEncoded));
+        });
+    };
+    if (!hit.linkUrl().isEmpty()) {
+        about(CmdOpenLinkInNewTab, QStringLiteral("在新标签页中打开"), hit.linkUrl());
+        about(CmdCopyLinkAddress, QStringLiteral("复制链接地址"), hit.linkUrl());
+        menu->addSeparator();
+    }
     const auto add = [this, menu](const QString &caption, QWebPage::WebAction action) {
         QAction *item = menu->addAction(caption);
         item->setEnabled(pageAction(action)->isEnabled());
@@ -360,5 +389,9 @@ void TIeWebView::contextMenuEvent(QContextMenuEvent *event)
     add(QStringLiteral("复制"), QWebPage::Copy);
     add(QStringLiteral("粘贴"), QWebPage::Paste);
     add(QStringLiteral("全选"), QWebPage::SelectAll);
+    if (!hit.imageUrl().isEmpty()) {
+        menu->addSeparator();
+        about(CmdOpenImageInNewTab, QStringLiteral("在新标签页中打开图片"), hit.imageUrl());
+    }
     menu->popup(event->globalPos());
 }

@@ -2,6 +2,7 @@
 
 #include "browser/engines/ie_engine.h"
 #include "browser/engines/script_dialog_guard.h"
+#include "browser/engines/unsafe_site_warning.h"
 
 #include <QUrl>
 #include <QWebPage>
@@ -45,15 +46,18 @@ private:
 };
 
 // The web view inside the engine. The engine's own menu speaks English; this one offers the
-// same page commands in Chinese.
+// same page commands in Chinese, and hands what a link or image item asks to the engine's owner.
 class TIeWebView : public QWebView
 {
     Q_OBJECT
 public:
-    using QWebView::QWebView;
+    explicit TIeWebView(TIeView *engine);
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    TIeView *m_engine;
 };
 
 // The compatibility engine of a tab: a QWebView filling the engine's widget.
@@ -87,7 +91,12 @@ public:
 
     TScriptDialogGuard ScriptDialogs;
 
+    // Shows the warning of an unsafe site in place of url until the user decides.
+    void WarnOfUnsafeSite(const QUrl &url);
+    void CloseWarning() { TUnsafeSiteWarning::Close(m_warning); }
+
 private:
+    QPointer<TUnsafeSiteWarning> m_warning;
     TIeWebView *m_view;
     TIePage *m_page;
     bool m_loading = false;
