@@ -25,7 +25,7 @@ A POST is answered like a GET of the same path; its body is recorded too.
 Files carry an ETag and a Last-Modified taken from their size and modification time; a
 request whose If-Range names neither gets the whole file (200).
 
-A path beginning with "/endless" answers 200 without a length and sends zeros until the client
+The path "/endless" answers 200 without a length and sends zeros until the client
 goes away (a body without end).
 
 A path ending in "openapi.do" answers like the translation service, {"translation": [q]} for
@@ -80,7 +80,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def _serve(self):
         path = self.translate_path(self.path)
         query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query, keep_blank_values=True)
-        if self.path.startswith("/endless"):
+        if urllib.parse.urlsplit(self.path).path == "/endless":
             self._send_endless()
             return
         if urllib.parse.urlsplit(self.path).path.endswith("openapi.do"):
