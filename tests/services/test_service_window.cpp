@@ -136,6 +136,9 @@ private slots:
         TFrameBrowser *f = form().FrameBrowser1;
         TSafetyIndicator *badge = form().SafetyIndicator;
         const QString url = host.isEmpty() ? QStringLiteral("about:blank") : page(host);
+        // The user has passed the warning page of an unsafe site: its page shows with the badge.
+        if (code == 1)
+            form().DomainAuth->VisitAnyway(QUrl(url));
         TBrowserTab *tab = m_fixture->openAndWait(url, kernel);
         QVERIFY(tab);
         QVERIFY(QTest::qWaitFor(

@@ -25,8 +25,8 @@ A POST is answered like a GET of the same path; its body is recorded too.
 Files carry an ETag and a Last-Modified taken from their size and modification time; a
 request whose If-Range names neither gets the whole file (200).
 
-The path "/endless" answers 200 without a length and sends zeros until the client
-goes away (a body without end).
+The path "/endless", and any path below it, answers 200 without a length and sends zeros
+until the client goes away (a body without end).
 
 A path ending in "openapi.do" answers like the translation service, {"translation": [q]} for
 the query's "q", but only after 2 seconds (a slow service).
@@ -80,7 +80,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def _serve(self):
         path = self.translate_path(self.path)
         query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query, keep_blank_values=True)
-        if urllib.parse.urlsplit(self.path).path == "/endless":
+        if urllib.parse.urlsplit(self.path).path.split("/")[1] == "endless":
             self._send_endless()
             return
         if urllib.parse.urlsplit(self.path).path.endswith("openapi.do"):
