@@ -17,7 +17,7 @@ int main(int argc, char *argv[])
 
     TDb db;
     TFormMain form(db, argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
-    if (!form.ProfileTaken())
+    if (!form.HasProfileSlot())
         return 1;
     form.show();
     return app.exec();

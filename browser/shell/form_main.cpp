@@ -93,7 +93,7 @@ TFormMain::TFormMain(TDb &db, const QString &commandLineUrl)
     };
     // Only a process with engine storage of its own opens the data file and starts.
     ConfigureEngines();
-    if (ProfileTaken())
+    if (HasProfileSlot())
         StartServiceWorker();
 
     auto *layout = new QVBoxLayout(this);
@@ -185,7 +185,7 @@ void TFormMain::ConfigureEngines()
     }
 }
 
-bool TFormMain::ProfileTaken() const
+bool TFormMain::HasProfileSlot() const
 {
     return m_profileSlot->Number() > 0;
 }
@@ -220,7 +220,7 @@ QNetworkAccessManager *TFormMain::IeNetwork()
     if (!module)
         return nullptr;
     m_ieNetwork = module->NewNetwork(ProductDataFolder, this);
-    if (ProfileTaken())
+    if (HasProfileSlot())
         m_ieNetwork->setCookieJar(new TCookieJar(m_profileSlot->IeCookieFile(), m_ieNetwork));
     connect(m_ieNetwork, &QNetworkAccessManager::authenticationRequired, this, &TFormMain::webAuthenticate);
     return m_ieNetwork;

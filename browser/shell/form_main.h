@@ -82,7 +82,7 @@ public:
     TConfig &Config() { return *m_config; }
     // False when every storage slot was held by other processes: the user has been told, nothing
     // was started, and the window must not be shown.
-    bool ProfileTaken() const;
+    bool HasProfileSlot() const;
     TFrameBrowser *FrameBrowser1;
     QWidget *bsSkinPanelBottom;
     QLabel *LabelAd;

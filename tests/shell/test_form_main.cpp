@@ -197,7 +197,7 @@ void TestFormMain::allProfilesHeldStopsTheStart()
     QVERIFY(running.size() > 2);
     MessageBoxes boxes;
     f.form = std::make_unique<TFormMain>(f.db, QString());
-    QVERIFY(!f.form->ProfileTaken());
+    QVERIFY(!f.form->HasProfileSlot());
     QCOMPARE(boxes.texts.size(), 1);
     QVERIFY(boxes.texts.first().contains(QStringLiteral("Lumetta无法启动")));
     QVERIFY(!f.db.IsOpen());
