@@ -3,6 +3,8 @@
 #include "browser/store/db.h"
 #include "common/qrn_function.h"
 
+#include <QUrl>
+
 namespace
 {
 
@@ -23,10 +25,11 @@ QString EscapeLike(const QString &text)
 // there, and only a rarer one needs the text index.
 constexpr int RecentRows = 2000;
 
-// The trigram index finds terms of three characters or more.
+// The trigram index finds terms of three characters or more; other than ASCII, a text is
+// looked for in its encoded forms, which are longer.
 bool IsIndexable(const QString &text)
 {
-    return text.toUcs4().size() >= 3;
+    return text.toUcs4().size() >= 3 || QByteArray(text.toUtf8()).size() > text.size();
 }
 
 // The text as one FTS5 phrase: its three-character pieces in order, that is the text itself.
@@ -35,6 +38,15 @@ QString Phrase(const QString &text)
     QString quoted = text;
     quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// The text as an address holds it: every character beyond printable ASCII percent-encoded.
+QString PercentEncodedText(const QString &text)
+{
+    QByteArray printable;
+    for (char c = 0x21; c < 0x7f; ++c)
+        printable += c;
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, printable));
 }
 
 } // namespace
@@ -90,25 +102,39 @@ bool THistory::DeleteHistory(const QString &id)
 
 QList<THistoryInfo> THistory::GetHistoryLike(const QString &text)
 {
+    // Addresses are stored percent-encoded, so Chinese typed text is also looked for in that form.
+    const QString encoded = PercentEncodedText(text);
     const QString pattern = QLatin1Char('%') + EscapeLike(text) + QLatin1Char('%');
+    const QString encodedPattern = QLatin1Char('%') + EscapeLike(encoded) + QLatin1Char('%');
+    const QString inAddress =
+        QStringLiteral("(h.site_url LIKE ? ESCAPE '\\' OR h.site_url LIKE ? ESCAPE '\\')");
+    const QString inTitle = QStringLiteral("stored_text_contains(h.site_name, ?)");
+    const QString newestSix = QStringLiteral(" ORDER BY h.id DESC LIMIT 0, 6");
+    const QVariantList patterns{pattern, encodedPattern, text};
     if (!IsIndexable(text) || !m_db.HasHistoryTextIndex())
-        return Select(QStringLiteral("SELECT * FROM sb_history WHERE site_url LIKE ? ESCAPE '\\' "
-                                     "ORDER BY id DESC LIMIT 0, 6"),
-                      {pattern});
+        return Select(QStringLiteral("SELECT h.* FROM sb_history h WHERE ") + inAddress +
+                          QStringLiteral(" OR ") + inTitle + newestSix,
+                      patterns);
     // Six among the newest rows are the six newest of all.
-    QList<THistoryInfo> rows =
-        Select(QStringLiteral("SELECT * FROM sb_history WHERE id > "
-                              "(SELECT MAX(id) FROM sb_history) - ? AND "
-                              "site_url LIKE ? ESCAPE '\\' ORDER BY id DESC LIMIT 0, 6"),
-               {RecentRows, pattern});
+    QList<THistoryInfo> rows = Select(
+        QStringLiteral("SELECT h.* FROM sb_history h WHERE h.id > (SELECT MAX(id) FROM sb_history) - ? "
+                       "AND (") +
+            inAddress + QStringLiteral(" OR ") + inTitle + QLatin1Char(')') + newestSix,
+        QVariantList{RecentRows} + patterns);
     if (rows.size() == 6)
         return rows;
-    // The index may hold rows deleted since; the join drops them, and LIKE keeps its own
-    // notion of letter case.
-    return Select(QStringLiteral("SELECT h.* FROM sb_history_text t JOIN sb_history h ON h.id = t.rowid "
-                                 "WHERE sb_history_text MATCH ? AND h.site_url LIKE ? ESCAPE '\\' "
-                                 "ORDER BY t.rowid DESC LIMIT 0, 6"),
-                  {Phrase(text), pattern});
+    // The index may hold rows deleted since; the join drops them, and the conditions above keep
+    // their own notion of letter case. Titles are indexed as hex digits of their stored bytes.
+    QStringList addressPhrases{QStringLiteral("site_url : ") + Phrase(encoded)};
+    if (encoded != text)
+        addressPhrases.append(QStringLiteral("site_url : ") + Phrase(text));
+    return Select(
+        QStringLiteral("SELECT h.* FROM sb_history_text t JOIN sb_history h ON h.id = t.rowid "
+                       "WHERE sb_history_text MATCH (? || ' OR site_name : \"' || hex(lower(?)) || '\"') "
+                       "AND (") +
+            inAddress + QStringLiteral(" OR ") + inTitle +
+            QStringLiteral(") ORDER BY t.rowid DESC LIMIT 0, 6"),
+        QVariantList{addressPhrases.join(QStringLiteral(" OR ")), text} + patterns);
 }
 
 QList<THistoryInfo> THistory::GetHistoryBetween(qint64 from, qint64 to)

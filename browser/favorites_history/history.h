@@ -39,8 +39,8 @@ public:
     void ClearHistory();
     // False when the id is not a number or the statement fails.
     bool DeleteHistory(const QString &id);
-    // At most 6 rows whose address contains the text literally (ASCII letters in any case),
-    // newest insert first.
+    // At most 6 rows whose address or title contains the text literally (ASCII letters in any
+    // case; in an address also in its percent-encoded form), newest insert first.
     QList<THistoryInfo> GetHistoryLike(const QString &text);
     // Rows with from <= create_time <= to, latest first.
     QList<THistoryInfo> GetHistoryBetween(qint64 from, qint64 to);

@@ -246,7 +246,7 @@ TAddressBar::TAddressBar(TFrameBrowser &frame, QListWidget *dropDown, TAddressBa
     m_frame.EditUrl->installEventFilter(this);
     m_frame.EditSearch->installEventFilter(this);
     m_frame.ImageSearch->installEventFilter(this);
-    connect(m_frame.EditUrl, &QLineEdit::textEdited, this, [this] { m_editing = true; });
+    connect(m_frame.EditUrl, &QLineEdit::textEdited, this, &TAddressBar::EditUrlEdited);
     connect(m_frame.bsSkinSpeedButtonOpenUrl, &QToolButton::clicked, this, [this] {
         if (!IsClosing())
             OpenTypedAddress();
@@ -281,8 +281,22 @@ bool TAddressBar::IsClosing() const
     return m_callbacks.Closing && m_callbacks.Closing();
 }
 
+// Every change the user makes (any character, Backspace, a paste, an input method) shows the
+// matches of the new text, so the list never holds rows of an earlier text.
+void TAddressBar::EditUrlEdited(const QString &text)
+{
+    m_editing = true;
+    if (IsClosing())
+        return;
+    if (text.trimmed().isEmpty())
+        m_dropDown->hide();
+    else
+        ShowSuggestions(text);
+}
+
 void TAddressBar::ShowSuggestions(const QString &text)
 {
+    m_suggestedText = text;
     if (!m_callbacks.HistoryLike) {
         ShowSuggestionRows(QStringList());
         return;
@@ -400,8 +414,10 @@ void TAddressBar::EditUrlKeyUp(const QKeyEvent *event)
     case VkUp:
     case VkDown: StepSuggestion(key == VkUp); break;
     default:
+        // A key that changed the text has refreshed the list already.
         if (key >= 32 && key <= 126 &&
-            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)))
+            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) &&
+            !(m_dropDown->isVisible() && edit->text() == m_suggestedText))
             ShowSuggestions(edit->text());
         break;
     }

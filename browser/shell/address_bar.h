@@ -82,6 +82,7 @@ private:
     void BuildPopupMenuSearch();
     bool IsClosing() const;
     void EditUrlKeyUp(const QKeyEvent *event);
+    void EditUrlEdited(const QString &text);
     void EditUrlMouseUp(const QMouseEvent *event);
     void OpenTypedAddress();
     // Searches with the chosen engine in a new tab; the unchanged hot word opens its address.
@@ -102,5 +103,6 @@ private:
     QString m_hotWordUrl;
     int m_editUrlTag = 0; // clicks in the address bar since the pointer last entered it
     bool m_editing = false;
+    QString m_suggestedText; // the text the drop-down was last filled for
     QPoint m_editUrlPressPos;
 };

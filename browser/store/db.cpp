@@ -45,6 +45,22 @@ QString FromStored(const void *data, int size)
     return FromGb18030(QByteArray::fromRawData(static_cast<const char *>(data), size));
 }
 
+// stored_text_contains(text, part): whether a stored text holds part, ASCII letters in any case
+// (as LIKE compares). The stored bytes are code page 936, which LIKE and instr() read as broken
+// UTF-8, so the texts are compared as the program reads them.
+void StoredTextContains(sqlite3_context *context, int, sqlite3_value **values)
+{
+    const auto folded = [](sqlite3_value *value) {
+        QString text = FromStored(sqlite3_value_blob(value), sqlite3_value_bytes(value));
+        for (QChar &c : text) {
+            if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                c = QChar(c.unicode() + ('a' - 'A'));
+        }
+        return text;
+    };
+    sqlite3_result_int(context, folded(values[0]).contains(folded(values[1])) ? 1 : 0);
+}
+
 struct TStatementDeleter {
     void operator()(sqlite3_stmt *stmt) const { sqlite3_finalize(stmt); }
 };
@@ -298,6 +314,8 @@ bool TDb::Open(const QString &path)
     }
     m_conn = conn;
     sqlite3_busy_timeout(m_conn, BusyTimeoutMs);
+    sqlite3_create_function(m_conn, "stored_text_contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                            &StoredTextContains, nullptr, nullptr);
     m_problem = Inspect();
     if (m_problem != TDbProblem::None) {
         CloseLocked();
@@ -353,19 +371,28 @@ void TDb::UpgradeSchema()
     RunPlain("CREATE INDEX IF NOT EXISTS idx_sb_history_url ON sb_history (site_url, create_time)");
     // What a resumed download must match; kept beside the tasks so a pause or a restart keeps it.
     RunPlain("CREATE TABLE IF NOT EXISTS sb_download_check (url TEXT PRIMARY KEY, validator TEXT NOT NULL)");
-    const TStatement existing =
-        Prepare(m_conn, QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sb_history_text'"), {});
-    m_historyTextIndex = existing && sqlite3_step(existing.get()) == SQLITE_ROW;
+    // An index of an earlier build covers the addresses only: it is built again with the titles.
+    const TStatement existing = Prepare(
+        m_conn,
+        QStringLiteral("SELECT sql LIKE '%site_name%' FROM sqlite_master WHERE name = 'sb_history_text'"),
+        {});
+    const bool exists = existing && sqlite3_step(existing.get()) == SQLITE_ROW;
+    m_historyTextIndex = exists && sqlite3_column_int(existing.get(), 0) == 1;
     if (m_historyTextIndex)
         return;
-    // The addresses are indexed by their three-character pieces; rows keep their text in
-    // sb_history only (the index has no content of its own).
-    m_historyTextIndex = InTransaction([this] {
-        return RunPlain("CREATE VIRTUAL TABLE sb_history_text USING fts5(site_url, content='', "
+    // Addresses and titles are indexed by their three-character pieces; rows keep their text in
+    // sb_history only (the index has no content of its own). A title is indexed as the hex digits
+    // of its stored bytes with ASCII letters lowered, which the index reads reliably.
+    m_historyTextIndex = InTransaction([this, exists] {
+        return (!exists || (RunPlain("DROP TRIGGER IF EXISTS sb_history_text_insert") &&
+                            RunPlain("DROP TABLE sb_history_text"))) &&
+               RunPlain("CREATE VIRTUAL TABLE sb_history_text USING fts5(site_url, site_name, content='', "
                         "tokenize='trigram')") &&
                RunPlain("CREATE TRIGGER sb_history_text_insert AFTER INSERT ON sb_history BEGIN "
-                        "INSERT INTO sb_history_text (rowid, site_url) VALUES (new.id, new.site_url); END") &&
-               RunPlain("INSERT INTO sb_history_text (rowid, site_url) SELECT id, site_url FROM sb_history");
+                        "INSERT INTO sb_history_text (rowid, site_url, site_name) "
+                        "VALUES (new.id, new.site_url, hex(lower(new.site_name))); END") &&
+               RunPlain("INSERT INTO sb_history_text (rowid, site_url, site_name) "
+                        "SELECT id, site_url, hex(lower(site_name)) FROM sb_history");
     });
 }
 

@@ -48,6 +48,7 @@ private slots:
     void likeMatchesTextLiterally_data();
     void likeMatchesTextLiterally();
     void suggestionsFindRowsOlderThanTheIndex();
+    void suggestionsMatchTitlesAndEncodedAddresses();
     void batchOfVisitsFollowsTheDayRule();
     void longTitleIsCut();
     void quotesAreStoredAndAlterNothingElse();
@@ -278,6 +279,37 @@ void HistoryTest::suggestionsFindRowsOlderThanTheIndex()
     QCOMPARE(Urls(m_history->GetHistoryLike("ew.example/add")), QStringList{"http://new.example/added"});
     m_history->ClearHistory();
     QVERIFY(m_history->GetHistoryLike("old.example").isEmpty());
+}
+
+// Chinese text is found in titles (stored in code page 936) and in addresses as stored
+// (percent-encoded), among the newest rows and among older ones, also in a file whose index of
+// an earlier build held the addresses only.
+void HistoryTest::suggestionsMatchTitlesAndEncodedAddresses()
+{
+    TDb &db = m_history.db();
+    QVERIFY(db.Execute(QStringLiteral("DROP TRIGGER sb_history_text_insert")));
+    QVERIFY(db.Execute(QStringLiteral("DROP TABLE sb_history_text")));
+    QVERIFY(db.Execute(QStringLiteral("CREATE VIRTUAL TABLE sb_history_text USING fts5(site_url, content='', "
+                                      "tokenize='trigram')")));
+    QVERIFY(visit("http://title.test/", QString::fromUtf8("北京天气预报"), "2024-03-05 09:00:00"));
+    QVERIFY(visit("http://search.test/?q=%E5%A4%A9%E6%B0%94%E9%A2%84", "Search", "2024-03-05 09:10:00"));
+    QVERIFY(m_history.reopen());
+    m_history->Now = [this] { return m_now; };
+    QVERIFY(visit("http://other.test/", QString::fromUtf8("新闻 Weather"), "2024-03-05 09:20:00"));
+
+    const QStringList both{"http://search.test/?q=%E5%A4%A9%E6%B0%94%E9%A2%84", "http://title.test/"};
+    for (const bool buried : {false, true}) {
+        if (buried)
+            bury();
+        QCOMPARE(Urls(m_history->GetHistoryLike(QString::fromUtf8("天气预"))), both);
+        QCOMPARE(Urls(m_history->GetHistoryLike(QString::fromUtf8("天气"))), both);
+        QCOMPARE(Urls(m_history->GetHistoryLike(QString::fromUtf8("北京天气"))),
+                 QStringList{"http://title.test/"});
+        QCOMPARE(Urls(m_history->GetHistoryLike("wEATHER")), QStringList{"http://other.test/"});
+        QVERIFY(m_history->GetHistoryLike(QString::fromUtf8("上海天气")).isEmpty());
+        // A character whose bytes straddle two stored characters is not in the title.
+        QVERIFY(m_history->GetHistoryLike(QString::fromUtf8("本")).isEmpty());
+    }
 }
 
 // Several visits written together follow the same rules as one at a time.

@@ -1,6 +1,7 @@
 #include "browser/shell/address_bar.h"
 #include "browser/shell/browser_frame.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -115,6 +116,7 @@ private slots:
     void addressBarKeys();
     void suggestionsSitUnderTheAddressBar();
     void noHistoryMatchesShowAnEmptyDropDown();
+    void chineseTextReplacesTheList();
     void hoverSelectsAndClickNavigates();
     void clickWithoutSelectionOnlyHides();
     void goButtonNavigatesTypedAddress();
@@ -241,25 +243,30 @@ void TestAddressBar::addressBarKeys_data()
     QTest::newRow("letter refreshes")
         << true << -2 << QStringLiteral("ma") << QList<TKeyStroke>{{Qt::Key_P, none}} << QStringList()
         << QStringList{QStringLiteral("map")} << true << QStringLiteral("map") << -1 << false;
-    QTest::newRow("Shift+letter does not refresh")
+    QTest::newRow("Shift+letter refreshes")
         << true << -2 << QStringLiteral("ma") << QList<TKeyStroke>{{Qt::Key_P, Qt::ShiftModifier}}
-        << QStringList() << QStringList() << false << QStringLiteral("maP") << -2 << false;
-    QTest::newRow("the next unshifted key does")
+        << QStringList() << QStringList{QStringLiteral("maP")} << true << QStringLiteral("maP") << -1
+        << false;
+    QTest::newRow("each typed key refreshes once")
         << true << -2 << QStringLiteral("m")
         << QList<TKeyStroke>{{Qt::Key_A, Qt::ShiftModifier}, {Qt::Key_P, none}} << QStringList()
-        << QStringList{QStringLiteral("mAp")} << true << QStringLiteral("mAp") << -1 << false;
+        << QStringList{QStringLiteral("mA"), QStringLiteral("mAp")} << true << QStringLiteral("mAp") << -1
+        << false;
     QTest::newRow("Ctrl+letter does not refresh")
         << true << -2 << QStringLiteral("ma") << QList<TKeyStroke>{{Qt::Key_K, Qt::ControlModifier}}
         << QStringList() << QStringList() << false << QStringLiteral("ma") << -2 << false;
     QTest::newRow("Alt+letter does not refresh")
         << true << -2 << QStringLiteral("ma") << QList<TKeyStroke>{{Qt::Key_K, Qt::AltModifier}}
         << QStringList() << QStringList() << false << QStringLiteral("ma") << -2 << false;
-    QTest::newRow("Backspace does not refresh")
+    QTest::newRow("Backspace refreshes")
         << true << -2 << QStringLiteral("map") << QList<TKeyStroke>{{Qt::Key_Backspace, none}}
-        << QStringList() << QStringList() << false << QStringLiteral("ma") << -2 << false;
-    QTest::newRow("period does not refresh")
+        << QStringList() << QStringList{QStringLiteral("ma")} << true << QStringLiteral("ma") << -1 << false;
+    QTest::newRow("period refreshes")
         << true << -2 << QStringLiteral("maps") << QList<TKeyStroke>{{Qt::Key_Period, none}} << QStringList()
-        << QStringList() << false << QStringLiteral("maps.") << -2 << false;
+        << QStringList{QStringLiteral("maps.")} << true << QStringLiteral("maps.") << -1 << false;
+    QTest::newRow("erasing the last character hides")
+        << true << 0 << QStringLiteral("m") << QList<TKeyStroke>{{Qt::Key_Backspace, none}} << QStringList()
+        << QStringList() << false << QString() << -2 << false;
     QTest::newRow("Left refreshes") << true << -2 << QStringLiteral("news")
                                     << QList<TKeyStroke>{{Qt::Key_Left, none}} << QStringList()
                                     << QStringList{QStringLiteral("news")} << true << QStringLiteral("news")
@@ -367,6 +374,23 @@ void TestAddressBar::noHistoryMatchesShowAnEmptyDropDown()
     QCOMPARE(f.dropDown->count(), 0);
     QVERIFY(f.dropDown->isVisible());
     QCOMPARE(f.dropDown->height(), 0);
+}
+
+// Characters beyond the key codes of letters and digits, typed or from an input method.
+void TestAddressBar::chineseTextReplacesTheList()
+{
+    AddressBarFixture f;
+    QVERIFY(f.exposed());
+    f.showAllSuggestions(0);
+    f.frame->EditUrl->clear();
+    QTest::sendKeyEvent(QTest::Click, f.frame->EditUrl, Qt::Key_unknown, QString::fromUtf8("你"),
+                        Qt::NoModifier);
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("好"));
+    QCoreApplication::sendEvent(f.frame->EditUrl, &commit);
+
+    QCOMPARE(f.queries, (QStringList{QString::fromUtf8("你"), QString::fromUtf8("你好")}));
+    QCOMPARE(f.dropDown->count(), 0);
 }
 
 void TestAddressBar::hoverSelectsAndClickNavigates()

@@ -427,8 +427,13 @@ void TestHistoryWiring::suggestionsComeFromHistory_data()
                                   "http://match-5.test/", "http://match-4.test/", "http://match-3.test/"};
     QTest::newRow("one match") << "match-2" << QStringList{"http://match-2.test/"};
     QTest::newRow("no match") << "nothing" << QStringList();
+    QTest::newRow("chinese in a title or an encoded address")
+        << QString::fromUtf8("你好")
+        << QStringList{"http://greeting.test/?q=%E4%BD%A0%E5%A5%BD", "http://title.test/"};
+    QTest::newRow("chinese nowhere") << QString::fromUtf8("天气") << QStringList();
 }
 
+// Typed as a user types: ASCII by keys, Chinese through the input method.
 void TestHistoryWiring::suggestionsComeFromHistory()
 {
     QFETCH(QString, typed);
@@ -440,18 +445,33 @@ void TestHistoryWiring::suggestionsComeFromHistory()
         form.History->AddHistory({QString(), QStringLiteral("o%1").arg(n),
                                   QStringLiteral("http://other-%1.test/").arg(n), 0, false});
     }
+    form.History->AddHistory(
+        {QString(), QString::fromUtf8("世界你好 - 问候"), "http://title.test/", 0, false});
+    form.History->AddHistory({QString(), "Search", "http://greeting.test/?q=%E4%BD%A0%E5%A5%BD", 0, false});
     QLineEdit *edit = form.FrameBrowser1->EditUrl;
-    edit->clear();
-    QTest::keyClicks(edit, typed);
-
     QListWidget *dropDown = form.bsSkinListBoxHistory;
+    // An earlier text's list, which the new text must replace.
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("test"));
+    QTRY_COMPARE(dropDown->count(), 6);
+    edit->clear();
+    if (typed.at(0).unicode() < 0x80) {
+        QTest::keyClicks(edit, typed);
+    } else {
+        QInputMethodEvent commit;
+        commit.setCommitString(typed);
+        QCoreApplication::sendEvent(edit, &commit);
+    }
+
+    const auto listed = [dropDown] {
+        QStringList rows;
+        for (int row = 0; row < dropDown->count(); ++row)
+            rows.append(dropDown->item(row)->text());
+        return rows;
+    };
     // The suggestions are found off the interface thread and shown when they arrive.
-    QTRY_VERIFY(dropDown->isVisible());
-    QTest::qWait(100);
-    QStringList listed;
-    for (int row = 0; row < dropDown->count(); ++row)
-        listed.append(dropDown->item(row)->text());
-    QCOMPARE(listed, expected);
+    QTRY_COMPARE(listed(), expected);
+    QVERIFY(dropDown->isVisible());
 }
 
 LUMETTA_ENGINE_TEST_MAIN(TestHistoryWiring)
