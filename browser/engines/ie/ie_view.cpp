@@ -2,6 +2,7 @@
 
 #include "browser/engines/content_disposition.h"
 #include "browser/engines/external_scheme.h"
+#include "browser/engines/ie/ie_compat.h"
 #include "common/message_box.h"
 
 #include <QContextMenuEvent>
@@ -90,6 +91,25 @@ QString TIePage::LinkInUse() const
     return href.toString();
 }
 
+bool TIePage::ShowsAddress(const QUrl &url) const
+{
+    return IsHttpScheme(url) && m_engine->ShowsAddress && m_engine->ShowsAddress(url);
+}
+
+QString TIePage::userAgentForUrl(const QUrl &url) const
+{
+    // "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/..." names the emulated engine inside its
+    // platform part, where sites look for it.
+    QString agent = QWebPage::userAgentForUrl(url);
+    const int open = agent.indexOf(QLatin1Char('('));
+    const int close = agent.indexOf(QLatin1Char(')'), open);
+    if (open < 0 || close < 0)
+        return agent + QStringLiteral(" (compatible; MSIE 9.0; Trident/5.0)");
+    agent.insert(close, QStringLiteral("; Trident/5.0"));
+    agent.insert(open + 1, QStringLiteral("compatible; MSIE 9.0; "));
+    return agent;
+}
+
 QWebPage *TIePage::createWindow(WebWindowType)
 {
     if (!m_engine->NewWindowHandler)
@@ -116,7 +136,7 @@ bool TIePage::acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &r
     m_browserLoad.clear();
     if (IsBlankPage(url))
         return true;
-    if (IsHttpScheme(url) && m_engine->ShowsAddress && m_engine->ShowsAddress(url)) {
+    if (ShowsAddress(url)) {
         if (m_engine->WarnsBefore && m_engine->WarnsBefore(url)) {
             QMetaObject::invokeMethod(
                 m_engine, [engine = m_engine, url] { engine->WarnOfUnsafeSite(url); }, Qt::QueuedConnection);
@@ -197,7 +217,7 @@ bool TIePage::extension(Extension extension, const ExtensionOption *option, Exte
 }
 
 TIeView::TIeView(QNetworkAccessManager *network, QWidget *parent)
-    : TIeEngine(parent), m_view(new TIeWebView(this)), m_page(new TIePage(this, m_view))
+    : TIeEngine(parent), m_view(new TIeWebView(this)), m_page(new TIePage(this, m_view)), m_compat(nullptr)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -205,6 +225,7 @@ TIeView::TIeView(QNetworkAccessManager *network, QWidget *parent)
     setFocusProxy(m_view);
     m_view->setPage(m_page);
     m_page->setNetworkAccessManager(network);
+    m_compat = new TIeCompat(this);
     QWebSettings *settings = m_page->settings();
     settings->setDefaultTextEncoding(QStringLiteral("gb2312"));
     // The engine gets no security fixes any more: it runs with what old sites need (script,

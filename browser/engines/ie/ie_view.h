@@ -9,6 +9,7 @@
 #include <QWebView>
 
 class QNetworkAccessManager;
+class TIeCompat;
 class TIeView;
 
 // The page of a compatibility-engine tab: it shows only the top-level addresses the engine is
@@ -23,10 +24,14 @@ public:
     // The address under the pointer or of the focused link: a new window asked for without
     // one did not come from the user following a link.
     QString LinkInUse() const;
+    // Whether the engine shows a top-level document of this address (its owner's list).
+    bool ShowsAddress(const QUrl &url) const;
     // The browser itself, not a page, is about to load url.
     void NoteBrowserLoad(const QUrl &url) { m_browserLoad = url; }
 
 protected:
+    // What the engine says today, and that it is Internet Explorer 9, for sites that ask.
+    QString userAgentForUrl(const QUrl &url) const override;
     QWebPage *createWindow(WebWindowType type) override;
     bool acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &request,
                                  NavigationType type) override;
@@ -70,6 +75,7 @@ public:
 
     QWebView *WebView() const { return m_view; }
     TIePage *IePage() const { return m_page; }
+    TIeCompat *Compat() const { return m_compat; }
 
     void Load(const QString &address) override;
     QString Address() const override;
@@ -99,5 +105,6 @@ private:
     QPointer<TUnsafeSiteWarning> m_warning;
     TIeWebView *m_view;
     TIePage *m_page;
+    TIeCompat *m_compat;
     bool m_loading = false;
 };
