@@ -80,9 +80,10 @@
 
     // --- document.all: the engine's own is falsy, so `if (document.all)` would skip the page's
     // IE path. This one is truthy, callable and holds the elements by position, id and name.
-    var changes = new MutationObserver(function () {});
-    changes.observe(doc, { childList: true, subtree: true, attributes: true, attributeFilter: ['id', 'name'] });
-    var allNow = null;
+    // The collection is made again once the document changed: the observer says so at once when
+    // asked (takeRecords), or later by itself.
+    var allNow = null, watching = false;
+    var changes = new MutationObserver(function () { allNow = null; });
     function nodeList(nodes) {
         var next = 0;
         value(nodes, 'item', function (i) { return nodes[i] || null; });
@@ -91,6 +92,10 @@
         return nodes;
     }
     function allCollection() {
+        if (!watching) {
+            changes.observe(doc, { childList: true, subtree: true, attributes: true, attributeFilter: ['id', 'name'] });
+            watching = true;
+        }
         if (changes.takeRecords().length)
             allNow = null;
         if (allNow)
