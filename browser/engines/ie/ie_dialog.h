@@ -1,23 +1,10 @@
 #pragma once
 
 #include <QDialog>
-#include <QRect>
 #include <QString>
 #include <QUrl>
 
 class TIeView;
-
-// What a page's feature text ("dialogWidth:300px;dialogHeight:200px;resizable:yes") asks of its
-// dialog; no size means the default one.
-struct TIeDialogFeatures {
-    QSize Size;
-    QPoint Position; // on the screen, when HasPosition
-    bool HasPosition = false;
-    bool Resizable = false;
-    bool Scroll = true;
-
-    static TIeDialogFeatures Parse(const QString &features);
-};
 
 // A page of the compatibility engine in a dialog of its own, as a page's showModalDialog and
 // showModelessDialog open it: its scripts see the caller's arguments as dialogArguments, and
