@@ -9,6 +9,7 @@
 #include "tests/support/engine_helpers.h"
 #include "tests/support/engine_test_main.h"
 #include "tests/support/local_http_server.h"
+#include "tests/support/modal_watch.h"
 #include "tests/support/test_site.h"
 
 #include <QClipboard>
@@ -32,6 +33,7 @@ private slots:
     void keyEvents();
     void modalDialogAnswersItsCaller();
     void modelessDialogLeavesTheCallerRunning();
+    void pageStaysWhileItsDialogIsOpen();
     void missingControlIsNamed();
     void clipboardOnlyForTheUser();
     void conditionalCommentsOnlyForTheListedHost();
@@ -201,6 +203,26 @@ void TestIeCompat::modelessDialogLeavesTheCallerRunning()
     QTest::mouseClick(inputWidget(ie), Qt::LeftButton, {}, elementCentre(ie, QStringLiteral("modeless")));
     QCOMPARE(ie->PageTitle(), QStringLiteral("modeless returned"));
     QTRY_COMPARE_WITH_TIMEOUT(requests(*m_server, QStringLiteral("/ping?modeless-saw-opener")), 1, 15000);
+}
+
+// The page cannot close its tab while its modal dialog holds the page's script: only its
+// request after the dialog has answered asks the user (who keeps the tab).
+void TestIeCompat::pageStaysWhileItsDialogIsOpen()
+{
+    TBrowserTab *tab = open(QStringLiteral("dialog.html"), KernelIe);
+    TIeEngine *ie = tab->WebBrowser;
+    QTRY_COMPARE(ie->PageTitle(), QStringLiteral("ready undefined"));
+    QStringList asked;
+    ModalWatch keepTab(10, [&asked](QWidget *modal) {
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            asked << box->text();
+            box->button(QMessageBox::No)->click();
+        }
+    });
+    QTest::mouseClick(inputWidget(ie), Qt::LeftButton, {}, elementCentre(ie, QStringLiteral("closing")));
+    QCOMPARE(ie->PageTitle(), QStringLiteral("closing answered \"after the close request\""));
+    QCOMPARE(asked, QStringList{QStringLiteral("您查看的网页正在试图关闭窗口。\r\n\r\n是否关闭此窗口?")});
+    QVERIFY(form().FindTab(tab->Sheet->Tag));
 }
 
 // The site's own message shows, and the status bar names the control it asked for.

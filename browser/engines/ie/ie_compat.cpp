@@ -101,7 +101,9 @@ QString TIeBridge::showModalDialog(const QString &url, const QString &arguments,
     const QUrl address(url);
     if (!MayOpen(address) || arguments.size() > kMaxText)
         return QString();
+    m_compat->ModalDialogOpens();
     const QString answer = TIeDialog::RunModal(m_engine, address, arguments, features.left(kMaxFeatures));
+    m_compat->ModalDialogClosed();
     return answer.size() > kMaxText ? QString() : answer;
 }
 

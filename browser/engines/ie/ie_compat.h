@@ -22,6 +22,10 @@ public:
     const QString &DialogArguments() const { return m_dialogArguments; }
     // The user's click or key is being handled right now.
     bool UserActing() const { return m_userActing; }
+    // A modal dialog of the page is open.
+    bool RunsModalDialog() const { return m_modalDialogs > 0; }
+    void ModalDialogOpens() { ++m_modalDialogs; }
+    void ModalDialogClosed() { --m_modalDialogs; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -35,6 +39,7 @@ private:
     TIeBridge *m_bridge;
     QString m_dialogArguments;
     bool m_userActing = false;
+    int m_modalDialogs = 0;
 };
 
 // What the layer's script asks of the browser. Any script of a listed page can call it: it

@@ -260,7 +260,12 @@ TIeView::TIeView(QNetworkAccessManager *network, QWidget *parent)
     connect(m_view, &QWebView::iconChanged, this, &TIeEngine::IconChanged);
     connect(m_page, &QWebPage::linkHovered, this, [this](const QString &link) { emit StatusText(link); });
     connect(m_page, &QWebPage::statusBarMessage, this, &TIeEngine::StatusText);
-    connect(m_page, &QWebPage::windowCloseRequested, this, &TIeEngine::CloseRequested);
+    // The page's own modal dialog holds its script in the middle of a call: the page cannot
+    // go before the dialog has answered.
+    connect(m_page, &QWebPage::windowCloseRequested, this, [this] {
+        if (!m_compat->RunsModalDialog())
+            emit CloseRequested();
+    });
 }
 
 // The page dies inside the view's destructor and reports its cancelled load on the way;
