@@ -251,7 +251,8 @@ void TestIeCompat::clipboardOnlyForTheUser()
     QTRY_COMPARE(clipboard->text(), QStringLiteral("网页写入：用户复制的文字"));
 }
 
-// A frame of a host that is not listed inside a listed page is read as the engine reads it.
+// A frame of a host that is not listed inside a listed page is read as the engine reads it and
+// gets none of IE's interfaces.
 void TestIeCompat::conditionalCommentsOnlyForTheListedHost()
 {
     const QString frame =
@@ -260,10 +261,12 @@ void TestIeCompat::conditionalCommentsOnlyForTheListedHost()
     QTRY_COMPARE(tab->WebBrowser->PageTitle(), QStringLiteral("是---九"));
     QTRY_COMPARE_WITH_TIMEOUT(requests(*m_other, QStringLiteral("/ping?frame-loaded")), 1, 15000);
     QCOMPARE(requests(*m_other, QStringLiteral("/ping?frame-read-as-ie")), 0);
-    // The same frame on the listed host is read as IE reads it.
+    QTRY_COMPARE_WITH_TIMEOUT(requests(*m_other, QStringLiteral("/ping?frame-layer-undefined")), 1, 15000);
+    // The same frame on the listed host is read as IE reads it, and has IE's interfaces.
     runJs(tab->WebBrowser.data(), QStringLiteral("var f=document.createElement('iframe');f.src='frame.html';"
                                                  "document.body.appendChild(f);"));
     QTRY_COMPARE_WITH_TIMEOUT(requests(*m_server, QStringLiteral("/ping?frame-read-as-ie")), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(requests(*m_server, QStringLiteral("/ping?frame-layer-function")), 1, 15000);
 }
 
 LUMETTA_ENGINE_TEST_MAIN(TestIeCompat)

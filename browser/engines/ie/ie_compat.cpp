@@ -55,9 +55,11 @@ void TIeCompat::Install(QWebFrame *frame)
 }
 
 // A frame of a listed host, or an empty frame a listed page made for itself.
-bool TIeCompat::Listed(const QWebFrame *frame) const
+bool TIeCompat::Listed(QWebFrame *frame) const
 {
-    const QUrl url = frame->url();
+    // The address of the document whose window this is: a frame's url() is still empty while
+    // its first document is made.
+    const QUrl url(frame->evaluateJavaScript(QStringLiteral("location.href")).toString());
     if (IsBlank(url))
         return frame->parentFrame() && Listed(frame->parentFrame());
     return m_engine->IePage()->ShowsAddress(url);

@@ -33,7 +33,7 @@ protected:
 private:
     void Watch(QWebFrame *frame);
     void Install(QWebFrame *frame);
-    bool Listed(const QWebFrame *frame) const;
+    bool Listed(QWebFrame *frame) const;
 
     TIeView *m_engine;
     TIeBridge *m_bridge;
