@@ -14,7 +14,6 @@ bool IsRewrittenHtml(const QNetworkReply &reply)
 
 TIeHtmlReply::TIeHtmlReply(QNetworkReply *reply, QObject *parent) : QNetworkReply(parent), m_reply(reply)
 {
-    reply->setParent(this);
     setRequest(reply->request());
     setUrl(reply->url());
     setOperation(reply->operation());
@@ -37,6 +36,14 @@ TIeHtmlReply::TIeHtmlReply(QNetworkReply *reply, QObject *parent) : QNetworkRepl
             TakeError(reply->error());
         TakeEnd();
     }
+}
+
+// The wrapped reply stays a child of its manager, which deletes every reply among its
+// descendants when it goes: a reply below another would be deleted twice.
+TIeHtmlReply::~TIeHtmlReply()
+{
+    if (m_reply)
+        m_reply->deleteLater();
 }
 
 void TIeHtmlReply::abort()

@@ -16,6 +16,7 @@ class TIeHtmlReply : public QNetworkReply
 public:
     // Takes over reply.
     TIeHtmlReply(QNetworkReply *reply, QObject *parent);
+    ~TIeHtmlReply() override;
 
     void abort() override;
     void close() override;
