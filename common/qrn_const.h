@@ -18,7 +18,11 @@ struct TDownloadInfo {
     static constexpr quint8 Stopped = 0;
     static constexpr quint8 Finished = 1;
     static constexpr quint8 Downloading = 2;
-    static constexpr quint8 Failed = 3; // stopped by an error that retrying cannot mend
+    static constexpr quint8 Failed = 3; // stopped by an error that retrying cannot mend, or
+                                        // by too many failed attempts in a row
+    // Only in progress messages, never stored (the task is Downloading): an attempt failed and
+    // another follows; the text says which and why.
+    static constexpr quint8 Retrying = 4;
 
     char16_t file_name[FileNameSize];
     char16_t url[UrlSize];

@@ -1,5 +1,6 @@
 #include "browser/downloads/download.h"
 
+#include "browser/downloads/download_http.h"
 #include "browser/downloads/download_queue.h"
 #include "common/curl_easy.h"
 #include "common/messages.h"
@@ -22,46 +23,10 @@
 namespace
 {
 
-const char UserAgent[] = "Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/537.36 (KHTML, like Gecko) "
-                         "Chrome/39.0.2171.95 Safari/537.36";
 constexpr long StallSeconds = 60;
 constexpr long ReceiveBufferSize = 256 * 1024;
 // How much of its end a file without a validator asks again, to compare with what it holds.
 constexpr qint64 UnvalidatedOverlap = 64 * 1024;
-
-// Rows stored before addresses were kept encoded may still hold blanks or Chinese characters;
-// an encoded address passes unchanged.
-QByteArray RequestAddress(const QString &url)
-{
-    return QUrl(url, QUrl::TolerantMode).toEncoded();
-}
-
-// "bytes first-last/total" of a 206 response; total is -1 when the server writes "*".
-struct TContentRange {
-    bool valid = false;
-    qint64 first = -1;
-    qint64 total = -1;
-};
-
-TContentRange ParseContentRange(const QByteArray &value)
-{
-    TContentRange range;
-    const QByteArray text = value.trimmed();
-    if (!text.startsWith("bytes "))
-        return range;
-    const int dash = text.indexOf('-');
-    const int slash = text.indexOf('/');
-    if (dash < 0 || slash < dash)
-        return range;
-    bool firstOk = false;
-    range.first = text.mid(6, dash - 6).trimmed().toLongLong(&firstOk);
-    const QByteArray total = text.mid(slash + 1).trimmed();
-    bool totalOk = total == "*";
-    if (!totalOk)
-        range.total = total.toLongLong(&totalOk);
-    range.valid = firstOk && totalOk;
-    return range;
-}
 
 // Failures that another attempt may get past: the network, the server's load, time-outs.
 bool IsTransient(CURLcode result, long status)
@@ -77,6 +42,25 @@ bool IsTransient(CURLcode result, long status)
     default: return true;
     }
 }
+
+// What the user reads about a failure that another attempt may get past.
+QString TransientFailure(CURLcode result, long status, const QString &detail)
+{
+    switch (result) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return QStringLiteral("找不到服务器");
+    case CURLE_COULDNT_CONNECT: return QStringLiteral("无法连接服务器");
+    case CURLE_OPERATION_TIMEDOUT: return QStringLiteral("连接超时");
+    case CURLE_HTTP_RETURNED_ERROR: return QStringLiteral("服务器暂时无法响应（HTTP %1）").arg(status);
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING: return QStringLiteral("连接中断");
+    default: return QStringLiteral("网络错误：") + detail;
+    }
+}
+
+const QString ChangedOnServer = QStringLiteral("服务器上的文件已改变，从头重新下载");
 
 QString WriteFailure(const QFile &file)
 {
@@ -181,7 +165,7 @@ TDownloadAttempt::TOutcome TDownloadAttempt::Transfer()
     const TOutcome mismatch = m_held.isEmpty() ? RetryLater : RetryNow;
     m_curl = NewCurlEasy();
     if (!m_curl)
-        return Fail(RetryLater, QStringLiteral("cannot create the HTTP client"));
+        return Fail(RetryLater, QStringLiteral("无法建立网络连接"));
     TCurlHeaders headers(curl_slist_append(nullptr, "Range: bytes=" + QByteArray::number(m_start) + '-'));
     // The rest of the file is only what the server still has of the same version.
     if (m_start > 0 && !m_owner.m_validator.isEmpty())
@@ -189,7 +173,7 @@ TDownloadAttempt::TOutcome TDownloadAttempt::Transfer()
     char errorText[CURL_ERROR_SIZE] = {};
 
     CURL *handle = m_curl.get();
-    ConfigureSecureGet(handle, RequestAddress(m_owner.m_url), UserAgent);
+    ConfigureSecureGet(handle, DownloadRequestAddress(m_owner.m_url), DownloadUserAgent);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 15L);
@@ -213,18 +197,18 @@ TDownloadAttempt::TOutcome TDownloadAttempt::Transfer()
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     if (m_mismatch) {
         Restart();
-        return Fail(mismatch, QStringLiteral("the file changed on the server: starting again from 0"));
+        return Fail(mismatch, ChangedOnServer);
     }
     if (m_writeFailed)
         return Fail(Failed, WriteFailure(m_file));
     if (result == CURLE_HTTP_RETURNED_ERROR && status == 416 && m_start > 0) {
         Restart(); // the server has less than the file: another version
-        return Fail(RetryNow, QStringLiteral("range not satisfiable: starting again from 0"));
+        return Fail(RetryNow, ChangedOnServer);
     }
     if (result != CURLE_OK) {
         const QString text = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(result));
         if (IsTransient(result, status))
-            return Fail(RetryLater, text);
+            return Fail(RetryLater, TransientFailure(result, status, text));
         return Fail(Failed, result == CURLE_HTTP_RETURNED_ERROR
                                 ? QStringLiteral("服务器拒绝了请求（HTTP %1）").arg(status)
                                 : QStringLiteral("无法下载：") + text);
@@ -232,7 +216,7 @@ TDownloadAttempt::TOutcome TDownloadAttempt::Transfer()
     // A body that ends before it has repeated the bytes held belongs to a shorter version.
     if ((!m_bodyStarted && !StartBody()) || m_received < m_held.size()) {
         Restart();
-        return Fail(mismatch, QStringLiteral("the file changed on the server: starting again from 0"));
+        return Fail(mismatch, ChangedOnServer);
     }
     return Finish();
 }
@@ -247,7 +231,7 @@ TDownloadAttempt::TOutcome TDownloadAttempt::Finish()
         if (held > m_owner.m_totalSize)
             Restart();
         return Fail(RetryLater,
-                    QStringLiteral("the body ended at %1 of %2 bytes").arg(held).arg(m_owner.m_totalSize));
+                    QStringLiteral("连接中断（收到 %1 / %2 字节）").arg(held).arg(m_owner.m_totalSize));
     }
     if (m_owner.m_totalSize <= 0)
         m_owner.m_totalSize = held;
@@ -440,27 +424,39 @@ void TDownload::StopDownload()
 void TDownload::Run()
 {
     setpriority(PRIO_PROCESS, id_t(gettid()), 19); // downloads yield to the rest of the desktop
+    int failures = 0;                              // failed attempts in a row that added nothing to the file
     while (m_running) {
         const TDownloadInfo stored = m_queue.GetTask(m_url);
         m_storedPosition = stored.position;
         m_totalSize = std::max<qint64>(stored.total_size, 0);
         m_validator = m_queue.Validator(m_url);
+        const qint64 before = QFileInfo(m_fileName).size();
         TDownloadAttempt attempt(*this);
         const TDownloadAttempt::TOutcome outcome = attempt.Run();
         if (outcome == TDownloadAttempt::Done)
             break;
-        if (outcome == TDownloadAttempt::Failed) {
-            if (m_running) {
-                auto record = std::make_unique<TDownloadInfo>();
-                record->SetUrl(m_url);
-                record->position = std::min(m_storedPosition, QFileInfo(m_fileName).size());
-                record->total_size = m_totalSize;
-                record->finished = TDownloadInfo::Failed;
-                record->SetSpeedText(attempt.Reason());
-                PostMessage(Window, WM_DOWNLOAD_END, std::move(record), Id);
-            }
+        const qint64 onDisk = QFileInfo(m_fileName).size();
+        failures = onDisk > before ? 1 : failures + 1;
+        const bool givingUp = outcome == TDownloadAttempt::Failed || failures >= MaxFailures;
+        if (!m_running)
+            break;
+        // The row shows what the file really holds, and why the transfer stopped or waits.
+        auto record = std::make_unique<TDownloadInfo>();
+        record->SetUrl(m_url);
+        record->position = onDisk;
+        record->total_size = m_totalSize;
+        if (givingUp) {
+            record->finished = TDownloadInfo::Failed;
+            record->SetSpeedText(outcome == TDownloadAttempt::Failed
+                                     ? attempt.Reason()
+                                     : attempt.Reason() +
+                                           QStringLiteral("（已连续失败 %1 次）").arg(failures));
+            PostMessage(Window, WM_DOWNLOAD_END, std::move(record), Id);
             break;
         }
+        record->finished = TDownloadInfo::Retrying;
+        record->SetSpeedText(QStringLiteral("重试中（第 %1 次）：").arg(failures) + attempt.Reason());
+        PostMessage(Window, WM_DOWNLOAD_PROGRESS, std::move(record), Id);
         if (outcome == TDownloadAttempt::RetryLater && !WaitForRetry())
             break;
     }

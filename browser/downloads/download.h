@@ -13,10 +13,11 @@ class TDownloadQueue;
 
 // One download: a background thread that fetches one address into one file, resuming from
 // the bytes already in the file and retrying transient failures until it succeeds, meets a
-// permanent error or is stopped. It reports by posting progress (2033) and end (2034)
-// messages to Window; an end message carries state Finished, or Failed with the reason as its
-// text. The message's parameter is Id, so the receiver can tell a replaced thread's late
-// messages apart.
+// permanent error, fails MaxFailures times in a row or is stopped. It reports by posting
+// progress (2033) and end (2034) messages to Window; a progress message before a retry carries
+// state Retrying with the attempt's number and reason; an end message carries state Finished,
+// or Failed with the reason as its text. The message's parameter is Id, so the receiver can tell a replaced
+// thread's late messages apart.
 class TDownload
 {
 public:
@@ -31,6 +32,8 @@ public:
     QObject *Window = nullptr;
     int Id = 0;
     std::chrono::milliseconds RetryInterval{5000};
+    // After this many failed attempts in a row that added nothing to the file, the task fails.
+    static constexpr int MaxFailures = 10;
     // Shortest time between two progress messages; the first comes with the first data.
     std::chrono::milliseconds ProgressInterval{250};
 

@@ -129,6 +129,7 @@ bool TDownloadQueue::StartTask(const QString &url, const QString &fileName, qint
     task->RetryInterval = RetryInterval;
     task->Resume();
     m_running[key] = std::move(task);
+    TellActiveCount();
     return true;
 }
 
@@ -230,6 +231,13 @@ void TDownloadQueue::Retire(const QString &key)
     m_retired.erase(std::remove_if(m_retired.begin(), m_retired.end(),
                                    [](const std::unique_ptr<TDownload> &task) { return task->Ended(); }),
                     m_retired.end());
+    TellActiveCount();
+}
+
+void TDownloadQueue::TellActiveCount()
+{
+    if (OnActiveCountChanged)
+        OnActiveCountChanged(int(m_running.size()));
 }
 
 void TDownloadQueue::ReceiveMessage(QEvent *event)
@@ -246,6 +254,7 @@ void TDownloadQueue::ReceiveMessage(QEvent *event)
     if (event->type() == QEvent::Type(WM_DOWNLOAD_PROGRESS)) {
         if (OnProgress)
             OnProgress(*record);
+        record->finished = TDownloadInfo::Downloading; // a retry is still a download
         UpdateTask(*record);
         return;
     }

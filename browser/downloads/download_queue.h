@@ -37,6 +37,8 @@ public:
     // Set by the download window while it is open; each sees the record before it is stored.
     TCallback OnProgress;
     TCallback OnFinish;
+    // Told the number of running tasks whenever it changes (not while the queue is destroyed).
+    std::function<void(int count)> OnActiveCountChanged;
     // Pause between two attempts of a failing download, given to threads started afterwards.
     std::chrono::milliseconds RetryInterval{5000};
 
@@ -72,6 +74,7 @@ private:
     void ReceiveMessage(QEvent *event);
     // Takes a thread out of the map; it is kept until it has ended.
     void Retire(const QString &key);
+    void TellActiveCount();
 
     TDb &m_db;
     QObject *const m_owner;

@@ -12,8 +12,8 @@ void TFinishSound::Play()
     if (!m_effect) {
         // Looked up once: without the module every download finishes silently.
         using TEntry = TSoundEffect *(*)();
-        static const auto entry =
-            reinterpret_cast<TEntry>(LoadModuleEntry("libpelvane_sound.so", "PelvaneNewSoundEffect", nullptr));
+        static const auto entry = reinterpret_cast<TEntry>(
+            LoadModuleEntry("libpelvane_sound.so", "PelvaneNewSoundEffect", nullptr));
         if (!entry)
             return;
         m_effect.reset(entry());

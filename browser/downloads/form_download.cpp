@@ -376,10 +376,11 @@ void TFormDownload::PopupMenu1Popup()
 
 void TFormDownload::DownloadProgress(const TDownloadInfo &info)
 {
-    // At most one update a second for each row, so every running task keeps moving.
+    // At most one update a second for each row, so every running task keeps moving; a retry
+    // is always shown.
     const QString key = DownloadKey(info.Url());
     QElapsedTimer &lastUpdate = m_lastUpdates[key];
-    if (lastUpdate.isValid() && lastUpdate.elapsed() < 1000)
+    if (info.finished != TDownloadInfo::Retrying && lastUpdate.isValid() && lastUpdate.elapsed() < 1000)
         return;
     const int row = RowOf(info.Url());
     if (!HasRecord(row))

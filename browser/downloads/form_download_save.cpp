@@ -4,6 +4,7 @@
 #include "common/global.h"
 #include "common/message_box.h"
 #include "common/qrn_const.h"
+#include "common/qrn_function.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -63,12 +64,23 @@ TFormDownloadSave::TFormDownloadSave(QWidget *parent)
     connect(bsSkinButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TFormDownloadSave::showEvent(QShowEvent *event)
+void TFormDownloadSave::SetSize(qint64 size)
 {
-    // The size ends where the address box ends; the name box stops 6 pixels before it.
+    LabelSize->setText(size > 0 ? FormatSize(size) : QString());
+    PlaceSize();
+}
+
+// The size ends where the address box ends; the name box stops 6 pixels before it.
+void TFormDownloadSave::PlaceSize()
+{
     LabelSize->adjustSize();
     LabelSize->move(bsSkinEditUrl->geometry().right() + 1 - LabelSize->width(), LabelSize->y());
     bsSkinEditFileName->resize(LabelSize->x() - 6 - bsSkinEditFileName->x(), bsSkinEditFileName->height());
+}
+
+void TFormDownloadSave::showEvent(QShowEvent *event)
+{
+    PlaceSize();
     if (QScreen *screen = QApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     QDialog::showEvent(event);

@@ -27,6 +27,8 @@ public:
     QPushButton *bsSkinButtonCancel;
 
     QString FullPath() const { return m_fullPath; }
+    // Shows the file's size (nothing when 0), also once the dialog is open.
+    void SetSize(qint64 size);
     // Whether another task downloads into the path; set by the caller.
     std::function<bool(const QString &path)> TargetInUse;
 
@@ -38,6 +40,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void PlaceSize();
 
     QString m_fullPath;
 };

@@ -1,6 +1,7 @@
 #include "browser/downloads/new_download_task.h"
 
 #include "browser/downloads/download_queue.h"
+#include "browser/downloads/download_size.h"
 #include "browser/downloads/form_download.h"
 #include "browser/downloads/form_download_save.h"
 #include "browser/store/config.h"
@@ -64,8 +65,9 @@ bool NewDownloadTask(const TDownloadInfo &request, TConfig &config, TDownloadQue
         ShowMessageBox(QStringLiteral("文件已经在下载任务中！"));
         return false;
     }
-    // The engines give -1 for a size they do not know yet; the transfer fills it in.
-    const qint64 totalSize = std::max<qint64>(request.total_size, 0);
+    // The engines give -1 for a size they do not know yet (Chromium before the body): the
+    // server is asked meanwhile, and the transfer fills it in anyway.
+    qint64 totalSize = std::max<qint64>(request.total_size, 0);
     const QString folder = ProposedDownloadFolder(config);
     TFormDownloadSave dialog(parent);
     dialog.TargetInUse = [&queue](const QString &path) { return queue.TargetInUse(path); };
@@ -73,7 +75,12 @@ bool NewDownloadTask(const TDownloadInfo &request, TConfig &config, TDownloadQue
     dialog.bsSkinEditUrl->setCursorPosition(0);
     dialog.bsSkinEditFileName->setText(
         FreeFileName(WithTrailingSlash(folder), request.FileName(), dialog.TargetInUse));
-    dialog.LabelSize->setText(totalSize > 0 ? FormatSize(totalSize) : QString());
+    dialog.SetSize(totalSize);
+    if (totalSize == 0)
+        AskDownloadSize(url, dialog.LabelSize, [&dialog, &totalSize](qint64 size) {
+            totalSize = size;
+            dialog.SetSize(size);
+        });
     dialog.bsSkinEditPath->setText(folder);
     if (dialog.exec() != QDialog::Accepted)
         return false;

@@ -7,6 +7,8 @@
 #include "browser/store/config.h"
 #include "common/qrn_const.h"
 
+#include <QToolButton>
+
 void TFormMain::RequestDownload(const QString &url, const QString &fileName, qint64 totalSize)
 {
     if (Closing || !DownloadQueue)
@@ -24,6 +26,12 @@ void TFormMain::OnDownloadFinished()
 {
     if (m_config->PlayFinishSound)
         m_finishSound->Play();
+}
+
+void TFormMain::ShowActiveDownloads(int count)
+{
+    bsSkinSpeedButtonDownload->setText(count > 0 ? QStringLiteral("下载（%1）").arg(count)
+                                                 : QStringLiteral("下载"));
 }
 
 void TFormMain::OpenDownloadManager()

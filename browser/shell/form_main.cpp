@@ -658,6 +658,7 @@ void TFormMain::CompleteStartup()
     HistorySuggester = std::make_unique<THistorySuggester>(*History);
     Favorites = std::make_unique<TFavorites>(m_db);
     DownloadQueue = std::make_unique<TDownloadQueue>(m_db, this);
+    DownloadQueue->OnActiveCountChanged = [this](int count) { ShowActiveDownloads(count); };
     ShowKernelIcon(KernelChromium);
     // The start page opens directly, in the engine its host is stored for (about:blank when
     // there is none); the first tab is never opened in the background.

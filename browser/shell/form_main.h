@@ -288,6 +288,8 @@ public:
     void OnNewDownload(const TDownloadInfo &request);
     void OnDownloadFinished();
     void OpenDownloadManager();
+    // The status bar's download button counts the running tasks.
+    void ShowActiveDownloads(int count);
 
 protected:
     void customEvent(QEvent *event) override;

@@ -16,6 +16,7 @@
 
 #include <sys/stat.h>
 
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -93,6 +94,8 @@ private slots:
     void rangeAndFile();
     void resumeAfterStop();
     void cutConnectionIsRetried();
+    void droppedConnections_data();
+    void droppedConnections();
     void serverWithoutLength();
     void addressIsSentEncoded_data();
     void addressIsSentEncoded();
@@ -321,6 +324,54 @@ void TestDownloadTransfer::cutConnectionIsRetried()
     QCOMPARE(ranges.at(1), QStringLiteral("bytes=%1-").arg(cut - 1));
     QTest::qWait(300);
     QCOMPARE(int(m_finished.size()), 1);
+}
+
+void TestDownloadTransfer::droppedConnections_data()
+{
+    QTest::addColumn<int>("dropAfter"); // body bytes each answer sends before the connection drops
+    QTest::addColumn<bool>("finishes");
+    QTest::newRow("nothing arrives: fails after ten attempts") << 0 << false;
+    // Eleven attempts, each adding to the file.
+    QTest::newRow("each attempt adds bytes: goes on to the end") << 100 * 1024 << true;
+}
+
+// Every retry is announced with its number in a row without progress, its reason and the bytes
+// the file really holds.
+void TestDownloadTransfer::droppedConnections()
+{
+    QFETCH(int, dropAfter);
+    QFETCH(bool, finishes);
+    const int size = 1024 * 1024;
+    const QString name = QStringLiteral("drop%1.bin").arg(dropAfter);
+    const QString path = name + QStringLiteral("?drop=%1").arg(dropAfter);
+    const QString source = Source(name, size);
+    const QString target = Target(name);
+
+    QVERIFY(m_queue->StartTask(m_server->url(path), target, size));
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_finished.size()), 1, 30000);
+    std::vector<TDownloadInfo> retries;
+    std::copy_if(m_progress.begin(), m_progress.end(), std::back_inserter(retries),
+                 [](const TDownloadInfo &info) { return info.finished == TDownloadInfo::Retrying; });
+    const int attempts = RangesOf(path).size();
+    QCOMPARE(int(retries.size()), attempts - 1);
+    for (int i = 0; i < int(retries.size()); ++i) {
+        QCOMPARE(retries[size_t(i)].SpeedText(),
+                 QStringLiteral("重试中（第 %1 次）：连接中断").arg(finishes ? 1 : i + 1));
+        // Each answer repeats the last byte held.
+        QCOMPARE(retries[size_t(i)].position, qint64(finishes ? dropAfter + i * (dropAfter - 1) : 0));
+    }
+    const TDownloadInfo &end = m_finished.front();
+    if (finishes) {
+        QVERIFY(attempts > TDownload::MaxFailures);
+        QCOMPARE(end.finished, TDownloadInfo::Finished);
+        QCOMPARE(Digest(target), Digest(source));
+    } else {
+        QCOMPARE(attempts, TDownload::MaxFailures);
+        QCOMPARE(end.finished, TDownloadInfo::Failed);
+        QCOMPARE(end.SpeedText(), QStringLiteral("连接中断（已连续失败 10 次）"));
+        QCOMPARE(end.position, qint64(0));
+        QCOMPARE(int(m_queue->GetTask(m_server->url(path)).finished), int(TDownloadInfo::Failed));
+    }
 }
 
 void TestDownloadTransfer::serverWithoutLength()

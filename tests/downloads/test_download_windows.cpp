@@ -1,4 +1,5 @@
 // The new-download dialog flow and the download window, on a real data file and a real server.
+#include "browser/downloads/download.h"
 #include "browser/downloads/download_queue.h"
 #include "browser/downloads/form_download.h"
 #include "browser/downloads/form_download_delete_confirm.h"
@@ -18,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -78,6 +80,8 @@ private slots:
     void existingFileIsNotOverwritten();
     void unknownSizeIsFilledFromTransfer();
     void failedRowShowsReasonAndStartsAgain();
+    void sizeUnknownToTheEngineIsAsked();
+    void retryingRowShowsAttemptAndReason();
     void longNameIsFitted();
 
 private:
@@ -514,8 +518,8 @@ void TestDownloadWindows::unknownSizeIsFilledFromTransfer()
         shownSize = dialog->LabelSize->text();
         dialog->bsSkinButtonDownload->click();
     });
-    const QString url = m_server->url(QStringLiteral("setup.exe?unknown&slow=20"));
-    // QtWebEngine reports -1 for a size it does not know yet.
+    // A server that names no size; QtWebEngine reports -1 for a size it does not know yet.
+    const QString url = m_server->url(QStringLiteral("setup.exe?nolength&norange&slow=20"));
     QVERIFY(NewDownloadTask(Request(url, QStringLiteral("unknown.exe"), -1), *m_config, *m_queue,
                             m_window.get()));
     QCOMPARE(shownSize, QString());
@@ -545,6 +549,54 @@ void TestDownloadWindows::failedRowShowsReasonAndStartsAgain()
     m_window->NStartDownload->trigger();
     QCOMPARE(m_window->Tasks().front().finished, TDownloadInfo::Downloading);
     QTRY_COMPARE_WITH_TIMEOUT(m_window->Tasks().front().finished, TDownloadInfo::Finished, 5000);
+}
+
+// The engine knew no size, the server does: the open dialog shows it once the server answered.
+void TestDownloadWindows::sizeUnknownToTheEngineIsAsked()
+{
+    m_config->DownloadFolderMode = 1;
+    m_config->DownloadSaveFolder = Folder(QStringLiteral("asked"));
+    QString shownSize;
+    bool answered = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<TFormDownloadSave *>(QApplication::activeModalWidget());
+        if (!dialog || dialog->LabelSize->text().isEmpty())
+            return;
+        shownSize = dialog->LabelSize->text();
+        answered = true;
+        dialog->bsSkinButtonDownload->click();
+    });
+    watch.start(20);
+    const QString url = m_server->url(QStringLiteral("setup.exe?slow=20"));
+    QVERIFY(
+        NewDownloadTask(Request(url, QStringLiteral("asked.exe"), -1), *m_config, *m_queue, m_window.get()));
+    QVERIFY(answered);
+    QCOMPARE(shownSize, QStringLiteral("4.0K"));
+    QCOMPARE(m_queue->GetTask(url).total_size, qint64(4096));
+}
+
+// A transfer that keeps failing says so in its row, with the attempt's number and reason, and
+// stops as failed.
+void TestDownloadWindows::retryingRowShowsAttemptAndReason()
+{
+    m_queue->RetryInterval = std::chrono::milliseconds(100);
+    const QString url = m_server->url(QStringLiteral("setup.exe?drop=0"));
+    AddTask(url, Folder(QStringLiteral("r")) + QStringLiteral("r.exe"), TDownloadInfo::Stopped);
+    m_window->show();
+    QStringList shown;
+    const auto toWindow = m_queue->OnProgress;
+    m_queue->OnProgress = [&](const TDownloadInfo &info) {
+        toWindow(info);
+        shown.append(m_window->Tasks().front().SpeedText());
+    };
+    m_window->StartPauseRow(0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->Tasks().front().finished, TDownloadInfo::Failed, 20000);
+    QCOMPARE(shown.size(), TDownload::MaxFailures - 1);
+    for (int attempt = 1; attempt < TDownload::MaxFailures; ++attempt)
+        QCOMPARE(shown.at(attempt - 1), QStringLiteral("重试中（第 %1 次）：连接中断").arg(attempt));
+    QCOMPARE(m_window->Tasks().front().SpeedText(), QStringLiteral("连接中断（已连续失败 10 次）"));
+    QCOMPARE(m_window->Tasks().front().position, qint64(0));
 }
 
 // A page may name its file with 100,000 characters of mixed scripts; the row still draws at once

@@ -37,9 +37,13 @@ class DownloadDialogs
 public:
     explicit DownloadDialogs(const QString &folder) : m_folder(folder) {}
 
+    // The new-task dialog is answered only once it shows a size.
+    bool waitForSize = false;
+
     QString caption;
     QString address;
     QString fileName;
+    QString size;
     QStringList messages;
 
 private:
@@ -49,9 +53,12 @@ private:
             messages.append(box->text());
             box->buttons().constFirst()->click();
         } else if (auto *dialog = qobject_cast<TFormDownloadSave *>(modal)) {
+            if (waitForSize && dialog->LabelSize->text().isEmpty())
+                return;
             caption = dialog->windowTitle();
             address = dialog->bsSkinEditUrl->text();
             fileName = dialog->bsSkinEditFileName->text();
+            size = dialog->LabelSize->text();
             dialog->bsSkinEditPath->setText(m_folder);
             dialog->bsSkinButtonDownload->click();
         }
@@ -110,7 +117,7 @@ void TestDownloadWiring::initTestCase()
                          "<html><head><title>Files</title></head><body>"
                          "<a id='get' href='file.bin'>get the file</a></body></html>"));
     // Served as application/octet-stream: neither engine shows it, both hand it on as a download.
-    m_file.resize(300 * 1024);
+    m_file.resize(10 * 1024 * 1024);
     QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(m_file.data()), m_file.size() / 4);
     QVERIFY(m_site.write(QStringLiteral("file.bin"), m_file));
     m_server = std::make_unique<LocalHttpServer>(m_site.path());
@@ -162,11 +169,20 @@ void TestDownloadWiring::pageDownloadBecomesStoredTaskAndFile()
     TFormDownload *window = TFormDownload::Current();
     QVERIFY(window);
 
+    // What the status bar's download button says whenever the number of running tasks changes.
+    QStringList buttonTexts;
+    const auto showCount = form().DownloadQueue->OnActiveCountChanged;
+    form().DownloadQueue->OnActiveCountChanged = [&](int count) {
+        showCount(count);
+        buttonTexts.append(form().bsSkinSpeedButtonDownload->text());
+    };
     DownloadDialogs dialogs(folder);
+    dialogs.waitForSize = true;
     clickDownloadLink(kernel);
     QTRY_COMPARE_WITH_TIMEOUT(dialogs.caption, QStringLiteral("新建下载任务"), 15000);
     QCOMPARE(dialogs.address, fileUrl());
     QCOMPARE(dialogs.fileName, QStringLiteral("file.bin"));
+    QCOMPARE(dialogs.size, QStringLiteral("10.0M"));
     // The page with the link stays: the engine shows no page of its own for the file.
     QTest::qWait(500);
     QCOMPARE(form().VisibleEngine(form().CurrentTab())->PageTitle(), QStringLiteral("Files"));
@@ -181,6 +197,7 @@ void TestDownloadWiring::pageDownloadBecomesStoredTaskAndFile()
 
     QTRY_COMPARE_WITH_TIMEOUT(finished.count, 1, 20000);
     QCOMPARE(int(form().DownloadQueue->GetTask(fileUrl()).finished), int(TDownloadInfo::Finished));
+    QCOMPARE(buttonTexts, (QStringList{QStringLiteral("下载（1）"), QStringLiteral("下载")}));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll() == m_file);

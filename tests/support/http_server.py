@@ -8,6 +8,7 @@ so tests can check what a client really sent. Honours "Range: bytes=N-".
 A file's query string can ask for unusual behaviour (combinable):
   ?slow=MS    the body goes out in 16 KiB pieces, MS milliseconds apart
   ?cut=N      the first request for this exact path sends N body bytes, then drops the connection
+  ?drop=N     every request sends N body bytes, then drops the connection
   ?nolength   no Content-Length; the end of the body is the end of the connection
   ?norange    the Range header is ignored: always 200 with the whole file
   ?auth=U:P   Basic authentication with that user and password is required (realm "Lumetta test")
@@ -44,7 +45,7 @@ import time
 import urllib.parse
 
 PIECE = 16 * 1024
-BEHAVIOURS = {"slow", "cut", "nolength", "norange", "auth", "status", "fail", "short", "ignoreifrange",
+BEHAVIOURS = {"slow", "cut", "drop", "nolength", "norange", "auth", "status", "fail", "short", "ignoreifrange",
               "disposition", "novalidator"}
 
 _cut_lock = threading.Lock()
@@ -159,6 +160,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                     _cut_done.add(self.path)
                     limit = min(length, int(options["cut"][0]))
                     self.close_connection = True
+        if "drop" in options:
+            limit = min(length, int(options["drop"][0]))
+            self.close_connection = True
         delay = int(options["slow"][0]) / 1000.0 if "slow" in options else 0
         with open(path, "rb") as f:
             if not delay:
