@@ -6,6 +6,11 @@
 
 #include <algorithm>
 
+// The browser's own pages, shown by the Chromium engine at "lumetta://<name>/".
+constexpr char InternalScheme[] = "lumetta";
+// The start page of a home page the user has not set: search, fixed favorites, most visited.
+constexpr char StartPageAddress[] = "lumetta://start/";
+
 // One download task: a row of sb_download and the payload of the download messages
 // (progress, end, new-download request). A plain fixed-size record, copied by value; a
 // record created with `TDownloadInfo info{}` or `std::make_unique<TDownloadInfo>()` is zero-filled.

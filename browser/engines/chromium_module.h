@@ -3,7 +3,10 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QDialog;
+class QUrl;
 class QWidget;
 class TChromiumEngine;
 
@@ -17,6 +20,9 @@ public:
     virtual TChromiumEngine *NewEngine(QWidget *parent) = 0;
     // Cookies, HTTP cache and visited links.
     virtual void ClearCookiesAndSiteData() = 0;
+    // Serves the browser's own pages (InternalScheme): content gives the HTML of an address, or
+    // nothing for one that does not exist. Asked each time such a page loads.
+    virtual void ServeInternalPages(std::function<QByteArray(const QUrl &url)> content) = 0;
 
 signals:
     // A page started a download; the profile's own download was refused.

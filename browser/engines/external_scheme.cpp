@@ -1,6 +1,7 @@
 #include "browser/engines/external_scheme.h"
 
 #include "common/message_box.h"
+#include "common/qrn_const.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -12,7 +13,7 @@ bool IsWebScheme(const QUrl &url)
         QStringLiteral("about"),        QStringLiteral("data"),        QStringLiteral("blob"),
         QStringLiteral("ftp"),          QStringLiteral("view-source"), QStringLiteral("javascript"),
         QStringLiteral("qrc"),          QStringLiteral("filesystem"),  QStringLiteral("chrome"),
-        QStringLiteral("chrome-error"), QStringLiteral("devtools")};
+        QStringLiteral("chrome-error"), QStringLiteral("devtools"),    QLatin1String(InternalScheme)};
     return url.scheme().isEmpty() || kSchemes.contains(url.scheme().toLower());
 }
 

@@ -164,6 +164,15 @@ qint64 THistory::VisitTime(const QString &sql, qint64 time)
     return table->FieldAsInteger(QStringLiteral("t"));
 }
 
+QList<THistoryInfo> THistory::MostVisited(int count)
+{
+    // With MAX(id) the other columns come from the newest row of each address.
+    return Select(QStringLiteral("SELECT MAX(id) AS id, site_name, site_url, create_time FROM sb_history "
+                                 "WHERE site_url LIKE 'http://%' OR site_url LIKE 'https://%' "
+                                 "GROUP BY site_url ORDER BY COUNT(*) DESC, MAX(id) DESC LIMIT ?"),
+                  {count});
+}
+
 QList<THistoryInfo> THistory::GetClosedHistory()
 {
     return Select(

@@ -47,6 +47,9 @@ public:
     // The time of the latest visit before `time`, or of the earliest after it; -1 when none.
     qint64 LatestVisitBefore(qint64 time);
     qint64 EarliestVisitAfter(qint64 time);
+    // At most `count` web addresses (http, https) visited on the most days, the most recent
+    // first among equals, each with its latest title.
+    QList<THistoryInfo> MostVisited(int count);
     // At most 10 closed pages, latest first.
     QList<THistoryInfo> GetClosedHistory();
 

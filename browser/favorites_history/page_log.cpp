@@ -2,6 +2,7 @@
 
 #include "browser/store/db.h"
 #include "browser/store/store_writer.h"
+#include "common/qrn_const.h"
 #include "common/qrn_function.h"
 
 namespace
@@ -22,7 +23,8 @@ QStringList PagesToLog(const QList<TTabPageAddress> &pages)
     QStringList urls;
     for (const TTabPageAddress &page : pages) {
         if (page.isOptionsPage || page.url.isEmpty() ||
-            page.url.compare(QLatin1String("about:blank"), Qt::CaseInsensitive) == 0)
+            page.url.compare(QLatin1String("about:blank"), Qt::CaseInsensitive) == 0 ||
+            page.url == QLatin1String(StartPageAddress))
             continue;
         urls.append(page.url);
     }

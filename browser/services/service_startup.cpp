@@ -3,6 +3,7 @@
 #include "browser/services/base_api.h"
 #include "browser/services/domain_auth.h"
 #include "common/messages.h"
+#include "common/qrn_const.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -104,8 +105,9 @@ void TServiceStartup::Run()
 
     TServiceFields fields;
     fields.ServiceHomeUrl = config.value(QStringLiteral("3")).toString();
+    // A service without a home page leaves the browser's start page.
     if (fields.ServiceHomeUrl.isEmpty())
-        fields.ServiceHomeUrl = QStringLiteral("about:blank");
+        fields.ServiceHomeUrl = QString::fromLatin1(StartPageAddress);
     fields.GameUrl = config.value(QStringLiteral("5")).toString();
     fields.FixedFavorites = config.value(QStringLiteral("fav_fix"));
     fields.KernelDomains = config.value(QStringLiteral("domain"));
@@ -122,7 +124,7 @@ void TServiceStartup::Run()
 
 TServiceFields TServiceStartup::FallbackFields()
 {
-    return {QStringLiteral("https://hao.360.com/"), QStringLiteral("about:blank"), QJsonObject(),
+    return {QString::fromLatin1(StartPageAddress), QStringLiteral("about:blank"), QJsonObject(),
             QJsonArray()};
 }
 

@@ -12,6 +12,7 @@
 #include "browser/engines/profile_slot.h"
 #include "browser/engines/tab_sheet.h"
 #include "browser/favorites_history/favorites.h"
+#include "browser/favorites_history/history.h"
 #include "browser/favorites_history/history_recorder.h"
 #include "browser/favorites_history/history_suggester.h"
 #include "browser/favorites_history/page_log.h"
@@ -25,6 +26,7 @@
 #include "browser/shell/page_control.h"
 #include "browser/shell/shortcuts.h"
 #include "browser/shell/skins.h"
+#include "browser/shell/start_page.h"
 #include "browser/store/config.h"
 #include "browser/store/db.h"
 #include "browser/store/store_writer.h"
@@ -36,6 +38,7 @@
 #include "common/message_box.h"
 #include "common/messages.h"
 #include "common/platform_integration.h"
+#include "common/qrn_const.h"
 #include "common/qrn_function.h"
 
 #include <QAction>
@@ -46,6 +49,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -238,6 +243,7 @@ TChromiumProfile *TFormMain::ChromiumProfile()
         MakePrivateFolder(storage);
     m_chromium = module->NewProfile(storage, this);
     connect(m_chromium, &TChromiumProfile::DownloadRequested, this, &TFormMain::RequestDownload);
+    m_chromium->ServeInternalPages([this](const QUrl &url) { return InternalPage(url); });
     return m_chromium;
 }
 
@@ -644,7 +650,26 @@ void TFormMain::PreloadStartEngine(const QString &page) const
 
 QString TFormMain::StartPage(const TSettings &settings) const
 {
-    return CommandLineUrl.isEmpty() ? settings.HomePage : CommandLineUrl;
+    if (!CommandLineUrl.isEmpty())
+        return CommandLineUrl;
+    return settings.HomePage.isEmpty() ? QString::fromLatin1(StartPageAddress) : settings.HomePage;
+}
+
+QByteArray TFormMain::InternalPage(const QUrl &url)
+{
+    if (Closing || url.host() != QUrl(QString::fromLatin1(StartPageAddress)).host())
+        return QByteArray();
+    QList<TStartPageLink> favorites;
+    for (const QJsonValue &fav : FixedFavorites.toArray())
+        favorites.append(
+            {fav[QStringLiteral("fav_name")].toString(), fav[QStringLiteral("fav_url")].toString()});
+    QList<TStartPageLink> mostVisited;
+    if (History) {
+        for (const THistoryInfo &row : History->MostVisited(8))
+            mostVisited.append({row.site_name, row.site_url});
+    }
+    return StartPageHtml(SearchQueryAddress(AddressBar->SearchEngineIndex(), QString()), favorites,
+                         mostVisited);
 }
 
 void TFormMain::CompleteStartup()
@@ -660,8 +685,8 @@ void TFormMain::CompleteStartup()
     DownloadQueue = std::make_unique<TDownloadQueue>(m_db, this);
     DownloadQueue->OnActiveCountChanged = [this](int count) { ShowActiveDownloads(count); };
     ShowKernelIcon(KernelChromium);
-    // The start page opens directly, in the engine its host is stored for (about:blank when
-    // there is none); the first tab is never opened in the background.
+    // The start page opens directly, in the engine its host is stored for; the first tab is
+    // never opened in the background.
     const QString startPage = StartPage(*m_config);
     if (IsOptionsAddress(startPage))
         OpenOptionsTab();

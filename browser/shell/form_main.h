@@ -316,8 +316,13 @@ private:
     void StartServiceWorker();
     void StopServiceWorker();
     void PreloadStartEngine(const QString &page) const;
-    // The command line's address, else the home page.
+    // The first tab's page: the command line's address, else the home page, else the start page.
     QString StartPage(const TSettings &settings) const;
+    // The HTML of one of the browser's own pages; empty for an address that names none.
+    QByteArray InternalPage(const QUrl &url);
+    // With no home page of the user's: the service's home page replaces the start page the user
+    // is still looking at, or opens in a tab of its own.
+    void ShowServiceHomePage();
     void CreateTemplatePage();
     void ConnectChromiumEvents(TChromiumEngine *engine);
     void ConnectIeEvents(TIeEngine *engine);

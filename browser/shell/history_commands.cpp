@@ -15,6 +15,7 @@
 #include "browser/shell/page_control.h"
 #include "browser/store/config.h"
 #include "browser/store/store_writer.h"
+#include "common/qrn_const.h"
 
 #include <QCoreApplication>
 #include <QIcon>
@@ -23,6 +24,9 @@
 
 void TFormMain::RecordVisit(TEngine *engine, const QString &title)
 {
+    // The browser's own pages are no visits.
+    if (QUrl(engine->Address()).scheme() == QLatin1String(InternalScheme))
+        return;
     if (HistoryRecorder)
         HistoryRecorder->Visit(engine, engine->Address(), title);
     RequestTabFavicon(engine);

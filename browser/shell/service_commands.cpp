@@ -139,6 +139,18 @@ void TFormMain::ApplyServiceConfig(const QString &configText)
     AddressBar->SetHotWord(config.value(QStringLiteral("4")).toString(),
                            config.value(QStringLiteral("6")).toString());
     if (m_config->HomePage.isEmpty() && CommandLineUrl.isEmpty())
+        ShowServiceHomePage();
+}
+
+void TFormMain::ShowServiceHomePage()
+{
+    if (ServiceHomeUrl == QLatin1String(StartPageAddress))
+        return;
+    TBrowserTab *tab = CurrentTab();
+    const TEngine *engine = tab ? VisibleEngine(tab) : nullptr;
+    if (engine && engine->Address() == QLatin1String(StartPageAddress) && !AddressBar->IsEditing())
+        NavigateCurrentTab(ServiceHomeUrl);
+    else
         OpenInNewTab(ServiceHomeUrl, KernelChromium);
 }
 

@@ -163,7 +163,9 @@ void TFormMain::bsSkinSpeedButtonHomeClick()
     if (!tab)
         return;
     TEngine *engine = VisibleEngine(tab);
-    if (engine && engine->Address() == QLatin1String("about:blank"))
+    // An empty page or the start page gives way to the home page in place.
+    if (engine && (engine->Address() == QLatin1String("about:blank") ||
+                   engine->Address() == QLatin1String(StartPageAddress)))
         NavigateCurrentTab(ServiceHomeUrl.isEmpty() ? QStringLiteral("about:blank") : ServiceHomeUrl);
     else
         OpenInNewTab(ServiceHomeUrl, KernelChromium);

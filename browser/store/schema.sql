@@ -57,7 +57,7 @@ CREATE INDEX idx_sb_domain_kernel ON sb_domain_kernel (domain);
 INSERT INTO sb_config (cfg_key, cfg_value) VALUES
     (1, '0'),
     (2, '1'),
-    (3, 'https://hao.360.com/'),
+    (3, ''),
     (4, '0'),
     (5, '1'),
     (6, '32856'),

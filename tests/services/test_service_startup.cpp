@@ -3,6 +3,7 @@
 #include "browser/services/domain_auth.h"
 #include "browser/services/service_startup.h"
 #include "common/messages.h"
+#include "common/qrn_const.h"
 #include "tests/services/service_fixture.h"
 #include "tests/support/test_env.h"
 
@@ -116,13 +117,13 @@ private slots:
         QVERIFY(!std::atomic_load(&run.lastToken)->AccessToken.isEmpty());
     }
 
-    void emptyHomePageIsBlank()
+    void emptyHomePageIsTheStartPage()
     {
         LumettaService service([](QJsonObject &data) { data["home_page"] = QString(); });
         Sequence run;
         run.start(service.url());
         QVERIFY(run.finish());
-        QCOMPARE(run.window.fields.first().ServiceHomeUrl, QStringLiteral("about:blank"));
+        QCOMPARE(run.window.fields.first().ServiceHomeUrl, QString::fromLatin1(StartPageAddress));
     }
 
     void offlineFallback_data()
@@ -155,7 +156,7 @@ private slots:
         QVERIFY(!config["6"].toString().isEmpty());
         const TServiceFields &fields = run.window.fields.first();
         QCOMPARE(fields.GameUrl, QStringLiteral("about:blank"));
-        QVERIFY(fields.ServiceHomeUrl.startsWith(QStringLiteral("https://")));
+        QCOMPARE(fields.ServiceHomeUrl, QString::fromLatin1(StartPageAddress));
         QVERIFY(fields.FixedFavorites.toObject().isEmpty() && fields.KernelDomains.toArray().isEmpty());
     }
 

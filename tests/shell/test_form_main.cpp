@@ -77,7 +77,7 @@ void TestFormMain::startsCompletesAndClosesCleanly()
     QVERIFY(f.db.IsOpen());
     // Settings loaded by the worker are in force once 2030 is handled.
     QCOMPARE(form.Config().BossKey, quint16(32856));
-    QCOMPARE(form.Config().HomePage, QStringLiteral("https://hao.360.com/"));
+    QVERIFY(form.Config().HomePage.isEmpty());
     QVERIFY(QFileInfo(DownloadFolder).isDir());
     QVERIFY(DownloadFolder.endsWith(QStringLiteral("/Lumetta下载/")));
     QVERIFY(QFileInfo(ProductDataFolder).isDir());
@@ -228,7 +228,7 @@ void TestFormMain::unusableDataFileIsReplacedOnRequest()
     QVERIFY(f.start());
     QTRY_VERIFY(asked.filter(QStringLiteral("已改用新的数据文件")).size() == 1);
     QVERIFY(f.db.IsOpen());
-    QCOMPARE(f.form->Config().HomePage, QStringLiteral("https://hao.360.com/"));
+    QVERIFY(f.form->Config().HomePage.isEmpty());
     QCOMPARE(int(f.form->DomainKernel->FindKernel(QStringLiteral("http://wpa.qq.com/chat")).Kernel),
              int(KernelIe));
 }

@@ -85,7 +85,7 @@ void ConfigTest::loadsShippedDefaults_data()
     QTest::addColumn<QVariant>("expected");
     QTest::newRow("1 skin") << 1 << QVariant(0);
     QTest::newRow("2 start page") << 2 << QVariant(1);
-    QTest::newRow("3 home page") << 3 << QVariant(QStringLiteral("https://hao.360.com/"));
+    QTest::newRow("3 no home page") << 3 << QVariant(QString());
     QTest::newRow("4 filter popups") << 4 << QVariant(false);
     QTest::newRow("5 boss key enabled") << 5 << QVariant(true);
     QTest::newRow("6 boss key Alt+X") << 6 << QVariant(0x8000 | 'X');

@@ -288,13 +288,13 @@ void DbTest::fieldConversion()
 void DbTest::fieldIndexIgnoresCase()
 {
     const auto table =
-        m_db->Query(QStringLiteral("SELECT cfg_key, cfg_value AS Value FROM sb_config WHERE cfg_key = 3"));
+        m_db->Query(QStringLiteral("SELECT cfg_key, cfg_value AS Value FROM sb_config WHERE cfg_key = 6"));
     QVERIFY(table);
     QCOMPARE(table->FieldIndex(QStringLiteral("CFG_KEY")), 0);
     QCOMPARE(table->FieldIndex(QStringLiteral("Cfg_Key")), 0);
     QCOMPARE(table->FieldIndex(QStringLiteral("vALUE")), 1);
     QCOMPARE(table->FieldIndex(QStringLiteral("cfg_value")), -1);
-    QCOMPARE(table->FieldAsString(QStringLiteral("VALUE")), QStringLiteral("https://hao.360.com/"));
+    QCOMPARE(table->FieldAsString(QStringLiteral("VALUE")), QStringLiteral("32856"));
     QCOMPARE(table->FieldAsString(QStringLiteral("missing")), QString());
     QCOMPARE(table->FieldAsInteger(QStringLiteral("missing")), qint64(0));
 }

@@ -156,7 +156,7 @@ void SchemaTest::configRow_data()
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<QByteArray>("value");
     const char *const defaults[][2] = {
-        {"1", "0"},  {"2", "1"},  {"3", "https://hao.360.com/"},
+        {"1", "0"},  {"2", "1"},  {"3", ""},
         {"4", "0"},  {"5", "1"},  {"6", "32856"},
         {"7", "0"},  {"8", ""},   {"9", "1"},
         {"10", "1"}, {"11", "0"}, {"12", ""},

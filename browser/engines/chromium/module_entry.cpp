@@ -1,4 +1,5 @@
 // The entry the browser looks up when it loads this module.
+#include "browser/engines/chromium/internal_pages.h"
 #include "browser/engines/chromium/panel_page.h"
 #include "browser/engines/chromium/web_profile.h"
 
@@ -10,6 +11,9 @@ namespace
 class TWebEngineModule : public TChromiumModule
 {
 public:
+    // Made on the module's first use, before any object of the engine.
+    TWebEngineModule() { TInternalPages::RegisterScheme(); }
+
     TChromiumProfile *NewProfile(const QString &storageFolder, QObject *parent) override
     {
         return new TWebProfile(storageFolder, parent);

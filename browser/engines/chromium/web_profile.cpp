@@ -1,7 +1,9 @@
 #include "browser/engines/chromium/web_profile.h"
 
 #include "browser/engines/chromium/chromium_view.h"
+#include "browser/engines/chromium/internal_pages.h"
 #include "browser/engines/chromium/request_headers.h"
+#include "common/qrn_const.h"
 
 #include <QWebEngineCookieStore>
 #include <QWebEngineDownloadItem>
@@ -42,6 +44,11 @@ void TWebProfile::ClearCookiesAndSiteData()
     m_profile->cookieStore()->deleteAllCookies();
     m_profile->clearHttpCache();
     m_profile->clearAllVisitedLinks();
+}
+
+void TWebProfile::ServeInternalPages(std::function<QByteArray(const QUrl &url)> content)
+{
+    m_profile->installUrlSchemeHandler(InternalScheme, new TInternalPages(std::move(content), this));
 }
 
 // The browser's own download manager takes every download over; the engine's is refused.
