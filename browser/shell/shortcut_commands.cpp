@@ -11,6 +11,7 @@
 #include "browser/store/config.h"
 #include "browser/tools/form_translate.h"
 #include "common/messages.h"
+#include "common/qrn_const.h"
 
 #include <QLineEdit>
 #include <QListWidget>
