@@ -68,6 +68,17 @@ void TProfileSlot::ClearFreeSlots() const
     }
 }
 
+QList<int> TProfileSlot::RunningSlots() const
+{
+    QList<int> running;
+    for (int number = 1; number <= kMaxSlots; ++number) {
+        // A slot that can be taken has no process; taking it for a moment changes nothing.
+        if (number != m_number && QFileInfo::exists(LockFile(number)) && !TryLock(LockFile(number)))
+            running.append(number);
+    }
+    return running;
+}
+
 QString TProfileSlot::LockFile(int number) const
 {
     return m_dataFolder + QStringLiteral("profile%1.lock").arg(SuffixOf(number));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QLockFile>
 #include <QString>
 
@@ -29,6 +30,8 @@ public:
     // held while its data goes, so a process starting meanwhile takes another one; the slots of
     // running processes keep theirs.
     void ClearFreeSlots() const;
+    // The slots other processes hold now.
+    QList<int> RunningSlots() const;
     // True when the slot's lock was still there from a process that ended without releasing it:
     // the last browser of this slot crashed or was killed.
     bool LeftByEndedProcess() const { return m_leftByEndedProcess; }

@@ -8,13 +8,21 @@
 namespace
 {
 // One row a page, in page order.
-QList<TSqlStatement> Inserts(const QStringList &urls)
+QList<TSqlStatement> Inserts(const QStringList &urls, int slot)
 {
     QList<TSqlStatement> script;
     for (const QString &url : urls)
-        script.append(
-            {QStringLiteral("INSERT INTO sb_page_log (url) VALUES (?);"), {UrlWithoutUserInfo(url)}});
+        script.append({QStringLiteral("INSERT INTO sb_page_log (url, slot) VALUES (?, ?);"),
+                       {UrlWithoutUserInfo(url), slot}});
     return script;
+}
+
+QList<TPageInfo> PagesOf(std::unique_ptr<TSQLiteTable> table)
+{
+    QList<TPageInfo> pages;
+    for (; table && !table->Eof(); table->Next())
+        pages.append({table->FieldAsString(QStringLiteral("url"))});
+    return pages;
 }
 } // namespace
 
@@ -31,7 +39,7 @@ QStringList PagesToLog(const QList<TTabPageAddress> &pages)
     return urls;
 }
 
-TPageLog::TPageLog(TDb &db) : m_db(db)
+TPageLog::TPageLog(TDb &db, int slot) : m_db(db), m_slot(slot)
 {
 }
 
@@ -39,13 +47,14 @@ bool TPageLog::SavePages(const QStringList &urls)
 {
     if (urls.isEmpty())
         return false;
-    return m_db.ExecuteScript(Inserts(urls));
+    return m_db.ExecuteScript(Inserts(urls, m_slot));
 }
 
 bool TPageLog::ReplacePages(const QStringList &urls)
 {
-    return m_db.ExecuteScript(QList<TSqlStatement>{{QStringLiteral("DELETE FROM sb_page_log;"), {}}} +
-                              Inserts(urls));
+    return m_db.ExecuteScript(
+        QList<TSqlStatement>{{QStringLiteral("DELETE FROM sb_page_log WHERE slot = ?;"), {m_slot}}} +
+        Inserts(urls, m_slot));
 }
 
 void TPageLog::ClearPages()
@@ -55,18 +64,41 @@ void TPageLog::ClearPages()
 
 QList<TPageInfo> TPageLog::GetPages()
 {
-    QList<TPageInfo> pages;
-    const auto table = m_db.Query(QStringLiteral("SELECT url FROM sb_page_log ORDER BY id"));
-    if (!table)
-        return pages;
-    for (; !table->Eof(); table->Next())
-        pages.append({table->FieldAsString(QStringLiteral("url"))});
-    return pages;
+    return PagesOf(
+        m_db.Query(QStringLiteral("SELECT url FROM sb_page_log WHERE slot = ? ORDER BY id"), {m_slot}));
+}
+
+QString TPageLog::NotRunning(const QList<int> &runningSlots, QVariantList &params)
+{
+    QStringList marks;
+    for (const int slot : runningSlots) {
+        marks.append(QStringLiteral("?"));
+        params.append(slot);
+    }
+    return QStringLiteral("slot NOT IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+QList<TPageInfo> TPageLog::GetEndedPages(const QList<int> &runningSlots)
+{
+    QVariantList params;
+    const QString where = NotRunning(runningSlots, params);
+    return PagesOf(m_db.Query(QStringLiteral("SELECT url FROM sb_page_log WHERE ") + where +
+                                  QStringLiteral(" ORDER BY slot <> ?, slot, id"),
+                              params + QVariantList{m_slot}));
+}
+
+void TPageLog::ForgetEndedPages(const QList<int> &runningSlots)
+{
+    QVariantList params;
+    const QString where = NotRunning(runningSlots, params);
+    m_db.Execute(QStringLiteral("DELETE FROM sb_page_log WHERE slot <> ? AND ") + where,
+                 QVariantList{m_slot} + params);
 }
 
 int TPageLog::GetPageCount()
 {
-    const auto table = m_db.Query(QStringLiteral("SELECT COUNT(id) c FROM sb_page_log"));
+    const auto table =
+        m_db.Query(QStringLiteral("SELECT COUNT(id) c FROM sb_page_log WHERE slot = ?"), {m_slot});
     return table ? int(table->FieldAsInteger(QStringLiteral("c"))) : 0;
 }
 

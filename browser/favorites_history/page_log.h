@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QVariant>
 
 #include <functional>
 #include <optional>
@@ -26,24 +27,36 @@ struct TTabPageAddress {
 // "about:blank" (any letter case) are left out.
 QStringList PagesToLog(const QList<TTabPageAddress> &pages);
 
-// The pages open at the last exit (sb_page_log).
+// The pages open at the last exit (sb_page_log). Each browser process (a window of its own)
+// keeps its own list, under the number of its profile slot.
 class TPageLog
 {
 public:
-    explicit TPageLog(TDb &db);
+    explicit TPageLog(TDb &db, int slot = 1);
 
     // Adds one row per address, in order, in one transaction; false for an empty list or a failure.
     bool SavePages(const QStringList &urls);
-    // Replaces the whole log with these addresses in one transaction (an empty list empties it).
+    // Replaces this process's list with these addresses in one transaction (an empty list
+    // empties it).
     bool ReplacePages(const QStringList &urls);
+    // Empties the log of every process.
     void ClearPages();
-    // In insertion order; empty when the query fails.
+    // This process's list, in insertion order; empty when the query fails.
     QList<TPageInfo> GetPages();
+    // The pages left by processes that no longer run: every slot but runningSlots (this process's
+    // own slot holds what its previous process left). Slot by slot, in insertion order.
+    QList<TPageInfo> GetEndedPages(const QList<int> &runningSlots);
+    // Drops the lists of other ended processes once their pages are open here.
+    void ForgetEndedPages(const QList<int> &runningSlots);
     // 0 when the query fails.
     int GetPageCount();
 
 private:
+    // "slot NOT IN (...)" of the running slots; the placeholders' values are appended to params.
+    static QString NotRunning(const QList<int> &runningSlots, QVariantList &params);
+
     TDb &m_db;
+    const int m_slot;
 };
 
 // Keeps the page log equal to the open pages while the browser runs, so that the pages are

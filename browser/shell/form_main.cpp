@@ -129,7 +129,7 @@ TFormMain::TFormMain(TDb &db, const QString &commandLineUrl)
     AddSparePage();
     setAcceptDrops(true);
 
-    PageLog = std::make_unique<TPageLog>(m_db);
+    PageLog = std::make_unique<TPageLog>(m_db, m_profileSlot->Number());
     StoreWriter = std::make_unique<TStoreWriter>();
     m_finishSound = std::make_unique<TFinishSound>();
     TimerRefreshFav = new QTimer(this);

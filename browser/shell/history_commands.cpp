@@ -4,6 +4,7 @@
 #include "browser/engines/domain_kernel.h"
 #include "browser/engines/engine.h"
 #include "browser/engines/ie_engine.h"
+#include "browser/engines/profile_slot.h"
 #include "browser/engines/tab_sheet.h"
 #include "browser/favorites_history/favicon.h"
 #include "browser/favorites_history/form_manage_history.h"
@@ -117,8 +118,7 @@ void TFormMain::SavePageLog()
     // The pages of a crashed run stay until the user has answered the offer to restore them.
     if (m_afterUncleanExit && !PanelConfirm->isHidden())
         return;
-    PageLog->ClearPages();
-    PageLog->SavePages(PagesToLog(OpenPages(FrameBrowser1->PageControl1)));
+    PageLog->ReplacePages(PagesToLog(OpenPages(FrameBrowser1->PageControl1)));
 }
 
 // While the browser runs the log follows the open pages, so a crash still offers them; the
@@ -138,7 +138,9 @@ void TFormMain::KeepPageLog()
 
 void TFormMain::OfferRestore()
 {
-    if ((m_config->StartPage == 0 || m_afterUncleanExit) && PageLog && PageLog->GetPageCount() > 0) {
+    // Only pages of windows that no longer run: a running window keeps its own.
+    if ((m_config->StartPage == 0 || m_afterUncleanExit) && PageLog &&
+        !PageLog->GetEndedPages(m_profileSlot->RunningSlots()).isEmpty()) {
         LabelConfirm->setText(QStringLiteral("是否恢复上次访问记录？"));
         PanelConfirm->show();
         PanelConfirm->raise();
@@ -147,7 +149,11 @@ void TFormMain::OfferRestore()
 
 void TFormMain::RestoreLastPages()
 {
-    const QList<TPageInfo> pages = PageLog ? PageLog->GetPages() : QList<TPageInfo>();
+    const QList<int> running = m_profileSlot->RunningSlots();
+    const QList<TPageInfo> pages = PageLog ? PageLog->GetEndedPages(running) : QList<TPageInfo>();
+    // They are this window's pages now: its own list has them from here on.
+    if (PageLog)
+        PageLog->ForgetEndedPages(running);
     for (int i = 0; i < pages.size() && !Closing; ++i) {
         // An IE tab may keep a parked, hidden Chromium engine: the page would load unseen there.
         TBrowserTab *tab = CurrentTab();

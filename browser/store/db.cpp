@@ -369,6 +369,11 @@ TDbProblem TDb::Inspect()
 void TDb::UpgradeSchema()
 {
     RunPlain("CREATE INDEX IF NOT EXISTS idx_sb_history_url ON sb_history (site_url, create_time)");
+    // Which browser process (by its profile slot) left each logged page; earlier rows belong to the first.
+    const TStatement slotColumn = Prepare(
+        m_conn, QStringLiteral("SELECT 1 FROM pragma_table_info('sb_page_log') WHERE name = 'slot'"), {});
+    if (slotColumn && sqlite3_step(slotColumn.get()) != SQLITE_ROW)
+        RunPlain("ALTER TABLE sb_page_log ADD COLUMN slot INTEGER NOT NULL DEFAULT 1");
     // What a resumed download must match; kept beside the tasks so a pause or a restart keeps it.
     RunPlain("CREATE TABLE IF NOT EXISTS sb_download_check (url TEXT PRIMARY KEY, validator TEXT NOT NULL)");
     // An index of an earlier build covers the addresses only: it is built again with the titles.

@@ -1,5 +1,6 @@
 // TPageLog on fresh copies of the data-file template, and the choice of pages to log.
 #include "browser/favorites_history/page_log.h"
+#include "browser/store/db.h"
 #include "tests/favorites_history/store_fixture.h"
 #include "tests/support/test_env.h"
 
@@ -20,6 +21,8 @@ private slots:
     void quotedAddressIsStoredLiterally();
     void pagesToLog_data();
     void pagesToLog();
+    void eachWindowKeepsItsOwnList();
+    void rowsOfAnEarlierFileBelongToTheFirstWindow();
 
 private:
     TestEnv m_env;
@@ -95,6 +98,52 @@ void PageLogTest::pagesToLog()
     m_log->SavePages(PagesToLog(tabs));
     QCOMPARE(Urls(m_log->GetPages()), expected);
     QCOMPARE(m_log->GetPageCount(), expected.size());
+}
+
+// Each browser process writes only its own list; the offer shows the lists of processes that no
+// longer run, its own previous one first.
+void PageLogTest::eachWindowKeepsItsOwnList()
+{
+    TPageLog &first = *m_log; // slot 1
+    TPageLog second(m_log.db(), 2);
+    TPageLog third(m_log.db(), 3);
+    QVERIFY(first.ReplacePages({"http://one.example/a", "http://one.example/b"}));
+    QVERIFY(third.ReplacePages({"http://three.example/"}));
+    QVERIFY(second.ReplacePages({"http://two.example/"}));
+    // The second window closes with one page: the first window's list stays.
+    QVERIFY(second.ReplacePages({"http://two.example/last"}));
+    QCOMPARE(Urls(first.GetPages()), (QStringList{"http://one.example/a", "http://one.example/b"}));
+    QCOMPARE(Urls(second.GetPages()), QStringList{"http://two.example/last"});
+
+    // A new second window while the first runs: its own previous list and the third's.
+    QCOMPARE(Urls(second.GetEndedPages({1})),
+             (QStringList{"http://two.example/last", "http://three.example/"}));
+    QCOMPARE(Urls(second.GetEndedPages({1, 3})), QStringList{"http://two.example/last"});
+    // Restored here, the third's list is this window's; the running first keeps its own.
+    second.ForgetEndedPages({1});
+    QVERIFY(third.GetPages().isEmpty());
+    QCOMPARE(first.GetPageCount(), 2);
+    QCOMPARE(second.GetPageCount(), 1);
+
+    // Clearing traces empties every list.
+    first.ClearPages();
+    QVERIFY(first.GetEndedPages({}).isEmpty());
+}
+
+// A data file written before the lists were kept apart: its pages are the first window's.
+void PageLogTest::rowsOfAnEarlierFileBelongToTheFirstWindow()
+{
+    TDb &db = m_log.db();
+    QVERIFY(db.ExecuteScript(
+        {{QStringLiteral("DROP TABLE sb_page_log;"), {}},
+         {QStringLiteral("CREATE TABLE sb_page_log (id integer PRIMARY KEY AUTOINCREMENT, "
+                         "url varchar(500) NOT NULL);"),
+          {}},
+         {QStringLiteral("INSERT INTO sb_page_log (url) VALUES ('http://old.example/');"), {}}}));
+    QVERIFY(m_log.reopen());
+    QCOMPARE(Urls(m_log->GetPages()), QStringList{"http://old.example/"});
+    QCOMPARE(Urls(TPageLog(m_log.db(), 2).GetEndedPages({})), QStringList{"http://old.example/"});
+    QVERIFY(TPageLog(m_log.db(), 2).GetEndedPages({1}).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(PageLogTest)

@@ -3,6 +3,7 @@
 #include "browser/engines/browser_tab.h"
 #include "browser/engines/chromium_engine.h"
 #include "browser/engines/domain_kernel.h"
+#include "browser/engines/profile_slot.h"
 #include "browser/engines/tab_sheet.h"
 #include "browser/favorites_history/form_manage_history.h"
 #include "browser/favorites_history/page_log.h"
@@ -15,6 +16,7 @@
 #include "tests/support/engine_helpers.h"
 #include "tests/support/engine_test_main.h"
 #include "tests/support/local_http_server.h"
+#include "tests/support/modal_watch.h"
 #include "tests/support/test_site.h"
 
 #include <QAction>
@@ -52,13 +54,14 @@ QList<QStringList> historyOf(const QString &url)
     return rows;
 }
 
-QStringList loggedPages()
+// The list of the window in the slot, read after the window has closed its file.
+QStringList loggedPages(int slot = 1)
 {
     TDb reader;
     if (!reader.Open(ProgramFolder + QStringLiteral("dat/data.dat")))
         return {};
     QStringList urls;
-    for (const TPageInfo &page : TPageLog(reader).GetPages())
+    for (const TPageInfo &page : TPageLog(reader, slot).GetPages())
         urls.append(page.url);
     return urls;
 }
@@ -101,6 +104,7 @@ private slots:
     void restoreBarAtStart();
     void restoreFromIeTabOpensFirstPageInNewTab();
     void pagesOfAKilledRunStayUntilAnswered();
+    void secondWindowKeepsItsOwnPages();
     void passwordsInAddressesAreNotStored();
     void suggestionsComeFromHistory_data();
     void suggestionsComeFromHistory();
@@ -386,6 +390,36 @@ void TestHistoryWiring::pagesOfAKilledRunStayUntilAnswered()
     openAndWait(url("c.html"));
     QVERIFY(answered.close());
     QCOMPARE(loggedPages(), QStringList{url("c.html")});
+}
+
+// A second window, started while the first runs (its process holds the first slot), offers only
+// the pages of a window that ended, and its close leaves the first window's list alone.
+void TestHistoryWiring::secondWindowKeepsItsOwnPages()
+{
+    m_fixture = std::make_unique<MainWindowFixture>(
+        Settings{{13, QStringLiteral("0")}, {3, QString()}, {2, QStringLiteral("0")}});
+    {
+        TDb setup;
+        QVERIFY(setup.Open(ProgramFolder + QStringLiteral("dat/data.dat")));
+        QVERIFY(TPageLog(setup, 1).SavePages({url("a.html")}));
+        QVERIFY(TPageLog(setup, 3).SavePages({url("b.html")}));
+    }
+    const TProfileSlot firstWindow(GetLocalAppDataFolder() + QStringLiteral("Quorinza/"), ProgramFolder);
+    QCOMPARE(firstWindow.Number(), 1);
+    MessageBoxes notices; // this window's own profile is announced
+    QVERIFY(m_fixture->start());
+    TFormMain &form = *m_fixture->form;
+    QVERIFY(form.PanelConfirm->isVisible());
+    QTest::mouseClick(form.bsSkinButtonYes, Qt::LeftButton);
+    QTRY_COMPARE(form.VisibleEngine(form.CurrentTab())->Address(), url("b.html"));
+    QCOMPARE(pages()->PageCount(), 3);
+    QVERIFY(form.close());
+    m_fixture->form.reset();
+
+    QCOMPARE(loggedPages(1), QStringList{url("a.html")});
+    QCOMPARE(loggedPages(2), QStringList{url("b.html")});
+    QVERIFY(loggedPages(3).isEmpty());
+    QCOMPARE(notices.texts.size(), 1);
 }
 
 // An address with a user name and password is stored and shown without them; the engine still
