@@ -137,8 +137,12 @@ TFormMain::TFormMain(TDb &db, const QString &commandLineUrl)
     TimerRefreshFav->setInterval(3000);
     connect(TimerRefreshFav, &QTimer::timeout, this, [this] { PostMessage(this, WM_REBUILD_FAVORITES); });
     m_bossKey = std::make_unique<TBossKey>();
-    connect(m_bossKey.get(), &TBossKey::Pressed, this, [this] {
-        if (isVisible())
+    // The key hides or shows every window of the user, each its own process, as this one is.
+    connect(m_bossKey.get(), &TBossKey::Pressed, this, [this] { m_bossKey->SetAllHidden(isVisible()); });
+    connect(m_bossKey.get(), &TBossKey::HiddenChanged, this, [this](bool hidden) {
+        if (Closing)
+            return;
+        if (hidden)
             hide();
         else {
             show();
