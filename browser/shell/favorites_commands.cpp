@@ -13,6 +13,7 @@
 #include "browser/shell/browser_menu.h"
 #include "browser/shell/form_main.h"
 #include "browser/shell/icons.h"
+#include "browser/shell/start_page.h"
 #include "common/global.h"
 
 #include <QAction>
@@ -55,14 +56,15 @@ void TFormMain::BuildFavorites()
     FavoritesBar->Rebuild(FixedFavorites);
 }
 
-// A favorite opens in the current tab when that tab is blank and idle, else in a new tab.
+// A favorite opens in the current tab when that tab is blank (or the start page) and idle, else
+// in a new tab.
 void TFormMain::OpenFavorite(const QString &url)
 {
     TBrowserTab *tab = CurrentTab();
     if (!tab)
         return;
     TEngine *engine = VisibleEngine(tab);
-    if (engine && engine->Address() == QLatin1String("about:blank") && !engine->IsLoading())
+    if (engine && IsEmptyOrStartPage(engine->Address()) && !engine->IsLoading())
         NavigateCurrentTab(url);
     else
         OpenInNewTab(url, KernelChromium);

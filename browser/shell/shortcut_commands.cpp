@@ -8,10 +8,10 @@
 #include "browser/shell/form_option.h"
 #include "browser/shell/page_control.h"
 #include "browser/shell/shortcuts.h"
+#include "browser/shell/start_page.h"
 #include "browser/store/config.h"
 #include "browser/tools/form_translate.h"
 #include "common/messages.h"
-#include "common/qrn_const.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -165,8 +165,7 @@ void TFormMain::bsSkinSpeedButtonHomeClick()
         return;
     TEngine *engine = VisibleEngine(tab);
     // An empty page or the start page gives way to the home page in place.
-    if (engine && (engine->Address() == QLatin1String("about:blank") ||
-                   engine->Address() == QLatin1String(StartPageAddress)))
+    if (engine && IsEmptyOrStartPage(engine->Address()))
         NavigateCurrentTab(ServiceHomeUrl.isEmpty() ? QStringLiteral("about:blank") : ServiceHomeUrl);
     else
         OpenInNewTab(ServiceHomeUrl, KernelChromium);

@@ -1,6 +1,7 @@
 #include "browser/shell/start_page.h"
 
 #include "browser/engines/external_scheme.h"
+#include "common/qrn_const.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -36,6 +37,12 @@ QString ScriptString(const QString &text)
 }
 
 } // namespace
+
+bool IsEmptyOrStartPage(const QString &address)
+{
+    return address.compare(QLatin1String("about:blank"), Qt::CaseInsensitive) == 0 ||
+           address == QLatin1String(StartPageAddress);
+}
 
 QByteArray StartPageHtml(const QString &queryAddress, const QList<TStartPageLink> &favorites,
                          const QList<TStartPageLink> &mostVisited)

@@ -10,6 +10,9 @@ struct TStartPageLink {
     QString Url;
 };
 
+// about:blank or the start page: a page that a favorite or the home page replaces in place.
+bool IsEmptyOrStartPage(const QString &address);
+
 // The start page in Chinese: a search box that searches with the engine whose query address
 // (without scheme, the text follows it) is queryAddress, the fixed favorites and the most
 // visited sites. Names and addresses are escaped; only web addresses become links. Needs no

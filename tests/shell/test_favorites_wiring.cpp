@@ -11,8 +11,9 @@
 #include "browser/favorites_history/form_manage_fav.h"
 #include "browser/shell/browser_frame.h"
 #include "browser/shell/browser_menu.h"
-#include "common/messages.h"
 #include "browser/shell/page_control.h"
+#include "common/messages.h"
+#include "common/qrn_const.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/engine_test_main.h"
 #include "tests/support/local_http_server.h"
@@ -245,8 +246,9 @@ void TestFavoritesWiring::favoriteOpensInBlankIdleTabOrNewTab_data()
     QTest::addColumn<QString>("currentTab");
     QTest::addColumn<bool>("viaMenu");
     QTest::addColumn<bool>("newTab");
+    QTest::newRow("start page, button") << "start page" << false << false;
+    QTest::newRow("start page, menu") << "start page" << true << false;
     QTest::newRow("blank Chromium tab, button") << "blank" << false << false;
-    QTest::newRow("blank Chromium tab, menu") << "blank" << true << false;
     QTest::newRow("blank IE tab, button") << "blank IE" << false << false;
     QTest::newRow("tab showing a page, button") << "page" << false << true;
     QTest::newRow("tab showing a page, menu") << "page" << true << true;
@@ -258,14 +260,19 @@ void TestFavoritesWiring::favoriteOpensInBlankIdleTabOrNewTab()
     QFETCH(bool, viaMenu);
     QFETCH(bool, newTab);
     TBrowserTab *tab = form().CurrentTab();
+    QString shown = QString::fromLatin1(StartPageAddress); // the first tab of a start without home page
+    if (currentTab.startsWith(QLatin1String("blank"))) {
+        shown = QStringLiteral("about:blank");
+        form().NavigateCurrentTab(shown);
+        QTRY_COMPARE(form().VisibleEngine(tab)->Address(), shown);
+    }
     if (currentTab == QLatin1String("blank IE"))
         form().ImageKernelClick();
     else if (currentTab == QLatin1String("page"))
-        form().NavigateCurrentTab(url("c.html"));
+        form().NavigateCurrentTab(shown = url("c.html"));
     TEngine *engine = form().VisibleEngine(tab);
     QTRY_VERIFY(tab->Loaded && !engine->IsLoading());
-    QTRY_COMPARE(engine->Address(),
-                 currentTab == QLatin1String("page") ? url("c.html") : QStringLiteral("about:blank"));
+    QTRY_COMPARE(engine->Address(), shown);
 
     if (viaMenu)
         form().bsSkinPopupMenuBrowser1->NPopFav->actions().at(7)->trigger();
