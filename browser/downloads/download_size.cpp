@@ -4,6 +4,7 @@
 #include "common/common_thread.h"
 #include "common/curl_easy.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace
@@ -78,9 +79,9 @@ void AskDownloadSize(const QString &url, QObject *receiver, std::function<void(q
         const qint64 size = FetchDownloadSize(url);
         if (size <= 0)
             return;
-        // Queued to the receiver: dropped when it is deleted before it runs.
+        // Handed to the interface thread, where the receiver may be gone by then.
         QMetaObject::invokeMethod(
-            target.data(),
+            QCoreApplication::instance(),
             [target, show, size] {
                 if (target)
                     show(size);
