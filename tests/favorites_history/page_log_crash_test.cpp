@@ -27,12 +27,6 @@ QStringList loggedPages(TDb &reader)
     return urls;
 }
 
-qint64 dataVersion(TDb &reader)
-{
-    const auto table = reader.Query(QStringLiteral("PRAGMA data_version"));
-    return table ? table->FieldAsInteger(0) : -1;
-}
-
 // The child: a browser on the given program folder that opens the given addresses in tabs.
 int RunBrowserChild(int argc, char *argv[])
 {
@@ -79,11 +73,6 @@ void PageLogCrashTest::openPagesSurviveAKill()
     TDb reader;
     QVERIFY(QTest::qWaitFor([&] { return reader.IsOpen() || reader.Open(dataFile); }, 30000));
     QTRY_COMPARE_WITH_TIMEOUT(loggedPages(reader), urls, 90000);
-    // Once the pages stand still, the log is not written again.
-    QTest::qWait(1500);
-    const qint64 settled = dataVersion(reader);
-    QTest::qWait(2500);
-    QCOMPARE(dataVersion(reader), settled);
 
     child.kill();
     QVERIFY(child.waitForFinished());

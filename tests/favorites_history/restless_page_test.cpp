@@ -10,7 +10,9 @@
 #include "tests/support/test_site.h"
 
 #include <QDir>
-#include <QTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QtEndian>
 
 namespace
 {
@@ -20,10 +22,23 @@ int CountEntries(const char *folder)
     return QDir(QLatin1String(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
 }
 
-qint64 DataVersion(TDb &reader)
+// The file change counter of an SQLite file's header: one more for every committed write.
+qint64 CommitCount(const QString &dataFile)
 {
-    const auto table = reader.Query(QStringLiteral("PRAGMA data_version"));
-    return table ? table->FieldAsInteger(0) : -1;
+    QFile file(dataFile);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(24))
+        return -1;
+    const QByteArray counter = file.read(4);
+    return counter.size() == 4 ? qFromBigEndian<quint32>(counter.constData()) : -1;
+}
+
+// The number of changes the page has made, from its title "T<n>"; -1 before the first.
+int ChangesMade(const TBrowserTab &tab)
+{
+    const QString &caption = tab.Sheet->Caption;
+    bool ok = false;
+    const int changes = caption.startsWith(QLatin1Char('T')) ? caption.mid(1).toInt(&ok) : -1;
+    return ok ? changes : -1;
 }
 
 } // namespace
@@ -51,34 +66,31 @@ void RestlessPageTest::pageChangingEvery20msIsHarmless()
 
     const int threads = CountEntries("/proc/self/task");
     const int files = CountEntries("/proc/self/fd");
-    TDb reader;
-    QVERIFY(reader.Open(ProgramFolder + QStringLiteral("dat/data.dat")));
-    const qint64 version = DataVersion(reader);
-    qint64 changes = 0;
-    qint64 lastVersion = version;
-    QTimer watch;
-    connect(&watch, &QTimer::timeout, [&] {
-        const qint64 now = DataVersion(reader);
-        if (now != lastVersion)
-            ++changes;
-        lastVersion = now;
-    });
-    watch.start(50);
+    const QString dataFile = ProgramFolder + QStringLiteral("dat/data.dat");
 
     form.OpenInNewTab(server.url("restless.html"), KernelChromium);
     TBrowserTab *tab = form.FindTab(form.TabIdCounter);
     QVERIFY(tab);
-    QTRY_VERIFY_WITH_TIMEOUT(tab->Sheet->Caption.startsWith(QLatin1Char('T')), 20000);
-    QTest::qWait(6000);
-    watch.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(ChangesMade(*tab) >= 0, 20000);
+    const int firstChange = ChangesMade(*tab);
+    const qint64 firstCommit = CommitCount(dataFile);
+    QVERIFY(firstCommit >= 0);
+    QElapsedTimer watched;
+    watched.start();
+    // 250 changes of address and title reach the window.
+    QTRY_VERIFY_WITH_TIMEOUT(ChangesMade(*tab) >= firstChange + 250, 120000);
+    const qint64 commits = CommitCount(dataFile) - firstCommit;
+    const qint64 seconds = watched.elapsed() / 1000 + 1;
 
     // Still answering, with no thread or descriptor per change.
     const QString caption = tab->Sheet->Caption;
     QTRY_VERIFY(tab->Sheet->Caption != caption);
     QVERIFY2(CountEntries("/proc/self/task") - threads < 20, "threads grow with the changes");
     QVERIFY2(CountEntries("/proc/self/fd") - files < 20, "descriptors grow with the changes");
-    // About 300 changes of address and title; a handful of transactions a second.
-    QVERIFY2(changes <= 20, qPrintable(QStringLiteral("%1 commits in 6 s").arg(changes)));
+    // History and the page log are each written at most about once a second, however often
+    // the page changes; a slower machine only gives them more seconds.
+    QVERIFY2(commits <= 3 * seconds + 3,
+             qPrintable(QStringLiteral("%1 commits in %2 s for 250 changes").arg(commits).arg(seconds)));
     form.close();
 }
 

@@ -131,25 +131,39 @@ void StoreWritesTest::closedPageIsStoredAfterPendingVisits()
     QCOMPARE(rows()[0].isclose, qint64(0));
 }
 
+// The keeper compares on its timer: once it has asked for the open pages a few times and the
+// writer has run what it was given, whatever it would have written is in the file.
 void StoreWritesTest::pageLogFollowsOpenPagesOnlyWhenTheyChange()
 {
     TPageLog log(m_history.db());
     QVERIFY(log.SavePages({"http://last.example/"}));
     QStringList open{"http://last.example/"};
+    int asked = 0;
     TPageLogKeeper keeper(
-        log, *m_writer, [&open] { return std::optional<QStringList>(open); }, 30);
+        log, *m_writer,
+        [&open, &asked] {
+            ++asked;
+            return std::optional<QStringList>(open);
+        },
+        30);
     keeper.Start();
     fileChanged();
+    const auto askedAgain = [&asked, this] {
+        const int before = asked;
+        const bool seen = QTest::qWaitFor([&] { return asked >= before + 3; }, 10000);
+        m_writer->Flush();
+        return seen;
+    };
 
     // Nothing changes, nothing is written.
-    QTest::qWait(300);
+    QVERIFY(askedAgain());
     QVERIFY(!fileChanged());
 
     open = QStringList{"http://a.example/", "http://b.example/?q=1", "http://c.example/"};
     QTRY_COMPARE(Urls(log.GetPages()), open);
     m_writer->Flush();
     QVERIFY(fileChanged());
-    QTest::qWait(300);
+    QVERIFY(askedAgain());
     QVERIFY(!fileChanged());
 
     open.removeAt(1);
@@ -164,16 +178,19 @@ void StoreWritesTest::pageLogStaysWhileRestoreIsOffered()
     const QStringList last{"http://1.example/", "http://2.example/"};
     QVERIFY(log.SavePages(last));
     bool offered = true;
+    int askedWhileOffered = 0;
     TPageLogKeeper keeper(
         log, *m_writer,
-        [&offered]() -> std::optional<QStringList> {
-            if (offered)
+        [&offered, &askedWhileOffered]() -> std::optional<QStringList> {
+            if (offered) {
+                ++askedWhileOffered;
                 return std::nullopt;
+            }
             return QStringList{"http://now.example/"};
         },
         30);
     keeper.Start();
-    QTest::qWait(300);
+    QTRY_VERIFY(askedWhileOffered >= 3);
     m_writer->Flush();
     QCOMPARE(Urls(log.GetPages()), last);
     offered = false;
@@ -191,12 +208,13 @@ void StoreWritesTest::newestSuggestionQuestionWins()
         onCallerThread = onCallerThread && QThread::currentThread() == thread();
         answers.append(urls);
     };
-    // Typing quickly: only the last text is answered.
+    // Typing quickly: only the last text is answered. Answers arrive in the order they were
+    // found, so a stale one would come before the newest.
     suggester.Ask("alp", collect);
     suggester.Ask("bet", collect);
-    QTRY_COMPARE(answers.size(), 1);
-    QTest::qWait(100);
-    QCOMPARE(answers, (QList<QStringList>{{"http://beta.example/2", "http://beta.example/"}}));
+    const QStringList newest{"http://beta.example/2", "http://beta.example/"};
+    QTRY_VERIFY(answers.contains(newest));
+    QCOMPARE(answers, QList<QStringList>{newest});
     QVERIFY(onCallerThread);
 
     suggester.Ask("nothing like it", collect);
