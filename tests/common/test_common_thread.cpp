@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -41,21 +42,22 @@ void TestCommonThread::stopDuringRunEndsWithoutAnotherRunOrFinished()
     std::atomic<int> runs{0};
     std::atomic<bool> finished{false};
     std::atomic<bool> inside{false};
-    std::atomic<bool> release{false};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
     QPointer<TCommonThread> thread = new TCommonThread;
     thread->Synchronized = false;
     thread->Interval = 10;
     thread->SetMethod([&] {
         ++runs;
         inside = true;
-        while (!release)
-            QThread::msleep(5);
+        released.wait();
     });
     thread->OnFinished = [&] { finished = true; };
     thread->start();
     QTRY_VERIFY(inside.load());
     thread->Stop();
-    release = true;
+    release.set_value();
+    // Gone: the loop has ended, so no later run can come.
     QTRY_VERIFY(thread.isNull());
     QCOMPARE(runs.load(), 1);
     QVERIFY(!finished);
@@ -64,14 +66,28 @@ void TestCommonThread::stopDuringRunEndsWithoutAnotherRunOrFinished()
 void TestCommonThread::pausedRunsNothingUntilResumed()
 {
     std::atomic<int> runs{0};
+    std::atomic<bool> started{false};
     QPointer<TCommonThread> thread = new TCommonThread;
     thread->Synchronized = false;
     thread->RunCount = 2;
     thread->Interval = 10;
     thread->Paused = true;
     thread->SetMethod([&] { ++runs; });
+    connect(
+        thread, &QThread::started, thread, [&started] { started = true; }, Qt::DirectConnection);
     thread->start();
-    QTest::qWait(200);
+    QTRY_VERIFY(started.load());
+    // Meanwhile a worker started only once the paused one was running, at the same pace, runs
+    // twice and ends; the paused one runs nothing.
+    std::atomic<int> pacedRuns{0};
+    QPointer<TCommonThread> paced = new TCommonThread;
+    paced->Synchronized = false;
+    paced->RunCount = 2;
+    paced->Interval = 10;
+    paced->SetMethod([&] { ++pacedRuns; });
+    paced->start();
+    QTRY_VERIFY(paced.isNull());
+    QCOMPARE(pacedRuns.load(), 2);
     QCOMPARE(runs.load(), 0);
     thread->Paused = false;
     QTRY_VERIFY(thread.isNull());

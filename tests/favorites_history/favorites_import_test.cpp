@@ -163,7 +163,9 @@ void FavoritesImportTest::workerReportsProgressAndResult()
 
 void FavoritesImportTest::cancelledImportWritesNothing()
 {
+    // A reader that goes on until it is told to stop, pausing between reports like a slow file.
     TFavoritesImport importer(m_store->favorites);
+    QSignalSpy progress(&importer, &TFavoritesImport::Progress);
     QSignalSpy writing(&importer, &TFavoritesImport::Writing);
     QSignalSpy finished(&importer, &TFavoritesImport::Finished);
     importer.Start([](const TImportProgress &report) {
@@ -175,7 +177,7 @@ void FavoritesImportTest::cancelledImportWritesNothing()
         }
         return source;
     });
-    QTest::qWait(50);
+    QVERIFY(progress.wait(20000));
     importer.Cancel();
     QVERIFY(finished.wait(5000));
     QVERIFY(finished.constFirst().constFirst().value<TImportResult>().cancelled);
@@ -184,6 +186,7 @@ void FavoritesImportTest::cancelledImportWritesNothing()
 
     // Destroying a running import stops it and waits for the worker.
     auto running = std::make_unique<TFavoritesImport>(m_store->favorites);
+    QSignalSpy runningProgress(running.get(), &TFavoritesImport::Progress);
     running->Start([](const TImportProgress &report) {
         while (report(0))
             QThread::msleep(1);
@@ -191,6 +194,7 @@ void FavoritesImportTest::cancelledImportWritesNothing()
         source.cancelled = true;
         return source;
     });
+    QVERIFY(runningProgress.wait(20000));
     running.reset();
     QCOMPARE(StoredRows(m_store->db).size(), 0);
 }

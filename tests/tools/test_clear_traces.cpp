@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <future>
 
 namespace
 {
@@ -250,13 +251,13 @@ void TestClearTraces::closingDuringARunAsks()
 {
     TConfig config(*m_db);
     std::atomic<bool> inStep{false};
-    std::atomic<bool> release{false};
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
     TTraceTargets targets = Targets();
     targets.ClearPages = [&] {
         m_pageLog->ClearPages();
         inStep = true;
-        while (!release)
-            QThread::msleep(5);
+        released.wait();
     };
     TFormClearCache dialog(nullptr, config, targets);
     QStringList asked;
@@ -265,7 +266,7 @@ void TestClearTraces::closingDuringARunAsks()
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             asked << box->text();
             if (answer == QMessageBox::Yes)
-                release = true; // the step under way finishes; the stop is seen after it
+                release.set_value(); // the step under way finishes; the stop is seen after it
             box->button(answer)->click();
         }
     });

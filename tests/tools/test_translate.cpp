@@ -1,6 +1,7 @@
 // The translation window against the online service of our own, and against a slow server.
 #include "browser/tools/form_translate.h"
 #include "browser/tools/translator.h"
+#include "common/http_get.h"
 #include "common/platform_integration.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/modal_watch.h"
@@ -236,10 +237,14 @@ void TestTranslate::closingDuringASlowAnswer()
     QVERIFY(form->IsTranslating());
     QTest::keyClick(form->bsSkinMemoText, Qt::Key_Escape);
     QVERIFY(!form->isVisible());
+    // The window waits for its worker: nothing can reach it once it is gone.
     delete form;
-    // Past the time the answer takes: nothing reached the destroyed window, the second line was
-    // never sent.
-    QTest::qWait(2500);
+    // A request of ours after the worker has ended reaches the server after any the worker sent:
+    // the second line was never sent.
+    HttpGetText(m_slowServer->url(QStringLiteral("after-close")));
+    const QList<QJsonObject> requests = m_slowServer->requests();
+    QVERIFY(!requests.isEmpty());
+    QCOMPARE(requests.constLast().value(QStringLiteral("path")).toString(), QStringLiteral("/after-close"));
     QCOMPARE(SentQueries(log).size(), 1);
 }
 
