@@ -3,7 +3,6 @@
 #include "tests/services/service_fixture.h"
 #include "tests/support/test_env.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTest>
 
@@ -40,14 +39,11 @@ class TestBaseApi : public QObject
     }
 
 private slots:
-    void defaultsAreThePublishedValues()
+    // Without a setting every call still has a time limit (0 would mean none): a hung service
+    // must not hold the start-up worker. The built-in sign-in is what wireFormat signs in with.
+    void everyCallIsBoundedByDefault()
     {
         const TServiceSettings s = ReadServiceSettings();
-        QCOMPARE(s.ClientId, QStringLiteral("kw7m2qv0xt9b4hzn"));
-        QCOMPARE(s.ClientSecret, QStringLiteral("3c0d97ab14e6f02d58b9a7c31e4d60f2b8a95c17"));
-        QCOMPARE(s.UserName, QStringLiteral("54603034312"));
-        QCOMPARE(s.Password, QStringLiteral("e9f05b3d6a2c47e81d0f9b6a35c8e27d"));
-        QCOMPARE(s.UserType, QStringLiteral("T"));
         QVERIFY(s.ConnectTimeoutMs > 0 && s.TransferTimeoutMs > 0);
     }
 
@@ -222,11 +218,13 @@ private slots:
         std::atomic<bool> cancel{false};
         cancelled.Cancelled = [&cancel] { return cancel.load(); };
         std::atomic<bool> ended{false};
+        const int earlier = service.requests().size();
         std::thread call([&] {
             errorOf([&] { signIn(cancelled); });
             ended = true;
         });
-        QTest::qWait(300);
+        // The request is under way once the service has seen it.
+        QVERIFY(QTest::qWaitFor([&] { return service.requests().size() > earlier; }, 10000));
         QVERIFY(!ended);
         cancel = true;
         const bool endedSoon = QTest::qWaitFor([&ended] { return ended.load(); }, 10000);

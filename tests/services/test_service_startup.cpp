@@ -84,21 +84,16 @@ class TestServiceStartup : public QObject
     TestEnv m_env;
 
 private slots:
-    // Token, lists, configuration, then (only once start-up is complete) 2027 and 2037.
+    // Token, lists, configuration, then 2027 and 2037 (before start-up is complete nothing
+    // comes: closingEndsTheWorker, "waiting for start-up").
     void fullSequence()
     {
         LumettaService service;
         QVERIFY(service.isRunning());
         Sequence run;
-        run.initDone = false;
         run.start(service.url());
-        QVERIFY(QTest::qWaitFor([&service] { return service.requests().size() == 3; }, 10000));
-        QTest::qWait(200);
-        QCoreApplication::sendPostedEvents(&run.window);
-        QVERIFY(run.window.messages.isEmpty());
-        QVERIFY(run.window.fields.isEmpty());
-        run.initDone = true;
         QVERIFY(run.finish());
+        QCOMPARE(service.requests().size(), 3);
 
         QCOMPARE(run.window.messages, QList<int>({WM_REBUILD_FAVORITES, WM_SERVICE_CONFIG}));
         QCOMPARE(run.window.fields.size(), 1);
@@ -191,32 +186,36 @@ private slots:
     }
 
     // Closing the window ends the worker promptly: between retries, in a hung request, and
-    // while it waits for start-up; nothing more is posted.
+    // while it waits for start-up; nothing more is posted. Left alone, each would go on: to the
+    // offline configuration after the last retry, forever in the request, forever waiting; and a
+    // worker that did not wait for start-up would have posted the configuration already.
     void closingEndsTheWorker_data()
     {
         QTest::addColumn<QJsonObject>("replies");
         QTest::addColumn<bool>("initDone");
-        QTest::newRow("between sign-in retries") << QJsonObject() << true;
+        QTest::addColumn<int>("asked"); // requests the service has seen when the window closes
+        QTest::newRow("between sign-in retries") << QJsonObject() << true << 2;
         QTest::newRow("in a hung request")
-            << QJsonObject{{QStringLiteral("Oauth2/access_token"), CannedService::hang()}} << true;
+            << QJsonObject{{QStringLiteral("Oauth2/access_token"), CannedService::hang()}} << true << 1;
         QTest::newRow("waiting for start-up")
-            << configReplies(CannedService::reply("{\"code\":\"00000\",\"result\":{}}")) << false;
+            << configReplies(CannedService::reply("{\"code\":\"00000\",\"result\":{}}")) << false << 3;
     }
 
     void closingEndsTheWorker()
     {
         QFETCH(QJsonObject, replies);
         QFETCH(bool, initDone);
+        QFETCH(int, asked);
         CannedService service(replies);
         Sequence run;
         run.initDone = initDone;
         run.start(service.url(), 1000);
-        QVERIFY(QTest::qWaitFor([&service] { return !service.requests().isEmpty(); }, 10000));
-        QTest::qWait(300);
+        QVERIFY(QTest::qWaitFor([&] { return service.requests().size() == asked; }, 10000));
         QVERIFY(!run.ended);
         run.closing = true;
         QVERIFY(run.finish(5000));
         QVERIFY(run.window.messages.isEmpty());
+        QCOMPARE(service.requests().size(), asked);
     }
 };
 

@@ -242,7 +242,8 @@ private slots:
         else
             runJs(tab->WebBrowser.data(), script);
         QCOMPARE(boxes.texts, QStringList{QStringLiteral("QUORIN:http://example.com/b")});
-        QTest::qWait(200);
+        // A bridge would have posted its message while the dialog was handled.
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(form().TabMap.size(), tabs);
     }
 
