@@ -1,6 +1,7 @@
 // Writing and reading bookmark files, ours and other browsers', with real files and a real store.
 #include "browser/favorites_history/bookmark_file.h"
 #include "browser/favorites_history/favorites_import.h"
+#include "common/http_get.h"
 #include "tests/favorites_history/favorites_fixture.h"
 #include "tests/support/local_http_server.h"
 
@@ -422,8 +423,11 @@ void BookmarkFileTest::fileNeverRunsNorFetches()
     QCOMPARE(result.imported, 1);
     QCOMPARE(result.skipped, 1);
     QCOMPARE(StoredUrls(store.db), QStringList{"http://real.example/"});
-    QTest::qWait(200);
-    QCOMPARE(server.requests().size(), 0);
+    // A request of ours reaches the server after any the reading could have started.
+    HttpGetText(server.url(QStringLiteral("after-import")));
+    const QList<QJsonObject> requests = server.requests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.first().value(QStringLiteral("path")).toString(), QStringLiteral("/after-import"));
 }
 
 void BookmarkFileTest::readingCanBeCancelled()

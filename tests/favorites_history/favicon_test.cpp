@@ -170,9 +170,10 @@ void FaviconTest::candidatesInOrder()
     // Asked again: the file answers at once, or the failure is remembered; nothing is fetched.
     receiver.messages.clear();
     QVERIFY(!RequestFavicon(pageUrl(), FaviconOfFavorite, &receiver));
+    // A fetch started anyway would have asked the server before it ended.
+    QVERIFY(WaitForFaviconFetches(30000));
     QCoreApplication::sendPostedEvents(&receiver);
     QCOMPARE(receiver.ofType(WM_FAVICON_READY).size(), found ? 1 : 0);
-    QTest::qWait(200);
     QCOMPARE(requestedPaths(), requests);
 }
 

@@ -427,8 +427,9 @@ void TestInstallUninstall::damagedPayloadIsRefusedAndInstallsNothing()
     QVERIFY(messages.texts.first().contains(QStringLiteral("安装程序已损坏")));
     const QString folder = m_env.root() + QStringLiteral("never/");
     form.SetInstallFolder(folder);
+    // An installation starts within the click (the label turns to "安装中"): none did.
     QTest::mouseClick(form.LabelSetup, Qt::LeftButton);
-    QTest::qWait(200);
+    QCOMPARE(form.LabelSetup->text(), QStringLiteral("无法安装"));
     QVERIFY(!QFileInfo::exists(folder));
 }
 
@@ -641,7 +642,9 @@ void TestInstallUninstall::uninstallerRefusesAFolderThatIsNoInstallation()
     QTest::mouseClick(form.SpeedButtonUnInstall, Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return !messages.texts.isEmpty(); }, 5000));
     QVERIFY(messages.texts.first().contains(QStringLiteral("不是Lumetta的安装目录")));
-    QTest::qWait(2500); // longer than the removal script would wait
+    // A removal starts within the click (the prompt changes and its worker begins): none did, so
+    // nothing can remove files later.
+    QVERIFY(form.LabelPrompt->text() != QStringLiteral("正在卸载Lumetta请勿关闭！"));
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
     QVERIFY(QFileInfo::exists(folder + QStringLiteral("Documents/letter.txt")));
     QVERIFY(QFileInfo::exists(m_parent + QStringLiteral("keep.txt")));

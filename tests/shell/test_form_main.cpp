@@ -290,13 +290,13 @@ void TestFormMain::controlsStandOutInEverySkin()
     form.close();
 }
 
-// The settings are loaded before the first show here (the worker is done when the window is
-// shown): the first show paints skin 0 but must not replace the stored one.
+// The loaded settings reach the window through its event loop, so the first show always comes
+// before them, however far the worker has got: it paints skin 0 but must not replace the stored
+// one.
 void TestFormMain::storedSkinSurvivesTheStart()
 {
     MainWindowFixture f({{13, QStringLiteral("0")}, {1, QStringLiteral("5")}});
     f.form = std::make_unique<TFormMain>(f.db, QString());
-    QTest::qSleep(1500);
     f.form->show();
     QVERIFY(QTest::qWaitFor([&f] { return f.form->InitDone.load(); }, 20000));
     QCOMPARE(f.form->Config().Skin, 5);
