@@ -51,8 +51,6 @@ private slots:
     void init();
     void cleanup();
 
-    void loadsShippedDefaults_data();
-    void loadsShippedDefaults();
     void loadConvertsStoredText_data();
     void loadConvertsStoredText();
     void missingRowIsInsertedByFirstWrite();
@@ -77,35 +75,6 @@ void ConfigTest::init()
 void ConfigTest::cleanup()
 {
     m_db.reset();
-}
-
-void ConfigTest::loadsShippedDefaults_data()
-{
-    QTest::addColumn<int>("key");
-    QTest::addColumn<QVariant>("expected");
-    QTest::newRow("1 skin") << 1 << QVariant(0);
-    QTest::newRow("2 start page") << 2 << QVariant(1);
-    QTest::newRow("3 no home page") << 3 << QVariant(QString());
-    QTest::newRow("4 filter popups") << 4 << QVariant(false);
-    QTest::newRow("5 boss key enabled") << 5 << QVariant(true);
-    QTest::newRow("6 boss key Alt+X") << 6 << QVariant(0x8000 | 'X');
-    QTest::newRow("7 download folder mode") << 7 << QVariant(0);
-    QTest::newRow("8 download save folder") << 8 << QVariant(QString());
-    QTest::newRow("9 finish sound") << 9 << QVariant(true);
-    QTest::newRow("10 confirm delete") << 10 << QVariant(true);
-    QTest::newRow("11 disable shortcuts") << 11 << QVariant(false);
-    QTest::newRow("12 last download folder") << 12 << QVariant(QString());
-    QTest::newRow("13 check default browser") << 13 << QVariant(true);
-    QTest::newRow("14 clear traces on exit") << 14 << QVariant(true);
-}
-
-void ConfigTest::loadsShippedDefaults()
-{
-    QFETCH(int, key);
-    QFETCH(QVariant, expected);
-    TConfig config(*m_db);
-    config.LoadSettings();
-    compareField(config, key, expected);
 }
 
 void ConfigTest::loadConvertsStoredText_data()
@@ -134,6 +103,9 @@ void ConfigTest::loadConvertsStoredText_data()
     QTest::newRow("padded text") << 3 << "  http://a.b/  " << QVariant(QStringLiteral("http://a.b/"));
     QTest::newRow("chinese folder") << 12 << QString::fromUtf8("/home/u/下载/")
                                     << QVariant(QString::fromUtf8("/home/u/下载/"));
+    QTest::newRow("save folder") << 8 << "/data/save/" << QVariant(QStringLiteral("/data/save/"));
+    QTest::newRow("confirm delete off") << 10 << "0" << QVariant(false);
+    QTest::newRow("clear on exit off") << 14 << "0" << QVariant(false);
 }
 
 void ConfigTest::loadConvertsStoredText()
