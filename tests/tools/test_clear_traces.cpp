@@ -17,7 +17,6 @@
 #include <QtTest>
 
 #include <atomic>
-#include <future>
 
 namespace
 {
@@ -251,13 +250,13 @@ void TestClearTraces::closingDuringARunAsks()
 {
     TConfig config(*m_db);
     std::atomic<bool> inStep{false};
-    std::promise<void> release;
-    const std::shared_future<void> released = release.get_future().share();
     TTraceTargets targets = Targets();
+    // A step that lasts until the dialog stops its worker; the stop is seen after it.
     targets.ClearPages = [&] {
         m_pageLog->ClearPages();
         inStep = true;
-        released.wait();
+        while (!QThread::currentThread()->isInterruptionRequested())
+            QThread::msleep(1);
     };
     TFormClearCache dialog(nullptr, config, targets);
     QStringList asked;
@@ -265,8 +264,6 @@ void TestClearTraces::closingDuringARunAsks()
     ModalWatch watch(20, [&](QWidget *modal) {
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             asked << box->text();
-            if (answer == QMessageBox::Yes)
-                release.set_value(); // the step under way finishes; the stop is seen after it
             box->button(answer)->click();
         }
     });
