@@ -85,8 +85,10 @@ void RestlessPageTest::pageChangingEvery20msIsHarmless()
     // Still answering, with no thread or descriptor per change.
     const QString caption = tab->Sheet->Caption;
     QTRY_VERIFY(tab->Sheet->Caption != caption);
-    QVERIFY2(CountEntries("/proc/self/task") - threads < 20, "threads grow with the changes");
-    QVERIFY2(CountEntries("/proc/self/fd") - files < 20, "descriptors grow with the changes");
+    const int moreThreads = CountEntries("/proc/self/task") - threads;
+    const int moreFiles = CountEntries("/proc/self/fd") - files;
+    QVERIFY2(moreThreads < 20, qPrintable(QStringLiteral("%1 more threads").arg(moreThreads)));
+    QVERIFY2(moreFiles < 20, qPrintable(QStringLiteral("%1 more descriptors").arg(moreFiles)));
     // History and the page log are each written at most about once a second, however often
     // the page changes; a slower machine only gives them more seconds.
     QVERIFY2(commits <= 3 * seconds + 3,

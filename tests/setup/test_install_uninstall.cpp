@@ -334,13 +334,25 @@ void TestInstallUninstall::installsTreeEntriesAndStartsTheInstalledBrowser()
           "translations/qtwebengine_locales/zh-CN.pak"})
         QVERIFY2(QFileInfo(m_folder + QLatin1String(path)).isFile(), path);
     QVERIFY(QDir(m_folder + QStringLiteral("tools")).isEmpty());
-    // The data file is made from the template, never taken from a build tree that was used.
+    // The data file is made from the template, never taken from a build tree that was used. It
+    // is read from the payload: the installed browser is already running and may change its copy.
     const QString fresh = m_env.root() + QStringLiteral("fresh.dat");
     QProcess sqlite;
     sqlite.setStandardInputFile(QStringLiteral(LUMETTA_SOURCE_DIR "/browser/store/schema.sql"));
     sqlite.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), fresh});
-    QVERIFY(sqlite.waitForFinished(10000));
-    QCOMPARE(FileDigest(m_folder + QStringLiteral("dat/data.dat")), FileDigest(fresh));
+    QVERIFY(sqlite.waitForFinished(60000));
+    const QString shipped = m_env.root() + QStringLiteral("shipped.dat");
+    QProcess unpack;
+    unpack.start(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"),
+         QStringLiteral("size=$(tail -c %1 \"$1\" | cut -d' ' -f2) && head -c -%1 \"$1\" | "
+                        "tail -c \"$size\" | xz -dc | tar -xOf - --ignore-zeros ./dat/data.dat > \"$2\"")
+             .arg(TPayload::TrailerSize),
+         QStringLiteral("sh"), QStringLiteral(LUMETTA_KESTAVA), shipped});
+    QVERIFY(unpack.waitForFinished(120000));
+    QCOMPARE(unpack.exitCode(), 0);
+    QCOMPARE(FileDigest(shipped), FileDigest(fresh));
     const std::optional<TInstallManifest> manifest = TInstallManifest::Read(m_folder);
     QVERIFY(manifest);
     QVERIFY(manifest->Files.contains(QStringLiteral("Pelvane1")));

@@ -1,5 +1,6 @@
 #include "tests/support/local_http_server.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
 
@@ -20,9 +21,12 @@ int StartPythonServer(QProcess &process, const QStringList &arguments)
     process.setProgram(QStringLiteral("python3"));
     process.setArguments(arguments);
     process.start();
-    if (!process.waitForStarted(5000))
+    // Generous: python starts slowly on a busy machine.
+    constexpr int kStartMs = 60000;
+    if (!process.waitForStarted(kStartMs))
         return 0;
-    while (process.waitForReadyRead(5000)) {
+    const QDeadlineTimer deadline(kStartMs);
+    while (process.canReadLine() || process.waitForReadyRead(int(deadline.remainingTime()))) {
         const QByteArray line = process.readLine().trimmed();
         if (line.startsWith("PORT "))
             return line.mid(5).toInt();

@@ -30,17 +30,10 @@ class ServiceProcess
 public:
     ServiceProcess(const QString &dataFile, const QString &logFile)
     {
-        m_process.start(QStringLiteral("python3"),
-                        {QStringLiteral(LUMETTA_SOURCE_DIR "/service/lumetta_service.py"),
-                         QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), dataFile,
-                         QStringLiteral("--log"), logFile});
-        while (m_process.waitForReadyRead(5000)) {
-            const QByteArray line = m_process.readLine().trimmed();
-            if (line.startsWith("PORT ")) {
-                m_port = line.mid(5).toInt();
-                break;
-            }
-        }
+        m_port = StartPythonServer(m_process,
+                                   {QStringLiteral(LUMETTA_SOURCE_DIR "/service/lumetta_service.py"),
+                                    QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"),
+                                    dataFile, QStringLiteral("--log"), logFile});
     }
     ~ServiceProcess()
     {
