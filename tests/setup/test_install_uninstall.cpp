@@ -392,14 +392,20 @@ void TestInstallUninstall::installingAgainOverwritesCleanlyAndKeepsTheDataFile()
     QProcess sqlite;
     sqlite.start(QStringLiteral("sqlite3"),
                  {m_folder + QStringLiteral("dat/data.dat"), QStringLiteral("CREATE TABLE kept(x);")});
-    QVERIFY(sqlite.waitForFinished(10000));
-    const QByteArray userData = FileDigest(m_folder + QStringLiteral("dat/data.dat"));
+    QVERIFY(sqlite.waitForFinished(60000));
+    QCOMPARE(sqlite.exitCode(), 0);
 
     QVERIFY(Install(QStringLiteral(LUMETTA_KESTAVA), m_folder));
 
     QCOMPARE(FileDigest(m_folder + QStringLiteral("Pelvane1")), m_browserDigest);
     QVERIFY(!QFileInfo::exists(m_folder + QStringLiteral("lib/libold.so.1")));
-    QCOMPARE(FileDigest(m_folder + QStringLiteral("dat/data.dat")), userData);
+    // The user's data file stays; the installed browser, already running, may write to it.
+    sqlite.start(QStringLiteral("sqlite3"),
+                 {QStringLiteral("-cmd"), QStringLiteral(".timeout 30000"),
+                  m_folder + QStringLiteral("dat/data.dat"),
+                  QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'kept';")});
+    QVERIFY(sqlite.waitForFinished(60000));
+    QCOMPARE(sqlite.readAllStandardOutput().trimmed(), QByteArray("kept"));
     QVERIFY(!TInstallManifest::Read(m_folder)->Files.contains(QStringLiteral("lib/libold.so.1")));
     QVERIFY(QFileInfo::exists(m_parent + QStringLiteral("keep.txt")));
     QVERIFY(
