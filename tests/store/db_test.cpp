@@ -4,6 +4,7 @@
 #include "tests/support/test_env.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QtTest>
 
@@ -14,11 +15,24 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
 namespace
 {
+
+// Whether a thread of this process is asleep in a timed wait (SQLite's busy handler sleeps
+// between its tries).
+bool IsSleeping(pid_t thread)
+{
+    QFile file(QStringLiteral("/proc/self/task/%1/syscall").arg(thread));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    bool ok = false;
+    const long call = file.readAll().split(' ').value(0).toLong(&ok);
+    return ok && (call == SYS_clock_nanosleep || call == SYS_nanosleep);
+}
 
 // Collects every message while alive, so a test can show that nothing was logged.
 class MessageCapture
@@ -627,12 +641,20 @@ void DbTest::busyFileIsWaitedFor()
 {
     RawSqlite other(m_path);
     QVERIFY(other.exec("BEGIN EXCLUSIVE"));
-    std::thread release([&other] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        other.exec("COMMIT");
+    std::atomic<pid_t> writerThread{0};
+    std::atomic<bool> ended{false};
+    bool written = false;
+    std::thread writer([&] {
+        writerThread = gettid();
+        written = m_db->Execute(InsertFav, {QStringLiteral("waited"), QStringLiteral("http://w/"), 1});
+        ended = true;
     });
-    const bool written = m_db->Execute(InsertFav, {QStringLiteral("waited"), QStringLiteral("http://w/"), 1});
-    release.join();
+    // The lock is let go once the write is seen waiting for it, asleep between its tries.
+    const bool waiting =
+        QTest::qWaitFor([&] { return ended || (writerThread != 0 && IsSleeping(writerThread)); }, 20000);
+    other.exec("COMMIT");
+    writer.join();
+    QVERIFY(waiting);
     QVERIFY(written);
     QCOMPARE(favNames(), QStringList{QStringLiteral("waited")});
 }
