@@ -1,6 +1,6 @@
 #pragma once
 
-class QNetworkAccessManager;
+class TIeHost;
 class TChromiumProfile;
 
 // Clearing what the engines keep, through their own interfaces so that a running engine never
@@ -8,4 +8,4 @@ class TChromiumProfile;
 
 // The cookies of both engines, and Chromium's HTTP cache and visited links (each when its engine
 // is there to clear them).
-void ClearCookiesAndSiteData(TChromiumProfile *chromium, QNetworkAccessManager *ieNetwork);
+void ClearCookiesAndSiteData(TChromiumProfile *chromium, TIeHost *ie);

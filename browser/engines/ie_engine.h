@@ -8,11 +8,12 @@
 #include <functional>
 
 class QImage;
+class QKeyEvent;
 class QPrinter;
 
-// The compatibility (WebKit) engine of a tab as the rest of the browser sees it. It is made by
-// the compatibility module (ie_module.h), which the browser loads only once such an engine is
-// needed.
+// The compatibility (WebKit) engine of a tab as the rest of the browser sees it. The pages
+// themselves live in a process of their own (ie_proxy.h); the browser never maps the engine's
+// libraries.
 class TIeEngine : public QWidget, public TEngine
 {
     Q_OBJECT
@@ -22,7 +23,8 @@ public:
     QWidget *View() override { return this; }
 
     virtual QIcon PageIcon() const = 0;
-    // Runs script in the main frame and answers its result at once.
+    // Runs script in the main frame and answers its result (nothing when the page does not
+    // answer in time).
     virtual QVariant RunScript(const QString &script) = 0;
     // Highlights the next match, going round the page's end. done gets 0 when there is none,
     // -1 otherwise (this engine does not count them), before the call returns.
@@ -58,4 +60,6 @@ signals:
     // A menu command that needs the main window, with the address of the link or image it is
     // about (TContextCommand).
     void ContextCommand(int command, const QString &argument);
+    // A key of the window's shortcut table pressed or released with the focus in the page.
+    void ShortcutKey(const QKeyEvent &key);
 };

@@ -33,6 +33,7 @@ TProfileSlot::TProfileSlot(const QString &dataFolder, const QString &programFold
         if ((m_lock = TryLock(LockFile(number)))) {
             m_number = number;
             m_leftByEndedProcess = leftBehind;
+            MoveOldCookieFile();
             return;
         }
     }
@@ -49,20 +50,34 @@ QString TProfileSlot::ChromiumFolder() const
     return m_number > 0 ? ChromiumFolder(m_number) : QString();
 }
 
+QString TProfileSlot::IeFolder() const
+{
+    return m_number > 0 ? IeFolder(m_number) : QString();
+}
+
 QString TProfileSlot::IeCookieFile() const
 {
     return m_number > 0 ? IeCookieFile(m_number) : QString();
+}
+
+// The cookie file used to lie beside the data file; the engine's process now sees only a folder
+// of its own.
+void TProfileSlot::MoveOldCookieFile() const
+{
+    const QString old = m_dataFolder + QStringLiteral("ie_cookies%1.txt").arg(SuffixOf(m_number));
+    if (QFileInfo::exists(old) && !QFileInfo::exists(IeCookieFile()) && QDir().mkpath(IeFolder()))
+        QFile::rename(old, IeCookieFile());
 }
 
 void TProfileSlot::ClearFreeSlots() const
 {
     for (int number = 1; number <= kMaxSlots; ++number) {
         const QString chromium = ChromiumFolder(number);
-        const QString cookies = IeCookieFile(number);
-        if (number == m_number || (!QFileInfo::exists(chromium) && !QFileInfo::exists(cookies)))
+        const QString ie = IeFolder(number);
+        if (number == m_number || (!QFileInfo::exists(chromium) && !QFileInfo::exists(ie)))
             continue;
         if (const auto held = TryLock(LockFile(number))) {
-            QFile::remove(cookies);
+            QDir(ie).removeRecursively();
             QDir(chromium).removeRecursively();
         }
     }
@@ -89,7 +104,12 @@ QString TProfileSlot::ChromiumFolder(int number) const
     return m_programFolder + QStringLiteral("cache%1/").arg(SuffixOf(number));
 }
 
+QString TProfileSlot::IeFolder(int number) const
+{
+    return m_dataFolder + QStringLiteral("ie%1/").arg(SuffixOf(number));
+}
+
 QString TProfileSlot::IeCookieFile(int number) const
 {
-    return m_dataFolder + QStringLiteral("ie_cookies%1.txt").arg(SuffixOf(number));
+    return IeFolder(number) + QStringLiteral("ie_cookies.txt");
 }

@@ -24,6 +24,9 @@ public:
     QString Suffix() const;
     // Where this process's engines keep their data; empty for slot 0.
     QString ChromiumFolder() const;
+    // The compatibility engine's own folder (its cookie file, icon database): all its process sees
+    // of the user's files.
+    QString IeFolder() const;
     QString IeCookieFile() const;
 
     // Deletes the stored engine data of every other slot that no process holds. Each such slot is
@@ -39,7 +42,9 @@ public:
 private:
     QString LockFile(int number) const;
     QString ChromiumFolder(int number) const;
+    QString IeFolder(int number) const;
     QString IeCookieFile(int number) const;
+    void MoveOldCookieFile() const;
 
     QString m_dataFolder;
     QString m_programFolder;

@@ -8,6 +8,7 @@
 #include "browser/shell/browser_frame.h"
 #include "browser/shell/form_main.h"
 #include "browser/shell/page_control.h"
+#include "browser/shell/shortcuts.h"
 #include "browser/store/config.h"
 #include "common/global.h"
 #include "common/http_get.h"
@@ -111,6 +112,7 @@ void TFormMain::ConnectIeEvents(TIeEngine *engine)
     engine->ShowsAddress = [this](const QUrl &url) {
         return KernelFor(url.toString(QUrl::FullyEncoded)) == KernelIe;
     };
+    connect(engine, &TIeEngine::ShortcutKey, Shortcuts.get(), &TShortcuts::KeyFromPage);
     connect(engine, &TIeEngine::NavigationLeaves, this,
             [this, engine](const QString &address) { webNavigationLeaves(engine, address); });
     ConnectSafetyWarning(engine);
@@ -222,16 +224,9 @@ void TFormMain::crmGetAuthCredentials(TChromiumEngine *engine, const QUrl &url, 
 
 // The compatibility engine waits for the answer, so the dialog is shown at once; what is typed
 // answers this request only (the engine keeps it for the same server and realm).
-void TFormMain::webAuthenticate(QNetworkReply *reply, QAuthenticator *authenticator)
+bool TFormMain::webAuthenticate(const QUrl &url, const QString &realm, QString *user, QString *password)
 {
-    if (Closing)
-        return;
-    QString user;
-    QString password;
-    if (!AskForSignIn(AuthTargetOf(reply->url(), authenticator->realm()), &user, &password))
-        return;
-    authenticator->setUser(user);
-    authenticator->setPassword(password);
+    return !Closing && AskForSignIn(AuthTargetOf(url, realm), user, password);
 }
 
 void TFormMain::crmContextMenuCommand(TEngine *engine, int command, const QString &argument)

@@ -5,10 +5,9 @@
 #include "browser/engines/browser_tab.h"
 #include "browser/engines/chromium_engine.h"
 #include "browser/engines/chromium_module.h"
-#include "browser/engines/cookie_jar.h"
 #include "browser/engines/domain_kernel.h"
 #include "browser/engines/ie_engine.h"
-#include "browser/engines/ie_module.h"
+#include "browser/engines/ie_host.h"
 #include "browser/engines/profile_slot.h"
 #include "browser/engines/tab_sheet.h"
 #include "browser/favorites_history/favorites.h"
@@ -218,21 +217,27 @@ Module *TFormMain::EngineModule(Module *(*load)(QString *error), const QString &
     return module;
 }
 
-// The engines' modules are loaded with the first engine of each kind (or the first clearing of
-// its data), so a window whose tabs all use one engine never maps the other's libraries. Null when
-// the module cannot be loaded; the user is told once, and the other engine goes on working.
-QNetworkAccessManager *TFormMain::IeNetwork()
+// The compatibility engine's process starts with its first page; its pages see nothing of the
+// browser's files but the engine's own folder, and the shortcut keys typed in them come here.
+TIeHost *TFormMain::IeHost()
 {
-    if (m_ieNetwork)
-        return m_ieNetwork;
-    TIeModule *module = EngineModule(&IeModule, IeUnavailableText());
-    if (!module)
-        return nullptr;
-    m_ieNetwork = module->NewNetwork(ProductDataFolder, this);
-    if (HasProfileSlot())
-        m_ieNetwork->setCookieJar(new TCookieJar(m_profileSlot->IeCookieFile(), m_ieNetwork));
-    connect(m_ieNetwork, &QNetworkAccessManager::authenticationRequired, this, &TFormMain::webAuthenticate);
-    return m_ieNetwork;
+    if (m_ieHost)
+        return m_ieHost;
+    TIeHostSetup setup;
+    setup.Program = ProgramFolder + QStringLiteral("PelvaneIeHost");
+    setup.EngineFolder = m_profileSlot->IeFolder();
+    setup.CookieFile = m_profileSlot->IeCookieFile();
+    setup.HiddenFolders = QStringList{ProgramFolder + QStringLiteral("dat/"), ProductDataFolder,
+                                      m_profileSlot->ChromiumFolder(), QFileInfo(ProgramSettingsFile()).absolutePath()};
+    for (const TShortcuts::TShortcut &shortcut : Shortcuts->List()) {
+        setup.ShortcutKeys << (quint32(shortcut.Key) | quint32(shortcut.Modifiers));
+        setup.ShortcutUsesUp << shortcut.UsesUpKey;
+    }
+    m_ieHost = new TIeHost(std::move(setup), this);
+    m_ieHost->SignIn = [this](const QUrl &url, const QString &realm, QString *user, QString *password) {
+        return webAuthenticate(url, realm, user, password);
+    };
+    return m_ieHost;
 }
 
 TChromiumProfile *TFormMain::ChromiumProfile()
@@ -646,9 +651,7 @@ void TFormMain::PreloadStartEngine(const QString &page) const
 {
     if (IsOptionsAddress(page))
         return;
-    if (m_startKernels->FindKernel(page).Kernel == KernelIe)
-        IeModule();
-    else
+    if (m_startKernels->FindKernel(page).Kernel != KernelIe)
         ChromiumModule();
 }
 

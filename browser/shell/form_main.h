@@ -24,6 +24,7 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class TProfileSlot;
 class TShortcuts;
+class TIeHost;
 class QLabel;
 class QListWidget;
 class TChromiumProfile;
@@ -190,7 +191,7 @@ public:
     TIeEngine *webNewWindow2(bool fromLink);
     void webNavigationLeaves(TIeEngine *engine, const QString &address);
     void webWindowClosing(TIeEngine *engine);
-    void webAuthenticate(QNetworkReply *reply, QAuthenticator *authenticator);
+    bool webAuthenticate(const QUrl &url, const QString &realm, QString *user, QString *password);
     // The sign-in dialog for a server; false when the user cancels.
     bool AskForSignIn(const TAuthTarget &target, QString *user, QString *password);
     // A page's download, from either engine: handed to the download manager as message 2038.
@@ -348,8 +349,8 @@ private:
         m_startKernels; // read by the start-up worker, moved to DomainKernel on 2030
     TChromiumProfile *ChromiumProfile();
     TChromiumProfile *m_chromium = nullptr; // made by ChromiumProfile() on first use
-    QNetworkAccessManager *IeNetwork();
-    QNetworkAccessManager *m_ieNetwork = nullptr; // made by IeNetwork() on first use
+    TIeHost *IeHost();
+    TIeHost *m_ieHost = nullptr; // made by IeHost() on first use
     // The engine module `load` gives; when it cannot be loaded, null, and the user is told once
     // per run (the status bar says it each time).
     template <typename Module>

@@ -85,3 +85,11 @@ bool TShortcuts::eventFilter(QObject *watched, QEvent *event)
     const TShortcut *other = Find(key, phase == OnPress ? OnRelease : OnPress);
     return other && other->UsesUpKey;
 }
+
+void TShortcuts::KeyFromPage(const QKeyEvent &key)
+{
+    if ((key.type() == QEvent::KeyRelease && key.isAutoRepeat()) || !m_enabled())
+        return;
+    if (const TShortcut *shortcut = Find(&key, key.type() == QEvent::KeyPress ? OnPress : OnRelease))
+        QMetaObject::invokeMethod(this, shortcut->Action, Qt::QueuedConnection);
+}

@@ -38,6 +38,9 @@ public:
     void Add(int key, Qt::KeyboardModifiers modifiers, TPhase phase, std::function<void()> action,
              bool usesUpKey = false);
     QVector<TShortcut> &List() { return m_shortcuts; }
+    // A key typed in a page of another process that this window shows; that process sends only
+    // the keys of this table.
+    void KeyFromPage(const QKeyEvent &key);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -7,7 +7,7 @@
 #include "browser/engines/domain_kernel.h"
 #include "browser/engines/external_scheme.h"
 #include "browser/engines/ie_engine.h"
-#include "browser/engines/ie_module.h"
+#include "browser/engines/ie_proxy.h"
 #include "browser/engines/tab_sheet.h"
 #include "browser/services/service_endpoints.h"
 #include "browser/shell/address_bar.h"
@@ -89,10 +89,7 @@ TChromiumEngine *TFormMain::CreateChromiumEngine(TTabSheet *sheet)
 
 TIeEngine *TFormMain::CreateIeEngine(TTabSheet *sheet)
 {
-    QNetworkAccessManager *network = IeNetwork();
-    if (!network)
-        return nullptr;
-    TIeEngine *engine = IeModule()->NewEngine(network, sheet);
+    auto *engine = new TIeProxy(*IeHost(), sheet);
     engine->setObjectName(QStringLiteral("web"));
     engine->setGeometry(sheet->EngineArea());
     ConnectIeEvents(engine);
@@ -211,9 +208,7 @@ bool TFormMain::CanShowKernel(const TBrowserTab *tab, int kernel)
 {
     if (!tab || tab->Kernel == KernelOptions || !tab->Sheet)
         return false;
-    if (kernel == KernelChromium && !tab->Browser && !ChromiumProfile())
-        return false;
-    return kernel != KernelIe || tab->WebBrowser || IeNetwork();
+    return kernel != KernelChromium || tab->Browser || ChromiumProfile();
 }
 
 // Moves a tab to an engine, which loads the address (unless it shows it already); the engine

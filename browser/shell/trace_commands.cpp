@@ -1,7 +1,7 @@
 // The clear-traces window, handed the stores and the engines' own clearing.
 #include "browser/downloads/download_queue.h"
 #include "browser/engines/engine_data.h"
-#include "browser/engines/ie_module.h"
+#include "browser/engines/ie_host.h"
 #include "browser/engines/profile_slot.h"
 #include "browser/favorites_history/page_log.h"
 #include "browser/shell/form_main.h"
@@ -26,8 +26,8 @@ void TFormMain::NDeleteCacheClick()
             this,
             [this] {
                 // Nothing is kept in memory before the first compatibility page.
-                if (m_ieNetwork)
-                    IeModule()->ClearCaches(*m_ieNetwork);
+                if (m_ieHost)
+                    m_ieHost->ClearCaches();
             },
             Qt::QueuedConnection);
     };
@@ -35,7 +35,7 @@ void TFormMain::NDeleteCacheClick()
     // goes from here.
     targets.ClearCookiesAndSiteData = [this, slot = m_profileSlot.get()] {
         QMetaObject::invokeMethod(
-            this, [this] { ClearCookiesAndSiteData(ChromiumProfile(), IeNetwork()); }, Qt::QueuedConnection);
+            this, [this] { ClearCookiesAndSiteData(ChromiumProfile(), IeHost()); }, Qt::QueuedConnection);
         slot->ClearFreeSlots();
     };
     targets.IconFolder = ProductDataFolder;

@@ -331,14 +331,17 @@ void TestPageCommands::findInIe()
             .toInt();
     };
     dialog->bsSkinButtonNext->click();
-    QTRY_COMPARE(webView(tab->WebBrowser)->selectedText(), QStringLiteral("apple"));
+    const auto selected = [tab] {
+        return runJs(tab->WebBrowser, QStringLiteral("window.getSelection().toString()")).toString();
+    };
+    QTRY_COMPARE(selected(), QStringLiteral("apple"));
     QCOMPARE(selectionStart(), 0);
     dialog->bsSkinButtonNext->click();
     QTRY_COMPARE(selectionStart(), 20);
     dialog->bsSkinButtonPrevious->click();
     QTRY_COMPARE(selectionStart(), 0);
     dialog->close();
-    QTRY_VERIFY(webView(tab->WebBrowser)->selectedText().isEmpty());
+    QTRY_VERIFY(selected().isEmpty());
 }
 
 void TestPageCommands::findTellsWhatItFound_data()
@@ -459,7 +462,9 @@ void TestPageCommands::pagePictures()
     const QSize viewSize = ie->WebBrowser->size();
     QVERIFY(SnapshotWebBrowser(*ie->WebBrowser, iePicture));
     QCOMPARE(QImage(iePicture).height(), 3000);
-    QCOMPARE(webView(ie->WebBrowser)->page()->viewportSize(), viewSize);
+    QCOMPARE(QSize(runJs(ie->WebBrowser, QStringLiteral("window.innerWidth")).toInt(),
+                   runJs(ie->WebBrowser, QStringLiteral("window.innerHeight")).toInt()),
+             viewSize);
 
     TBrowserTab *chromium = show(QStringLiteral("tall.html"), KernelChromium);
     const QString chromiumPicture = m_fixture->env.root() + QStringLiteral("chromium.jpg");

@@ -4,13 +4,12 @@
 
 #include "browser/engines/chromium/chromium_view.h"
 #include "browser/engines/domain_kernel.h"
-#include "browser/engines/ie/ie_view.h"
+#include "browser/engines/ie_proxy.h"
 
 #include <QPoint>
 #include <QTest>
 #include <QVariant>
 #include <QWebEngineView>
-#include <QWebView>
 
 // The web view inside a tab's Chromium engine.
 inline QWebEngineView *webView(TChromiumEngine *engine)
@@ -18,20 +17,13 @@ inline QWebEngineView *webView(TChromiumEngine *engine)
     return static_cast<TChromiumView *>(engine)->WebView();
 }
 
-// The web view inside a tab's compatibility engine.
-inline QWebView *webView(TIeEngine *engine)
-{
-    return static_cast<TIeView *>(engine)->WebView();
-}
-
 // The widget that takes an engine's keys and clicks: the Chromium page's render widget (null
-// until the page has one), or the compatibility engine's web view.
+// until the page has one), or the compatibility engine itself, which hands them to its page
+// where there is no window system to show the page's own window.
 inline QWidget *inputWidget(QWidget *engineView)
 {
     if (auto *chromium = qobject_cast<TChromiumEngine *>(engineView))
         return webView(chromium)->focusProxy();
-    if (auto *ie = qobject_cast<TIeEngine *>(engineView))
-        return webView(ie);
     return engineView;
 }
 

@@ -63,7 +63,7 @@ QString TestEnv::freshProgramFolder() const
     QDir().mkpath(folder + QStringLiteral("tools"));
     QFile::copy(QStringLiteral(LUMETTA_DATA_FILE), folder + QStringLiteral("dat/data.dat"));
     QFile::setPermissions(folder + QStringLiteral("dat/data.dat"), QFile::ReadOwner | QFile::WriteOwner);
-    for (const QString module : {QStringLiteral(LUMETTA_CHROMIUM_MODULE), QStringLiteral(LUMETTA_IE_MODULE)})
+    for (const QString module : {QStringLiteral(LUMETTA_CHROMIUM_MODULE), QStringLiteral(LUMETTA_IE_HOST)})
         QFile::link(module, folder + QFileInfo(module).fileName());
     return folder;
 }

@@ -19,7 +19,8 @@ QString Caption(const QString &title)
 } // namespace
 
 TIeDialog::TIeDialog(TIeView *opener, const QUrl &url, const QString &arguments, const QString &features)
-    : QDialog(opener->window()), m_page(new TIeView(opener->IePage()->networkAccessManager(), this))
+    : QDialog(opener->window()),
+      m_page(new TIeView(opener->Session(), opener->Id(), opener->IePage()->networkAccessManager(), QSize(), this))
 {
     const QScreen *screen = opener->screen();
     const TIeDialogFeatures wanted =
@@ -39,18 +40,11 @@ TIeDialog::TIeDialog(TIeView *opener, const QUrl &url, const QString &arguments,
         frame->setScrollBarPolicy(Qt::Horizontal, Qt::ScrollBarAlwaysOff);
         frame->setScrollBarPolicy(Qt::Vertical, Qt::ScrollBarAlwaysOff);
     }
-    // The dialog's page follows its opener's rules, and what it asks of the browser goes
-    // where the opener's requests go.
-    m_page->ShowsAddress = opener->ShowsAddress;
-    m_page->WarnsBefore = opener->WarnsBefore;
-    m_page->VisitedDespiteWarning = opener->VisitedDespiteWarning;
-    m_page->NewWindowHandler = opener->NewWindowHandler;
-    connect(m_page, &TIeEngine::DownloadRequested, opener, &TIeEngine::DownloadRequested);
-    connect(m_page, &TIeEngine::StatusText, opener, &TIeEngine::StatusText);
-    connect(m_page, &TIeEngine::TitleChanged, this,
-            [this](const QString &title) { setWindowTitle(Caption(title)); });
+    // The dialog's page follows its opener's rules: what it asks of the browser goes where the
+    // opener's requests go (its view id).
+    connect(m_page, &TIeView::TitleChanged, this, [this](const QString &title) { setWindowTitle(Caption(title)); });
     // window.close() in the page: it closes once the page's script has returned.
-    connect(m_page, &TIeEngine::CloseRequested, this, &QDialog::accept, Qt::QueuedConnection);
+    connect(m_page, &TIeView::CloseRequested, this, &QDialog::accept, Qt::QueuedConnection);
     m_page->Compat()->SetDialogArguments(arguments);
     m_page->Load(url.toString(QUrl::FullyEncoded));
 }

@@ -2,30 +2,34 @@
 
 #include "browser/engines/content_disposition.h"
 #include "browser/engines/external_scheme.h"
+#include "browser/engines/ie/host_session.h"
 #include "browser/engines/ie/ie_compat.h"
-#include "common/message_box.h"
 
+#include <QAction>
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
-#include <QInputDialog>
-#include <QLabel>
-#include <QMenu>
 #include <QNetworkReply>
 #include <QPainter>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <QWebElement>
 #include <QWebFrame>
 #include <QWebHitTestResult>
 #include <QWebSettings>
+#include <QWindow>
+#include <QX11Info>
+
+#include <xcb/xcb.h>
+
+#include <cmath>
+
+using namespace IeWire;
 
 namespace
 {
 // While it lives, the page draws its text fields itself. The engine otherwise draws them in the
-// window's style, and with a style sheet on the window that crashes on any painter but a
-// widget's: a picture's or a printer's.
+// window's style, which crashes on any painter but a widget's: a picture's or a printer's.
 class TSelfDrawnTextFields
 {
 public:
@@ -61,9 +65,14 @@ QString SuggestedFileName(const QNetworkReply *reply)
     const QString name = FileNameFromContentDisposition(reply->rawHeader("Content-Disposition"));
     return name.isEmpty() ? QFileInfo(reply->url().path(QUrl::FullyDecoded)).fileName() : name;
 }
+
+QString Encoded(const QUrl &url)
+{
+    return url.toString(QUrl::FullyEncoded);
+}
 } // namespace
 
-TIePage::TIePage(TIeView *engine, QObject *parent) : QWebPage(parent), m_engine(engine)
+TIePage::TIePage(TIeView *view, QObject *parent) : QWebPage(parent), m_view(view)
 {
     connect(this, &QWebPage::linkHovered, this, [this](const QString &link) { m_hoveredLink = link; });
     // The link under the pointer belonged to the document just replaced; WebKit does not say so.
@@ -74,12 +83,12 @@ TIePage::TIePage(TIeView *engine, QObject *parent) : QWebPage(parent), m_engine(
 
 void TIePage::OnUnsupportedContent(QNetworkReply *reply)
 {
-    const QString url = reply->url().toString(QUrl::FullyEncoded);
+    const QString url = Encoded(reply->url());
     const QString name = SuggestedFileName(reply);
     const qint64 size = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
     reply->abort();
     reply->deleteLater();
-    emit m_engine->DownloadRequested(url, name, size);
+    m_view->Session().Send(TWriter(Download, m_view->Id()) << url << name << size);
 }
 
 QString TIePage::LinkInUse() const
@@ -93,7 +102,18 @@ QString TIePage::LinkInUse() const
 
 bool TIePage::ShowsAddress(const QUrl &url) const
 {
-    return IsHttpScheme(url) && m_engine->ShowsAddress && m_engine->ShowsAddress(url);
+    if (!IsHttpScheme(url))
+        return false;
+    const QString host = url.host().toLower();
+    const auto known = m_listedHosts.constFind(host);
+    if (known != m_listedHosts.cend())
+        return known.value();
+    TReader answer(m_view->Session().Ask(m_view->Id(), Listed, [&](TWriter &question) { question << Encoded(url); }), false);
+    bool listed = false;
+    answer >> listed;
+    listed = answer.Complete() && listed;
+    m_listedHosts.insert(host, listed);
+    return listed;
 }
 
 QString TIePage::userAgentForUrl(const QUrl &url) const
@@ -112,10 +132,13 @@ QString TIePage::userAgentForUrl(const QUrl &url) const
 
 QWebPage *TIePage::createWindow(WebWindowType)
 {
-    if (!m_engine->NewWindowHandler)
-        return nullptr;
-    TIeEngine *target = m_engine->NewWindowHandler(!LinkInUse().isEmpty());
-    return target ? static_cast<TIeView *>(target)->IePage() : nullptr;
+    const bool fromLink = !LinkInUse().isEmpty();
+    THostSession &session = m_view->Session();
+    TReader answer(session.Ask(m_view->Id(), NewWindow, [fromLink](TWriter &question) { question << fromLink; }), false);
+    qint32 id = 0;
+    answer >> id;
+    TIeView *target = answer.Complete() ? session.View(id) : nullptr;
+    return target ? target->IePage() : nullptr;
 }
 
 bool TIePage::acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &request, NavigationType type)
@@ -123,9 +146,9 @@ bool TIePage::acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &r
     const QUrl url = request.url();
     const bool isMainFrame = frame == mainFrame();
     if (!IsWebScheme(url)) {
-        // Another program's address: handed to the desktop only when the user agrees.
-        if (isMainFrame && AllowOpeningExternally(url))
-            QDesktopServices::openUrl(url);
+        // Another program's address: the browser asks the user whether to hand it over.
+        if (isMainFrame)
+            m_view->Session().Send(TWriter(OpenExternal, m_view->Id()) << Encoded(url));
         return false;
     }
     // Frames, and the question whether a new window may open, follow the engine's own rules; the
@@ -136,59 +159,47 @@ bool TIePage::acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &r
     m_browserLoad.clear();
     if (IsBlankPage(url))
         return true;
-    if (ShowsAddress(url)) {
-        if (m_engine->WarnsBefore && m_engine->WarnsBefore(url)) {
-            QMetaObject::invokeMethod(
-                m_engine, [engine = m_engine, url] { engine->WarnOfUnsafeSite(url); }, Qt::QueuedConnection);
-            return false;
-        }
-        m_engine->CloseWarning();
-        if (type == NavigationTypeLinkClicked || type == NavigationTypeBackOrForward)
-            m_engine->ScriptDialogs.Reset();
-        return true;
-    }
-    // Any other web address goes to the other engine; a page's way to a local file or to the
-    // program's own resources goes nowhere. The hand-over waits until the engine has left this
-    // call.
-    if (IsHttpScheme(url) || byBrowser) {
-        const QString address = url.toString(QUrl::FullyEncoded);
-        QMetaObject::invokeMethod(
-            m_engine, [engine = m_engine, address] { emit engine->NavigationLeaves(address); },
-            Qt::QueuedConnection);
-    }
-    return false;
+    // A page's way to a local file or to the program's own resources goes nowhere; the browser
+    // decides on web addresses (shown here, behind a warning, or by the other engine).
+    if (!IsHttpScheme(url) && !byBrowser)
+        return false;
+    // The browser's list may have changed since the last page.
+    m_listedHosts.clear();
+    const bool userNavigation = type == NavigationTypeLinkClicked || type == NavigationTypeBackOrForward;
+    TReader answer(m_view->Session().Ask(m_view->Id(), Navigation, [&](TWriter &question) {
+        question << Encoded(url) << byBrowser << userNavigation << m_view->InDialog();
+    }), false);
+    bool show = false;
+    answer >> show;
+    return answer.Complete() && show && IsHttpScheme(url);
 }
 
 void TIePage::javaScriptAlert(QWebFrame *, const QString &message)
 {
-    m_engine->ScriptDialogs.ShowMessage(message, MB_OK);
+    m_view->Session().Ask(m_view->Id(), Alert, [&](TWriter &question) { question << message; });
 }
 
 bool TIePage::javaScriptConfirm(QWebFrame *, const QString &message)
 {
-    return m_engine->ScriptDialogs.ShowMessage(message, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+    TReader answer(m_view->Session().Ask(m_view->Id(), Confirm, [&](TWriter &question) { question << message; }), false);
+    bool ok = false;
+    answer >> ok;
+    return answer.Complete() && ok;
 }
 
 bool TIePage::javaScriptPrompt(QWebFrame *, const QString &message, const QString &defaultValue,
                                QString *result)
 {
-    TScriptDialogGuard &dialogs = m_engine->ScriptDialogs;
-    if (dialogs.Blocked())
-        return false;
+    TReader answer(m_view->Session().Ask(m_view->Id(), Prompt, [&](TWriter &question) {
+        question << message << defaultValue;
+    }), false);
     bool ok = false;
-    dialogs.Opening();
-    QInputDialog input(view());
-    input.setWindowTitle(QStringLiteral("Lumetta"));
-    input.setLabelText(message);
-    input.setTextValue(defaultValue);
-    // The label shows the page's text as it is.
-    if (auto *label = input.findChild<QLabel *>())
-        label->setTextFormat(Qt::PlainText);
-    ok = input.exec() == QDialog::Accepted;
-    dialogs.Closed();
-    if (ok)
-        *result = input.textValue();
-    return ok;
+    QString text;
+    answer >> ok >> text;
+    if (!answer.Complete() || !ok)
+        return false;
+    *result = text;
+    return true;
 }
 
 // A page that cannot be loaded is replaced by the browser's own Chinese page rather than the
@@ -216,8 +227,34 @@ bool TIePage::extension(Extension extension, const ExtensionOption *option, Exte
     return true;
 }
 
-TIeView::TIeView(QNetworkAccessManager *network, QWidget *parent)
-    : TIeEngine(parent), m_view(new TIeWebView(this)), m_page(new TIePage(this, m_view)), m_compat(nullptr)
+TIeWebView::TIeWebView(TIeView *view) : QWebView(view), m_view(view)
+{
+}
+
+void TIeWebView::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The browser's menu belongs to the tab; a page's dialog has none.
+    if (m_view->InDialog())
+        return;
+    const QWebHitTestResult hit = page()->mainFrame()->hitTestContent(event->pos());
+    quint32 enabled = 0;
+    const TPageAction actions[] = {ActionBack, ActionForward, ActionReload, ActionCut,
+                                   ActionCopy, ActionPaste,   ActionSelectAll};
+    for (const TPageAction action : actions) {
+        if (pageAction(QWebPage::WebAction(action))->isEnabled())
+            enabled |= 1u << action;
+    }
+    const QPoint at = mapTo(m_view, event->pos());
+    m_view->Session().Send(TWriter(ContextMenu, m_view->Id())
+                           << qint32(at.x()) << qint32(at.y()) << Encoded(hit.linkUrl())
+                           << Encoded(hit.imageUrl()) << enabled);
+}
+
+TIeView::TIeView(THostSession &session, qint32 id, QNetworkAccessManager *network, const QSize &size,
+                 QWidget *dialog)
+    : QWidget(dialog, dialog ? Qt::Widget : Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint),
+      m_session(session), m_id(id), m_inDialog(dialog), m_view(new TIeWebView(this)),
+      m_page(new TIePage(this, m_view)), m_compat(nullptr)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -239,48 +276,57 @@ TIeView::TIeView(QNetworkAccessManager *network, QWidget *parent)
     // A window opens only for what the user does (a click, a key), never for a script alone.
     settings->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
     settings->setAttribute(QWebSettings::JavascriptCanCloseWindows, true);
-    // WebKit reports some loads (about:blank) inside load() itself, before the caller has
-    // recorded the engine's tab; the events are raised once the call has returned.
-    connect(m_view, &QWebView::loadStarted, this, [this] {
-        m_loading = true;
-        QMetaObject::invokeMethod(
-            this, [this] { emit LoadingStateChanged(true); }, Qt::QueuedConnection);
-    });
-    connect(m_view, &QWebView::loadFinished, this, [this] {
-        m_loading = false;
-        QMetaObject::invokeMethod(
-            this,
-            [this, address = Address()] {
-                emit LoadingStateChanged(false);
-                emit DocumentComplete(address);
-            },
-            Qt::QueuedConnection);
-    });
-    connect(m_view, &QWebView::titleChanged, this, &TIeEngine::TitleChanged);
-    connect(m_view, &QWebView::iconChanged, this, &TIeEngine::IconChanged);
-    connect(m_page, &QWebPage::linkHovered, this, [this](const QString &link) { emit StatusText(link); });
-    connect(m_page, &QWebPage::statusBarMessage, this, &TIeEngine::StatusText);
+    connect(m_view, &QWebView::titleChanged, this, &TIeView::TitleChanged);
     // The page's own modal dialog holds its script in the middle of a call: the page cannot
     // go before the dialog has answered.
     connect(m_page, &QWebPage::windowCloseRequested, this, [this] {
         if (!m_compat->RunsModalDialog())
             emit CloseRequested();
     });
+    const auto status = [this](const QString &text) { ShowStatus(text); };
+    connect(m_page, &QWebPage::linkHovered, this, status);
+    connect(m_page, &QWebPage::statusBarMessage, this, status);
+    if (m_inDialog)
+        return;
+    connect(m_view, &QWebView::loadStarted, this,
+            [this] { m_session.Send(TWriter(Loading, m_id) << true << Address()); });
+    connect(m_view, &QWebView::loadFinished, this,
+            [this] { m_session.Send(TWriter(Loading, m_id) << false << Address()); });
+    connect(m_page->mainFrame(), &QWebFrame::urlChanged, this,
+            [this] { m_session.Send(TWriter(IeWire::Address, m_id) << Address()); });
+    connect(this, &TIeView::TitleChanged, this,
+            [this](const QString &title) { m_session.Send(TWriter(Title, m_id) << title); });
+    connect(m_view, &QWebView::iconChanged, this, [this] {
+        const QIcon icon = m_view->icon();
+        TWriter message(Icon, m_id);
+        WriteImage(message.Stream(), icon.pixmap(icon.actualSize(QSize(32, 32))).toImage());
+        m_session.Send(message);
+    });
+    connect(this, &TIeView::CloseRequested, this, [this] { m_session.Send(TWriter(CloseRequest, m_id)); });
+    resize(size);
+    show();
+    m_session.Send(TWriter(Window, m_id) << quint64(winId()));
+    if (m_session.Embedded())
+        SelectKeys(false);
+}
+
+void TIeView::ShowStatus(const QString &text)
+{
+    m_session.Send(TWriter(Status, m_id) << text);
 }
 
 // The page dies inside the view's destructor and reports its cancelled load on the way;
-// nothing of this half-destroyed engine may hear it.
+// the browser has forgotten this view already.
 TIeView::~TIeView()
 {
     m_page->disconnect(this);
+    m_page->mainFrame()->disconnect(this);
     m_view->disconnect(this);
-    disconnect();
 }
 
 void TIeView::Load(const QString &address)
 {
-    ScriptDialogs.Reset();
-    const QUrl url = AddressToUrl(address);
+    const QUrl url(address);
     m_page->NoteBrowserLoad(url);
     m_view->load(url);
 }
@@ -288,42 +334,7 @@ void TIeView::Load(const QString &address)
 QString TIeView::Address() const
 {
     const QUrl current = m_page->mainFrame()->url();
-    return current.isEmpty() ? QStringLiteral("about:blank") : current.toString(QUrl::FullyEncoded);
-}
-
-QString TIeView::PageTitle() const
-{
-    return m_page->mainFrame()->title();
-}
-
-void TIeView::GoBack()
-{
-    m_view->back();
-}
-
-void TIeView::GoForward()
-{
-    m_view->forward();
-}
-
-void TIeView::Reload()
-{
-    m_view->reload();
-}
-
-void TIeView::StopLoading()
-{
-    m_view->stop();
-}
-
-void TIeView::WarnOfUnsafeSite(const QUrl &url)
-{
-    TUnsafeSiteWarning::Show(m_warning, this, url, [this, url] { GoOnDespiteWarning(url); });
-}
-
-QIcon TIeView::PageIcon() const
-{
-    return m_view->icon();
+    return current.isEmpty() ? QStringLiteral("about:blank") : Encoded(current);
 }
 
 QVariant TIeView::RunScript(const QString &script)
@@ -331,17 +342,14 @@ QVariant TIeView::RunScript(const QString &script)
     return m_page->mainFrame()->evaluateJavaScript(script);
 }
 
-void TIeView::FindText(const QString &text, bool forward, bool matchCase,
-                       std::function<void(int matches)> done)
+bool TIeView::FindText(const QString &text, bool forward, bool matchCase)
 {
     QWebPage::FindFlags flags = QWebPage::FindWrapsAroundDocument;
     if (!forward)
         flags |= QWebPage::FindBackward;
     if (matchCase)
         flags |= QWebPage::FindCaseSensitively;
-    const bool found = m_view->findText(text, flags);
-    if (done)
-        done(found ? -1 : 0);
+    return m_view->findText(text, flags);
 }
 
 void TIeView::StopFinding()
@@ -350,18 +358,15 @@ void TIeView::StopFinding()
     RunScript(QStringLiteral("window.getSelection().removeAllRanges();"));
 }
 
-QString TIeView::PageMarkup() const
-{
-    return m_page->mainFrame()->toHtml();
-}
-
-QImage TIeView::PagePicture(int maxSide)
+QImage TIeView::Picture(int maxSide)
 {
     QWebFrame *frame = m_page->mainFrame();
     QSize size = frame->contentsSize();
     if (size.isEmpty())
         size = m_view->size() + QSize(100, 100);
     size = size.boundedTo(QSize(maxSide, maxSide));
+    // A very long page is cut where the picture would outgrow what the browser takes.
+    size.setHeight(int(qMin<qint64>(size.height(), MaxPicturePixels / qMax(1, size.width()))));
     const QSize viewport = m_page->viewportSize();
     const QPoint scrolled = frame->scrollPosition();
     QImage image(size, QImage::Format_RGB32);
@@ -376,48 +381,66 @@ QImage TIeView::PagePicture(int maxSide)
     return image;
 }
 
-void TIeView::Print(QPrinter &printer)
+int TIeView::PreparePrint(const QSize &pageSize, int cssWidth)
 {
+    m_printPage = pageSize;
+    m_printScale = double(pageSize.width()) / qMax(1, cssWidth);
+    m_page->setPreferredContentsSize(QSize(cssWidth, 0));
+    const int cssHeight = m_page->mainFrame()->contentsSize().height();
+    const int pageCss = qMax(1, int(pageSize.height() / m_printScale));
+    m_printCount = qMax(1, (cssHeight + pageCss - 1) / pageCss);
+    return m_printCount;
+}
+
+QImage TIeView::PrintedPage(int index)
+{
+    if (index < 0 || index >= m_printCount || m_printPage.isEmpty())
+        return QImage();
+    QWebFrame *frame = m_page->mainFrame();
+    const QSize viewport = m_page->viewportSize();
+    const QPoint scrolled = frame->scrollPosition();
+    const int pageCss = qMax(1, int(m_printPage.height() / m_printScale));
+    const QSize contents = frame->contentsSize();
+    QImage image(m_printPage, QImage::Format_RGB32);
+    image.fill(Qt::white);
     TSelfDrawnTextFields fields(m_page->settings());
-    m_page->mainFrame()->print(&printer);
+    m_page->setViewportSize(contents);
+    QPainter painter(&image);
+    painter.scale(m_printScale, m_printScale);
+    painter.translate(0, -index * pageCss);
+    frame->render(&painter, QRegion(0, index * pageCss, contents.width(), pageCss));
+    painter.end();
+    m_page->setViewportSize(viewport);
+    m_page->setPreferredContentsSize(QSize());
+    frame->setScrollPosition(scrolled);
+    if (index + 1 == m_printCount)
+        m_printCount = 0;
+    return image;
 }
 
-TIeWebView::TIeWebView(TIeView *engine) : QWebView(engine), m_engine(engine)
+bool TIeView::event(QEvent *event)
 {
+    switch (event->type()) {
+    case QEvent::WindowActivate: SelectKeys(true); break;
+    case QEvent::WindowDeactivate: SelectKeys(false); break;
+    default: break;
+    }
+    return QWidget::event(event);
 }
 
-void TIeWebView::contextMenuEvent(QContextMenuEvent *event)
+void TIeView::SelectKeys(bool select)
 {
-    auto *menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    const QWebHitTestResult hit = page()->mainFrame()->hitTestContent(event->pos());
-    const auto about = [this, menu](int command, const QString &caption, const QUrl &url) {
-        QAction *item = menu->addAction(caption);
-        connect(item, &QAction::triggered, this, [engine = m_engine, command, url] {
-            emit engine->ContextCommand(command, url.toString(QUrl::FullyEncoded));
-        });
-    };
-    if (!hit.linkUrl().isEmpty()) {
-        about(CmdOpenLinkInNewTab, QStringLiteral("在新标签页中打开"), hit.linkUrl());
-        about(CmdCopyLinkAddress, QStringLiteral("复制链接地址"), hit.linkUrl());
-        menu->addSeparator();
-    }
-    const auto add = [this, menu](const QString &caption, QWebPage::WebAction action) {
-        QAction *item = menu->addAction(caption);
-        item->setEnabled(pageAction(action)->isEnabled());
-        connect(item, &QAction::triggered, this, [this, action] { triggerPageAction(action); });
-    };
-    add(QStringLiteral("后退(&B)"), QWebPage::Back);
-    add(QStringLiteral("前进(&F)"), QWebPage::Forward);
-    add(QStringLiteral("刷新"), QWebPage::Reload);
-    menu->addSeparator();
-    add(QStringLiteral("剪切"), QWebPage::Cut);
-    add(QStringLiteral("复制"), QWebPage::Copy);
-    add(QStringLiteral("粘贴"), QWebPage::Paste);
-    add(QStringLiteral("全选"), QWebPage::SelectAll);
-    if (!hit.imageUrl().isEmpty()) {
-        menu->addSeparator();
-        about(CmdOpenImageInNewTab, QStringLiteral("在新标签页中打开图片"), hit.imageUrl());
-    }
-    menu->popup(event->globalPos());
+    if (!m_session.Embedded() || !QX11Info::isPlatformX11())
+        return;
+    xcb_connection_t *connection = QX11Info::connection();
+    const xcb_window_t window = xcb_window_t(winId());
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    if (!attributes)
+        return;
+    constexpr uint32_t keys = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
+    const uint32_t mask = select ? attributes->your_event_mask | keys : attributes->your_event_mask & ~keys;
+    free(attributes);
+    xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection);
 }

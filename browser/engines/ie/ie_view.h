@@ -1,30 +1,27 @@
 #pragma once
 
-#include "browser/engines/ie_engine.h"
-#include "browser/engines/script_dialog_guard.h"
-#include "browser/engines/unsafe_site_warning.h"
-
+#include <QHash>
 #include <QUrl>
 #include <QWebPage>
 #include <QWebView>
 
-class QNetworkAccessManager;
+class THostSession;
 class TIeCompat;
 class TIeView;
 
-// The page of a compatibility-engine tab: it shows only the top-level addresses the engine is
-// given (any other goes to the other engine), new windows go to the main window, script errors
-// are never shown, script dialogs are the browser's own message boxes.
+// The page of a compatibility-engine view: the browser decides which top-level addresses it
+// shows, new windows, script dialogs and certificate questions are put to the browser, script
+// errors are never shown.
 class TIePage : public QWebPage
 {
     Q_OBJECT
 public:
-    TIePage(TIeView *engine, QObject *parent);
+    TIePage(TIeView *view, QObject *parent);
 
     // The address under the pointer or of the focused link: a new window asked for without
     // one did not come from the user following a link.
     QString LinkInUse() const;
-    // Whether the engine shows a top-level document of this address (its owner's list).
+    // Whether the engine shows a top-level document of this address (the browser's list).
     bool ShowsAddress(const QUrl &url) const;
     // The browser itself, not a page, is about to load url.
     void NoteBrowserLoad(const QUrl &url) { m_browserLoad = url; }
@@ -45,66 +42,75 @@ protected:
 private:
     void OnUnsupportedContent(class QNetworkReply *reply);
 
-    TIeView *m_engine;
+    TIeView *m_view;
     QString m_hoveredLink;
     QUrl m_browserLoad;
+    mutable QHash<QString, bool> m_listedHosts; // the browser's answers since the last page began
 };
 
-// The web view inside the engine. The engine's own menu speaks English; this one offers the
-// same page commands in Chinese, and hands what a link or image item asks to the engine's owner.
+// The web view; its right-click menu is the browser's.
 class TIeWebView : public QWebView
 {
     Q_OBJECT
 public:
-    explicit TIeWebView(TIeView *engine);
+    explicit TIeWebView(TIeView *view);
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    TIeView *m_engine;
+    TIeView *m_view;
 };
 
-// The compatibility engine of a tab: a QWebView filling the engine's widget.
-class TIeView : public TIeEngine
+// One compatibility page: a window of its own, which the browser embeds in a tab. It tells the
+// browser through the session what happens in it. A page inside a page's dialog (a parent given)
+// asks the browser as its opener id does, but its title and closing stay with its dialog.
+class TIeView : public QWidget
 {
     Q_OBJECT
 public:
-    TIeView(QNetworkAccessManager *network, QWidget *parent);
+    TIeView(THostSession &session, qint32 id, QNetworkAccessManager *network, const QSize &size,
+            QWidget *dialog = nullptr);
     ~TIeView() override;
 
-    QWebView *WebView() const { return m_view; }
+    THostSession &Session() const { return m_session; }
+    qint32 Id() const { return m_id; }
+    bool InDialog() const { return m_inDialog; }
     TIePage *IePage() const { return m_page; }
+    QWebView *WebView() const { return m_view; }
     TIeCompat *Compat() const { return m_compat; }
+    void ShowStatus(const QString &text);
 
-    void Load(const QString &address) override;
-    QString Address() const override;
-    QString PageTitle() const override;
-    bool IsLoading() const override { return m_loading; }
-    void GoBack() override;
-    void GoForward() override;
-    void Reload() override;
-    void StopLoading() override;
+    void Load(const QString &url);
+    QString Address() const;
+    QVariant RunScript(const QString &script);
+    bool FindText(const QString &text, bool forward, bool matchCase);
+    void StopFinding();
+    QImage Picture(int maxSide);
+    // Lays the page out for pages of `pageSize` pixels whose width shows `cssWidth` CSS pixels;
+    // answers the number of pages.
+    int PreparePrint(const QSize &pageSize, int cssWidth);
+    QImage PrintedPage(int index);
 
-    QIcon PageIcon() const override;
-    QVariant RunScript(const QString &script) override;
-    void FindText(const QString &text, bool forward, bool matchCase,
-                  std::function<void(int matches)> done) override;
-    void StopFinding() override;
-    QString PageMarkup() const override;
-    QImage PagePicture(int maxSide) override;
-    void Print(QPrinter &printer) override;
+signals:
+    void TitleChanged(const QString &title);
+    void CloseRequested();
 
-    TScriptDialogGuard ScriptDialogs;
-
-    // Shows the warning of an unsafe site in place of url until the user decides.
-    void WarnOfUnsafeSite(const QUrl &url);
-    void CloseWarning() { TUnsafeSiteWarning::Close(m_warning); }
+protected:
+    bool event(QEvent *event) override;
 
 private:
-    QPointer<TUnsafeSiteWarning> m_warning;
+    // The window takes keys only while it holds the focus; otherwise keys typed with the pointer
+    // over it would come here although the browser has the focus.
+    void SelectKeys(bool select);
+
+    THostSession &m_session;
+    qint32 m_id;
+    bool m_inDialog;
     TIeWebView *m_view;
     TIePage *m_page;
     TIeCompat *m_compat;
-    bool m_loading = false;
+    QSize m_printPage;
+    double m_printScale = 1;
+    int m_printCount = 0;
 };

@@ -1,0 +1,22 @@
+// The compatibility-engine process: every page of the older engine of one browser process lives
+// here, so nothing a listed site sends is parsed in the browser. It speaks frames on its standard
+// input and output and ends when the browser closes its end.
+#include "browser/engines/ie/host_session.h"
+
+#include <QApplication>
+
+#include <unistd.h>
+
+int main(int argc, char *argv[])
+{
+    // Whatever the libraries print must not land in the channel: the channel keeps the original
+    // standard output, which from now on is the standard error.
+    const int channel = ::dup(STDOUT_FILENO);
+    if (channel < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
+        return 1;
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QStringList arguments = QApplication::arguments();
+    THostSession session(STDIN_FILENO, channel, arguments.value(1), arguments.value(2));
+    return app.exec();
+}

@@ -1,0 +1,339 @@
+#include "browser/engines/ie_host.h"
+
+#include "browser/engines/certificate_prompt.h"
+#include "browser/engines/ie_proxy.h"
+#include "common/message_box.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+
+using namespace IeWire;
+
+namespace
+{
+// A page that does not answer in this time is taken as hung: the caller goes on without it.
+constexpr int kCallTimeoutMs = 20000;
+// What a closing browser waits for the process to write its cookies and go.
+constexpr int kQuitTimeoutMs = 5000;
+
+QString Bubblewrap()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("bwrap"));
+}
+
+// Only what a graphical program needs to start and draw; nothing of the browser's own settings.
+QProcessEnvironment ChildEnvironment()
+{
+    const QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment child;
+    for (const QString &name : all.keys()) {
+        static const QStringList kept = {
+            QStringLiteral("DISPLAY"),     QStringLiteral("XAUTHORITY"),      QStringLiteral("HOME"),
+            QStringLiteral("PATH"),        QStringLiteral("LANG"),            QStringLiteral("LANGUAGE"),
+            QStringLiteral("TZ"),          QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("LD_LIBRARY_PATH"),
+            QStringLiteral("FONTCONFIG_PATH"), QStringLiteral("FONTCONFIG_FILE")};
+        if (kept.contains(name) || name.startsWith(QLatin1String("LC_")) || name.startsWith(QLatin1String("QT_")))
+            child.insert(name, all.value(name));
+    }
+    return child;
+}
+
+// bubblewrap's arguments: the whole system read-only, with an empty home, /tmp and runtime
+// folder; the program's own folder read-only again, the browser's files in it hidden; only the
+// engine's folder and the display given back.
+QStringList SandboxArguments(const TIeHostSetup &setup, const QString &program)
+{
+    QStringList arguments = {QStringLiteral("--ro-bind"), QStringLiteral("/"), QStringLiteral("/"),
+                             QStringLiteral("--dev"), QStringLiteral("/dev"), QStringLiteral("--proc"),
+                             QStringLiteral("/proc"), QStringLiteral("--unshare-all"), QStringLiteral("--share-net"),
+                             QStringLiteral("--die-with-parent"), QStringLiteral("--new-session")};
+    const auto add = [&arguments](const char *option, const QString &path, bool twice) {
+        if (path.isEmpty() || !QFileInfo::exists(path))
+            return;
+        arguments << QLatin1String(option) << QDir::cleanPath(path);
+        if (twice)
+            arguments << QDir::cleanPath(path);
+    };
+    add("--tmpfs", QDir::homePath(), false);
+    add("--tmpfs", QStringLiteral("/tmp"), false);
+    add("--tmpfs", qEnvironmentVariable("XDG_RUNTIME_DIR"), false);
+    add("--ro-bind", QFileInfo(program).absolutePath(), true);
+    for (const QString &folder : setup.HiddenFolders)
+        add("--tmpfs", folder, false);
+    add("--bind", setup.EngineFolder, true);
+    add("--ro-bind", QStringLiteral("/tmp/.X11-unix"), true);
+    add("--ro-bind", qEnvironmentVariable("XAUTHORITY"), true);
+    return arguments;
+}
+
+void TellSandboxMissing()
+{
+    static bool told = false;
+    if (told)
+        return;
+    told = true;
+    QTimer::singleShot(0, [] {
+        ShowMessageBox(QStringLiteral("无法为IE内核启动安全沙箱（系统不支持或缺少bubblewrap），"
+                                      "IE内核页面将在没有隔离的情况下运行。"),
+                       MB_OK | MB_ICONWARNING);
+    });
+}
+} // namespace
+
+TIeHost::TIeHost(TIeHostSetup setup, QObject *parent) : QObject(parent), m_setup(std::move(setup))
+{
+}
+
+// The process ends once its end of the channel closes, after writing what it keeps on disk.
+TIeHost::~TIeHost()
+{
+    if (!m_process)
+        return;
+    m_process->disconnect(this);
+    m_process->closeWriteChannel();
+    if (!m_process->waitForFinished(kQuitTimeoutMs))
+        m_process->kill();
+    m_process->waitForFinished(kQuitTimeoutMs);
+}
+
+bool TIeHost::SandboxWorks()
+{
+    static const bool works = [] {
+        const QString bubblewrap = Bubblewrap();
+        if (bubblewrap.isEmpty())
+            return false;
+        QProcess probe;
+        probe.start(bubblewrap, {QStringLiteral("--ro-bind"), QStringLiteral("/"), QStringLiteral("/"),
+                                 QStringLiteral("--unshare-all"), QStringLiteral("--share-net"),
+                                 QStringLiteral("--die-with-parent"), QStringLiteral("true")});
+        return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    }();
+    return works;
+}
+
+bool TIeHost::Start()
+{
+    if (Running())
+        return true;
+    const QStringList folders = QStringList(m_setup.HiddenFolders) << m_setup.EngineFolder;
+    for (const QString &folder : folders) {
+        if (!folder.isEmpty())
+            QDir().mkpath(folder);
+    }
+    m_frames = TFrameReader();
+    m_replies.clear();
+    m_awaited.clear();
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessEnvironment(ChildEnvironment());
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    connect(m_process.get(), &QProcess::readyReadStandardOutput, this, &TIeHost::OnOutput);
+    connect(m_process.get(), QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this, &TIeHost::OnEnded);
+    m_sandboxed = SandboxWorks();
+    const QStringList engine = {m_setup.EngineFolder, m_setup.CookieFile};
+    // The program itself, not a link to it in a folder the sandbox hides.
+    const QString program = QFileInfo(m_setup.Program).canonicalFilePath();
+    if (m_sandboxed) {
+        m_process->start(Bubblewrap(), SandboxArguments(m_setup, program) << QStringLiteral("--") << program << engine);
+    } else {
+        TellSandboxMissing();
+        m_process->start(program, engine);
+    }
+    if (!m_process->waitForStarted()) {
+        m_process.reset();
+        return false;
+    }
+    const bool embedded = QGuiApplication::platformName() == QLatin1String("xcb");
+    Send(TWriter(IeWire::Start, 0) << m_setup.ShortcutKeys << m_setup.ShortcutUsesUp << embedded);
+    return true;
+}
+
+qint32 TIeHost::Attach(TIeProxy *proxy, const QSize &size)
+{
+    if (!Start())
+        return 0;
+    const qint32 view = m_nextView++;
+    m_views.insert(view, proxy);
+    Send(TWriter(CreateView, view) << qint32(size.width()) << qint32(size.height()));
+    return view;
+}
+
+void TIeHost::Detach(qint32 view)
+{
+    if (m_views.remove(view) && Running())
+        Send(TWriter(DestroyView, view));
+}
+
+void TIeHost::Send(const TWriter &message)
+{
+    if (Running())
+        m_process->write(Framed(message.Payload()));
+}
+
+QByteArray TIeHost::Call(const TWriter &request, quint32 serial)
+{
+    if (!Running())
+        return {};
+    m_awaited.insert(serial);
+    Send(request);
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(this, &TIeHost::ReplyArrived, &loop, [&] {
+        if (m_replies.contains(serial) || !Running())
+            loop.quit();
+    });
+    timeout.start(kCallTimeoutMs);
+    if (!m_replies.contains(serial))
+        loop.exec();
+    m_awaited.remove(serial);
+    return m_replies.take(serial);
+}
+
+void TIeHost::ClearCaches()
+{
+    Send(TWriter(IeWire::ClearCaches, 0));
+}
+
+void TIeHost::ClearCookies()
+{
+    if (Running())
+        Send(TWriter(IeWire::ClearCookies, 0));
+    else if (!m_setup.CookieFile.isEmpty())
+        QFile::remove(m_setup.CookieFile);
+}
+
+void TIeHost::OnOutput()
+{
+    if (!m_process)
+        return;
+    if (!m_frames.Feed(m_process->readAllStandardOutput())) {
+        End();
+        return;
+    }
+    QByteArray payload;
+    while (m_process && m_frames.Next(&payload)) {
+        if (!Handle(payload)) {
+            End();
+            return;
+        }
+    }
+    if (m_frames.Broken())
+        End();
+}
+
+void TIeHost::End()
+{
+    if (!m_process)
+        return;
+    m_process->disconnect(this);
+    m_process->kill();
+    m_process->waitForFinished(kQuitTimeoutMs);
+    OnEnded();
+}
+
+void TIeHost::OnEnded()
+{
+    // The pages' windows went with the process: their containers go before anything else.
+    const auto views = std::move(m_views);
+    m_views.clear();
+    if (m_process) {
+        m_process->disconnect(this);
+        m_process.release()->deleteLater();
+    }
+    for (const QPointer<TIeProxy> &proxy : views) {
+        if (proxy)
+            proxy->ProcessEnded();
+    }
+    emit ReplyArrived();
+}
+
+bool TIeHost::Handle(const QByteArray &payload)
+{
+    TReader message(payload);
+    const TMessage type = message.Message();
+    if (!message.Ok())
+        return false;
+    if (type == Ready)
+        return message.Complete();
+    if (type == IeWire::Reply) {
+        quint32 serial = 0;
+        message >> serial;
+        if (!message.Ok() || serial == 0 || serial >= m_nextSerial)
+            return false;
+        // A reply that comes after its caller gave up is dropped.
+        if (m_awaited.contains(serial)) {
+            m_replies.insert(serial, payload);
+            emit ReplyArrived();
+        }
+        return true;
+    }
+    if (type == Question)
+        return HandleQuestion(message);
+    const qint32 view = message.View();
+    if (view <= 0 || view >= m_nextView)
+        return false;
+    // Events of a page the browser let go meanwhile.
+    TIeProxy *proxy = m_views.value(view);
+    if (!proxy)
+        return true;
+    return proxy->Handle(message);
+}
+
+bool TIeHost::HandleQuestion(TReader &message)
+{
+    quint32 serial = 0;
+    qint32 kind = 0;
+    message >> serial >> kind;
+    if (!message.Ok())
+        return false;
+    if (kind == Certificate) {
+        QString url;
+        QString problems;
+        bool ask = false;
+        message >> url >> problems >> ask;
+        const QUrl address(url);
+        if (!message.Complete() || address.scheme() != QLatin1String("https"))
+            return false;
+        NoteCertificateProblem(address);
+        const bool proceed = ask && AskToProceedDespiteCertificateError(url, problems);
+        Answer(serial, [proceed](TWriter &answer) { answer << proceed; });
+        return true;
+    }
+    if (kind == IeWire::SignIn) {
+        QString url;
+        QString realm;
+        message >> url >> realm;
+        if (!message.Complete())
+            return false;
+        QString user;
+        QString password;
+        const bool ok = SignIn && SignIn(QUrl(url), realm, &user, &password);
+        Answer(serial, [&](TWriter &answer) { answer << ok << user << password; });
+        return true;
+    }
+    const qint32 view = message.View();
+    if (view <= 0 || view >= m_nextView)
+        return false;
+    TIeProxy *proxy = m_views.value(view);
+    // A page the browser let go meanwhile gets no for an answer.
+    if (!proxy) {
+        Answer(serial);
+        return true;
+    }
+    return proxy->Ask(serial, TQuestion(kind), message);
+}
+
+void TIeHost::Answer(quint32 serial, const std::function<void(TWriter &)> &fields)
+{
+    TWriter answer(IeWire::Answer, 0);
+    answer << serial;
+    if (fields)
+        fields(answer);
+    Send(answer);
+}
