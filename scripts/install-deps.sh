@@ -9,7 +9,7 @@ PACKAGES=(
     qtmultimedia5-dev libqt5x11extras5-dev libx11-dev
     libsqlite3-dev sqlite3 libcurl4-openssl-dev libarchive-dev libacl1-dev liblzma-dev patchelf
     libpsl-dev publicsuffix
-    xvfb xauth xdotool python3 openssl gunicorn
+    xvfb xauth xdotool python3 openssl gunicorn bubblewrap
     fonts-wqy-microhei qttranslations5-l10n ccache
 )
 

@@ -10,8 +10,9 @@
 #
 #   make_kestava.sh LAUNCHER SETUP_WINDOW PELVANE1 RODIMEL SCHEMA_SQL FINISHED_WAV WORK_DIR OUTPUT MODULE...
 #
-# The browser loads its modules (and with them the engines' and the sound system's libraries) on
-# first use; the runtime carries what any of them needs.
+# The browser loads its modules (and with them the Chromium engine's and the sound system's
+# libraries) on first use and starts the compatibility engine's program (a MODULE too) in
+# bubblewrap's sandbox, which comes along as "bwrap"; the runtime carries what any of them needs.
 #
 # Each tar.xz is two xz streams of two tar archives, one after the other: the libraries and
 # runtime files, which change only with the system's packages and are kept in WORK_DIR between
@@ -127,6 +128,7 @@ build_programs() {
         stage_program "$module" "$stage"
     done
     stage_program "$rodimel" "$stage"
+    stage_program "$(command -v bwrap)" "$stage"
     # Always a fresh data file from the template, never one a browser has used.
     sqlite3 -bail "$stage/dat/data.dat" < "$schema"
     cp "$sound" "$stage/res/finished.wav"

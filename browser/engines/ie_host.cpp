@@ -2,6 +2,7 @@
 
 #include "browser/engines/certificate_prompt.h"
 #include "browser/engines/ie_proxy.h"
+#include "common/global.h"
 #include "common/message_box.h"
 
 #include <QDir>
@@ -21,9 +22,11 @@ constexpr int kCallTimeoutMs = 20000;
 // What a closing browser waits for the process to write its cookies and go.
 constexpr int kQuitTimeoutMs = 5000;
 
+// The installation's own copy first, then the system's.
 QString Bubblewrap()
 {
-    return QStandardPaths::findExecutable(QStringLiteral("bwrap"));
+    const QString carried = ProgramFolder + QStringLiteral("bwrap");
+    return QFileInfo(carried).isExecutable() ? carried : QStandardPaths::findExecutable(QStringLiteral("bwrap"));
 }
 
 // Only what a graphical program needs to start and draw; nothing of the browser's own settings.
@@ -84,6 +87,11 @@ void TellSandboxMissing()
     });
 }
 } // namespace
+
+QString IeUnavailableText()
+{
+    return QStringLiteral("无法加载IE内核，请重新安装浏览器。");
+}
 
 TIeHost::TIeHost(TIeHostSetup setup, QObject *parent) : QObject(parent), m_setup(std::move(setup))
 {

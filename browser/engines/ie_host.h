@@ -15,6 +15,9 @@
 
 class TIeProxy;
 
+// What the user is told when the compatibility engine's program is missing.
+QString IeUnavailableText();
+
 // Where the compatibility-engine process runs and what it may see.
 struct TIeHostSetup {
     QString Program;           // the engine's program

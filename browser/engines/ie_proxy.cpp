@@ -116,11 +116,23 @@ void TIeProxy::Embed(quint64 window)
 // system takes no request for another client's window).
 void TIeProxy::FocusPageWindow()
 {
-    if (!m_window || !QX11Info::isPlatformX11())
+    if (!PageWindowShown())
         return;
     xcb_connection_t *connection = QX11Info::connection();
     xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(m_window->winId()), XCB_CURRENT_TIME);
     xcb_flush(connection);
+}
+
+bool TIeProxy::PageWindowShown() const
+{
+    if (!m_window || !QX11Info::isPlatformX11())
+        return false;
+    xcb_connection_t *connection = QX11Info::connection();
+    xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, xcb_window_t(m_window->winId())), nullptr);
+    const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(attributes);
+    return shown;
 }
 
 void TIeProxy::focusInEvent(QFocusEvent *event)

@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QUrl>
 
-class QWindow;
+#include <QWindow>
 
 // A compatibility page as the browser holds it: the page itself lives in the engine's process
 // and its window is embedded here. What the page reports is kept, so the questions about its
@@ -24,6 +24,10 @@ public:
 
     TIeHost *Host() const { return m_host; }
     bool Crashed() const { return m_view == 0; }
+    // The page's own window once embedded; null without a window system.
+    QWindow *PageWindow() const { return m_window; }
+    // Whether the window system shows the page's window (it takes the keyboard only then).
+    bool PageWindowShown() const;
 
     void Load(const QString &address) override;
     QString Address() const override { return m_address; }

@@ -203,28 +203,37 @@ Module *TFormMain::EngineModule(Module *(*load)(QString *error), const QString &
 {
     QString error;
     Module *module = load(&error);
-    if (!module) {
-        // Once per module: each kind of module is its own instance of this function.
-        static bool told = false;
-        if (!told) {
-            told = true;
-            std::fprintf(stderr, "[%s]: %s\n", "Quorinza", qPrintable(error));
-            QTimer::singleShot(
-                0, [unavailableText] { ShowMessageBox(unavailableText, MB_OK | MB_ICONWARNING); });
-        }
-        LabelStatus->setText(unavailableText);
-    }
+    // Once per module: each kind of module is its own instance of this function.
+    static bool told = false;
+    if (!module)
+        TellEngineUnavailable(told, error, unavailableText);
     return module;
+}
+
+void TFormMain::TellEngineUnavailable(bool &told, const QString &error, const QString &unavailableText)
+{
+    if (!told) {
+        told = true;
+        std::fprintf(stderr, "[%s]: %s\n", "Quorinza", qPrintable(error));
+        QTimer::singleShot(0, [unavailableText] { ShowMessageBox(unavailableText, MB_OK | MB_ICONWARNING); });
+    }
+    LabelStatus->setText(unavailableText);
 }
 
 // The compatibility engine's process starts with its first page; its pages see nothing of the
 // browser's files but the engine's own folder, and the shortcut keys typed in them come here.
+// Null when the engine's program is missing; the user is told once, and Chromium goes on working.
 TIeHost *TFormMain::IeHost()
 {
     if (m_ieHost)
         return m_ieHost;
     TIeHostSetup setup;
     setup.Program = ProgramFolder + QStringLiteral("PelvaneIeHost");
+    if (!QFileInfo(setup.Program).isExecutable()) {
+        static bool told = false;
+        TellEngineUnavailable(told, QStringLiteral("missing ") + setup.Program, IeUnavailableText());
+        return nullptr;
+    }
     setup.EngineFolder = m_profileSlot->IeFolder();
     setup.CookieFile = m_profileSlot->IeCookieFile();
     setup.HiddenFolders = QStringList{ProgramFolder + QStringLiteral("dat/"), ProductDataFolder,

@@ -355,6 +355,8 @@ private:
     // per run (the status bar says it each time).
     template <typename Module>
     Module *EngineModule(Module *(*load)(QString *error), const QString &unavailableText);
+    // Tells the user once (told) that an engine cannot be used, and why on the error output.
+    void TellEngineUnavailable(bool &told, const QString &error, const QString &unavailableText);
     QPointer<QWidget> m_fullScreenView;
     QPointer<TTabSheet> m_fullScreenSheet; // where the full-screen view goes back to
     std::unique_ptr<TFinishSound> m_finishSound;

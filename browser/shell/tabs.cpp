@@ -89,7 +89,10 @@ TChromiumEngine *TFormMain::CreateChromiumEngine(TTabSheet *sheet)
 
 TIeEngine *TFormMain::CreateIeEngine(TTabSheet *sheet)
 {
-    auto *engine = new TIeProxy(*IeHost(), sheet);
+    TIeHost *host = IeHost();
+    if (!host)
+        return nullptr;
+    auto *engine = new TIeProxy(*host, sheet);
     engine->setObjectName(QStringLiteral("web"));
     engine->setGeometry(sheet->EngineArea());
     ConnectIeEvents(engine);
@@ -208,7 +211,9 @@ bool TFormMain::CanShowKernel(const TBrowserTab *tab, int kernel)
 {
     if (!tab || tab->Kernel == KernelOptions || !tab->Sheet)
         return false;
-    return kernel != KernelChromium || tab->Browser || ChromiumProfile();
+    if (kernel == KernelChromium)
+        return tab->Browser || ChromiumProfile();
+    return tab->WebBrowser || IeHost();
 }
 
 // Moves a tab to an engine, which loads the address (unless it shows it already); the engine

@@ -154,8 +154,8 @@ void TestEngineModules::withoutAnEngineModulePagesOpenInTheOther_data()
     QTest::addColumn<QString>("engineLibrary"); // of the missing engine: never mapped
     QTest::newRow("no Chromium module, Chromium host")
         << "libpelvane_chromium.so" << false << "libQt5WebEngineCore";
-    QTest::newRow("no compatibility module, compatibility host")
-        << "libpelvane_ie.so" << true << "libQt5WebKit";
+    QTest::newRow("no compatibility engine program, compatibility host")
+        << "PelvaneIeHost" << true << "libQt5WebKit";
 }
 
 // A message box says why the engine is missing. A compatibility host's page is shown by

@@ -55,6 +55,7 @@ private slots:
     void clearingCookiesEmptiesTheFile();
     void concurrentProcessesGetSlotsOfTheirOwn();
     void clearingFreeSlotsSparesRunningOnes();
+    void cookieFileMovesIntoTheEngineFolder();
 };
 
 void TestEngineStorage::credentialsAnswerOnlyTheirTarget_data()
@@ -123,11 +124,12 @@ void TestEngineStorage::concurrentProcessesGetSlotsOfTheirOwn()
     QCOMPARE(first->Number(), 1);
     QCOMPARE(first->Suffix(), QString());
     QCOMPARE(first->ChromiumFolder(), folders.Program + QStringLiteral("cache/"));
-    QCOMPARE(first->IeCookieFile(), folders.Data + QStringLiteral("ie_cookies.txt"));
+    QCOMPARE(first->IeFolder(), folders.Data + QStringLiteral("ie/"));
+    QCOMPARE(first->IeCookieFile(), folders.Data + QStringLiteral("ie/ie_cookies.txt"));
     QCOMPARE(second->Number(), 2);
     QCOMPARE(second->Suffix(), QStringLiteral("-2"));
     QCOMPARE(second->ChromiumFolder(), folders.Program + QStringLiteral("cache-2/"));
-    QCOMPARE(second->IeCookieFile(), folders.Data + QStringLiteral("ie_cookies-2.txt"));
+    QCOMPARE(second->IeCookieFile(), folders.Data + QStringLiteral("ie-2/ie_cookies.txt"));
     // A slot given up is the next one taken.
     first.reset();
     QCOMPARE(folders.Take()->Number(), 1);
@@ -147,7 +149,7 @@ void TestEngineStorage::clearingFreeSlotsSparesRunningOnes()
         return QDir().mkpath(slot.ChromiumFolder() + QStringLiteral("Local Storage")) &&
                WriteFile(slot.ChromiumFolder() + QStringLiteral("Cookies")) &&
                WriteFile(slot.ChromiumFolder() + QStringLiteral("Local Storage/site")) &&
-               WriteFile(slot.IeCookieFile());
+               QDir().mkpath(slot.IeFolder()) && WriteFile(slot.IeCookieFile());
     };
     const auto kept = [](const QString &chromium, const QString &ieCookies) {
         return QFileInfo::exists(chromium + QStringLiteral("Cookies")) &&
@@ -168,20 +170,37 @@ void TestEngineStorage::clearingFreeSlotsSparesRunningOnes()
     QCOMPARE(folders.Take()->Number(), 1);
 }
 
-// Clearing the traces empties the kept cookies for good, and the jar goes on keeping new ones.
+// Clearing the traces empties the kept cookies for good (what the engine's process does when
+// told to), and the jar goes on keeping new ones.
 void TestEngineStorage::clearingCookiesEmptiesTheFile()
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("ie_cookies.txt"));
     {
-        QNetworkAccessManager network;
-        network.setCookieJar(new TCookieJar(file, &network));
-        QVERIFY(network.cookieJar()->setCookiesFromUrl({KeptLogin()}, kSite));
-        ClearCookiesAndSiteData(nullptr, &network);
-        QVERIFY(network.cookieJar()->cookiesForUrl(kSite).isEmpty());
-        QVERIFY(qobject_cast<TCookieJar *>(network.cookieJar()));
+        TCookieJar jar(file, nullptr);
+        QVERIFY(jar.setCookiesFromUrl({KeptLogin()}, kSite));
+        QVERIFY(jar.Save());
+        QVERIFY(!TCookieJar(file, nullptr).cookiesForUrl(kSite).isEmpty());
+        QVERIFY(jar.Clear());
+        QVERIFY(jar.cookiesForUrl(kSite).isEmpty());
+        QVERIFY(jar.setCookiesFromUrl({KeptLogin()}, kSite));
+        QVERIFY(jar.Clear());
     }
     QVERIFY(TCookieJar(file, nullptr).cookiesForUrl(kSite).isEmpty());
+}
+
+// The cookie file of an earlier version, beside the data file, is the engine's again in its own
+// folder; another slot's file stays for that slot.
+void TestEngineStorage::cookieFileMovesIntoTheEngineFolder()
+{
+    const TSlotFolders folders;
+    QVERIFY(QDir().mkpath(folders.Data));
+    QVERIFY(WriteFile(folders.Data + QStringLiteral("ie_cookies.txt")));
+    QVERIFY(WriteFile(folders.Data + QStringLiteral("ie_cookies-2.txt")));
+    const auto slot = folders.Take();
+    QVERIFY(QFileInfo::exists(slot->IeCookieFile()));
+    QVERIFY(!QFileInfo::exists(folders.Data + QStringLiteral("ie_cookies.txt")));
+    QVERIFY(QFileInfo::exists(folders.Data + QStringLiteral("ie_cookies-2.txt")));
 }
 
 QTEST_GUILESS_MAIN(TestEngineStorage)

@@ -326,7 +326,7 @@ void TestInstallUninstall::installsTreeEntriesAndStartsTheInstalledBrowser()
     QVERIFY(Install(QStringLiteral(LUMETTA_KESTAVA), m_folder));
 
     for (const char *path :
-         {"Pelvane1", "libpelvane_chromium.so", "libpelvane_ie.so", "libpelvane_sound.so", "Rodimel",
+         {"Pelvane1", "libpelvane_chromium.so", "PelvaneIeHost", "bwrap", "libpelvane_sound.so", "Rodimel",
           "dat/data.dat", "res/finished.wav", "qt.conf", "fonts/wqy-microhei.ttc",
           "fonts/wqy-microhei.copyright", "lib/libQt5Core.so.5", "lib/libQt5WebEngineCore.so.5",
           "lib/libQt5WebKit.so.5", "lib/libQt5Multimedia.so.5", "libexec/QtWebEngineProcess",
