@@ -12,6 +12,8 @@
 #include "tests/support/test_site.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -34,6 +36,7 @@ private slots:
     void shortcutsActOnceWithTheFocusInAPage();
     void deathOfTheProcessLeavesTheBrowser();
     void processSeesNoneOfTheBrowsersFiles();
+    void fullScreenPageKeepsItsColours();
 
 private:
     TFormMain &form() const { return *m_fixture->form; }
@@ -281,6 +284,23 @@ void TestIeProcess::processSeesNoneOfTheBrowsersFiles()
     const QString lock = ProductDataFolder + QStringLiteral("profile.lock");
     QVERIFY(QFileInfo::exists(lock));
     QVERIFY(!QFileInfo::exists(seen + lock));
+}
+
+// In full screen the page's window goes along; a page without colours of its own is white,
+// whatever the panel around it.
+void TestIeProcess::fullScreenPageKeepsItsColours()
+{
+    TBrowserTab *tab = openEmbedded(QStringLiteral("keys.html"));
+    QVERIFY(tab);
+    form().ToggleFullScreen();
+    auto *proxy = static_cast<TIeProxy *>(tab->WebBrowser.data());
+    QCOMPARE(proxy->parentWidget(), form().bsSkinPanelFullScreen);
+    QTRY_VERIFY(proxy->width() > 100 && proxy->PageWindowShown());
+    const QPoint corner = proxy->mapToGlobal(QPoint(proxy->width() - 5, proxy->height() - 5));
+    const auto pixel = [corner] {
+        return QColor(QGuiApplication::primaryScreen()->grabWindow(0, corner.x(), corner.y(), 1, 1).toImage().pixel(0, 0));
+    };
+    QTRY_COMPARE(pixel(), QColor(Qt::white));
 }
 
 LUMETTA_ENGINE_TEST_MAIN(TestIeProcess)

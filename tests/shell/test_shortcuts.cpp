@@ -38,7 +38,6 @@ private slots:
     void addressTranslationAndTraceKeys();
     void returnThatClosedADialogStaysThere();
     void closingATabInFullScreenFreesItsPage();
-    void fullScreenIePageKeepsItsColours();
     void activationGivesTheFocusToThePage();
     void tabOpenedBehindLeavesTheAddressBar();
     void pageTextIsShownAsPlainText();
@@ -291,18 +290,6 @@ void TestShortcuts::closingATabInFullScreenFreesItsPage()
     QCOMPARE(form().VisibleEngine(first)->View()->parentWidget(), form().bsSkinPanelFullScreen);
     form().ToggleFullScreen();
     QCOMPARE(form().VisibleEngine(first)->View()->parentWidget(), first->Sheet.data());
-}
-
-void TestShortcuts::fullScreenIePageKeepsItsColours()
-{
-    TBrowserTab *tab = m_fixture->openAndWait(m_server->url(QStringLiteral("white.html")), KernelIe);
-    form().ToggleFullScreen();
-    QWidget *view = tab->WebBrowser.data();
-    QCOMPARE(view->parentWidget(), form().bsSkinPanelFullScreen);
-    QTRY_VERIFY(view->width() > 100);
-    const QImage shot = view->grab().toImage();
-    // A page without colours of its own is white, whatever the panel around it.
-    QCOMPARE(QColor(shot.pixel(shot.width() - 5, shot.height() - 5)), QColor(Qt::white));
 }
 
 void TestShortcuts::activationGivesTheFocusToThePage()
