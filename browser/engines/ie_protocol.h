@@ -63,7 +63,6 @@ enum TQuestion : qint32 {
     Confirm,     // QString message -> bool
     Prompt,      // QString message, QString default -> bool, QString
     Navigation,  // QString url, bool byBrowser, bool userNavigation, bool inDialog -> bool show
-    Listed,      // QString url -> bool (the engine shows that host's pages)
     NewWindow,   // bool fromLink -> qint32 view (0: refused)
     Certificate, // QString url, QString problems, bool ask -> bool proceed
     SignIn,      // QString url, QString realm -> bool, QString user, QString password

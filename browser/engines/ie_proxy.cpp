@@ -98,7 +98,7 @@ void TIeProxy::ShowCrashPage()
 
 void TIeProxy::Embed(quint64 window)
 {
-    // Without a window system there is nothing to embed: input is relayed instead.
+    // Without a window system there is nothing to embed; input the browser gets is relayed.
     if (!QX11Info::isPlatformX11() || window == 0 || m_container)
         return;
     m_window = QWindow::fromWinId(WId(window));
@@ -150,9 +150,11 @@ void TIeProxy::resizeEvent(QResizeEvent *event)
         m_host->Send(TWriter(Resize, m_view) << qint32(width()) << qint32(height()));
 }
 
+// Input that reaches this widget rather than the page's window (no window system, or the window
+// not there yet) goes on to the page.
 void TIeProxy::Relay(TInput kind, const QPoint &at, int code, Qt::KeyboardModifiers modifiers, const QString &text)
 {
-    if (m_host && m_view && !m_container)
+    if (m_host && m_view)
         m_host->Send(TWriter(Input, m_view) << qint32(kind) << qint32(at.x()) << qint32(at.y()) << qint32(code)
                                             << qint32(modifiers) << text);
 }
@@ -481,17 +483,7 @@ bool TIeProxy::Ask(quint32 serial, TQuestion kind, TReader &message)
 {
     switch (kind) {
     case IeWire::Navigation: return Navigation(serial, message);
-    case Listed: {
-        QString address;
-        message >> address;
-        if (!message.Complete())
-            return false;
-        const QUrl url(address);
-        const bool listed = IsHttpScheme(url) && ShowsAddress && ShowsAddress(url);
-        if (m_host)
-            m_host->Answer(serial, [listed](TWriter &answer) { answer << listed; });
-        return true;
-    }
+
     case Alert:
     case Confirm:
     case Prompt: return ScriptDialog(serial, kind, message);

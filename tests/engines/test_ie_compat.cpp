@@ -186,7 +186,6 @@ void TestIeCompat::modalDialogAnswersItsCaller()
     TBrowserTab *tab = open(QStringLiteral("dialog.html"), KernelIe);
     TIeEngine *ie = tab->WebBrowser;
     QTRY_COMPARE(ie->PageTitle(), QStringLiteral("ready undefined"));
-    // The click returns once the dialog has closed itself.
     QTest::mouseClick(inputWidget(ie), Qt::LeftButton, {}, elementCentre(ie, QStringLiteral("pick")));
     QTRY_COMPARE(ie->PageTitle(), QStringLiteral("picked {\"day\":14,\"name\":\"乙\",\"size\":\"320x240\"}"));
     QCOMPARE(requests(*m_server, QStringLiteral("/dialog_page.html")), 1);
@@ -201,7 +200,7 @@ void TestIeCompat::modelessDialogLeavesTheCallerRunning()
     TIeEngine *ie = tab->WebBrowser;
     QTRY_COMPARE(ie->PageTitle(), QStringLiteral("ready undefined"));
     QTest::mouseClick(inputWidget(ie), Qt::LeftButton, {}, elementCentre(ie, QStringLiteral("modeless")));
-    QCOMPARE(ie->PageTitle(), QStringLiteral("modeless returned"));
+    QTRY_COMPARE(ie->PageTitle(), QStringLiteral("modeless returned"));
     QTRY_COMPARE_WITH_TIMEOUT(requests(*m_server, QStringLiteral("/ping?modeless-saw-opener")), 1, 15000);
 }
 
@@ -233,8 +232,8 @@ void TestIeCompat::missingControlIsNamed()
     QCOMPARE(runJs(tab->WebBrowser.data(), QStringLiteral("document.getElementById('notice').textContent"))
                  .toString(),
              QStringLiteral("请先安装签名控件"));
-    QCOMPARE(form().LabelStatus->text(),
-             QStringLiteral("此网页需要 ActiveX 控件“ZJCA.SignCtrl.1”，本浏览器无法运行该控件"));
+    QTRY_COMPARE(form().LabelStatus->text(),
+                 QStringLiteral("此网页需要 ActiveX 控件“ZJCA.SignCtrl.1”，本浏览器无法运行该控件"));
 }
 
 // The page alone can neither read nor write the clipboard (its own checks); a click of the

@@ -115,6 +115,27 @@ QByteArray THostSession::Ask(qint32 view, TQuestion kind, const std::function<vo
     return answer;
 }
 
+namespace
+{
+QString ServerOf(const QUrl &url)
+{
+    return url.host().toLower() + QLatin1Char(':') + QString::number(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
+}
+} // namespace
+
+bool THostSession::ShowsServer(const QUrl &url) const
+{
+    return m_shownServers.contains(ServerOf(url));
+}
+
+void THostSession::NoteShownServer(const QUrl &url, bool shown)
+{
+    if (shown)
+        m_shownServers.insert(ServerOf(url));
+    else
+        m_shownServers.remove(ServerOf(url));
+}
+
 bool THostSession::IsShortcut(const QKeyEvent &key, bool *usedUp) const
 {
     const auto found = m_shortcuts.constFind(KeyCode(key.key(), key.modifiers()));
@@ -264,7 +285,7 @@ void THostSession::HandleView(TReader &message, TIeView &view)
     case Markup: {
         quint32 serial = 0;
         message >> serial;
-        const QString markup = view.Page()->mainFrame()->toHtml();
+        const QString markup = view.IePage()->mainFrame()->toHtml();
         Reply(serial, [&](QDataStream &stream) { stream << markup; });
         return;
     }

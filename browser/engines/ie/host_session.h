@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QSocketNotifier>
 
 #include <functional>
@@ -37,6 +38,10 @@ public:
     // never sees it.
     bool IsShortcut(const QKeyEvent &key, bool *usedUp) const;
     bool Embedded() const { return m_embedded; }
+    // The servers (host and port) the browser let a top-level page show, as it last answered
+    // for each: what the pages read as listed (their frames' documents, their dialogs).
+    bool ShowsServer(const QUrl &url) const;
+    void NoteShownServer(const QUrl &url, bool shown);
 
 protected:
     // Keys of the browser's shortcut table go to the browser.
@@ -58,6 +63,7 @@ private:
     QHash<qint32, TIeView *> m_views;
     QHash<quint32, bool> m_shortcuts; // key | modifiers -> uses the key up
     bool m_embedded = false;
+    QSet<QString> m_shownServers;
     quint32 m_nextSerial = 1;
     QHash<quint32, QByteArray> m_answers;
     int m_asking = 0;

@@ -1,6 +1,8 @@
 #include "browser/engines/ie/ie_network.h"
 
 #include "browser/engines/ie/host_session.h"
+#include "browser/engines/ie/html_reply.h"
+#include "browser/engines/ie/ie_view.h"
 
 #include <QAuthenticator>
 #include <QNetworkReply>
@@ -20,7 +22,14 @@ QNetworkReply *TIeNetwork::createRequest(Operation op, const QNetworkRequest &re
 {
     QNetworkRequest chinese(request);
     chinese.setRawHeader(QByteArrayLiteral("Accept-Language"), QByteArrayLiteral("zh-CN"));
-    return QNetworkAccessManager::createRequest(op, chinese, data);
+    QNetworkReply *reply = QNetworkAccessManager::createRequest(op, chinese, data);
+    // HTML of a listed host is read as the emulated engine reads it; anything else is left alone.
+    const auto *frame = qobject_cast<QWebFrame *>(request.originatingObject());
+    const auto *page = frame ? qobject_cast<const TIePage *>(frame->page()) : nullptr;
+    const bool document = op == GetOperation || op == PostOperation;
+    if (document && page && page->ShowsAddress(request.url()))
+        return new TIeHtmlReply(reply, this);
+    return reply;
 }
 
 void TIeNetwork::OnSslErrors(QNetworkReply *reply, const QList<QSslError> &errors)

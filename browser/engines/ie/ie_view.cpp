@@ -102,18 +102,7 @@ QString TIePage::LinkInUse() const
 
 bool TIePage::ShowsAddress(const QUrl &url) const
 {
-    if (!IsHttpScheme(url))
-        return false;
-    const QString host = url.host().toLower();
-    const auto known = m_listedHosts.constFind(host);
-    if (known != m_listedHosts.cend())
-        return known.value();
-    TReader answer(m_view->Session().Ask(m_view->Id(), Listed, [&](TWriter &question) { question << Encoded(url); }), false);
-    bool listed = false;
-    answer >> listed;
-    listed = answer.Complete() && listed;
-    m_listedHosts.insert(host, listed);
-    return listed;
+    return IsHttpScheme(url) && m_view->Session().ShowsServer(url);
 }
 
 QString TIePage::userAgentForUrl(const QUrl &url) const
@@ -163,15 +152,15 @@ bool TIePage::acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &r
     // decides on web addresses (shown here, behind a warning, or by the other engine).
     if (!IsHttpScheme(url) && !byBrowser)
         return false;
-    // The browser's list may have changed since the last page.
-    m_listedHosts.clear();
     const bool userNavigation = type == NavigationTypeLinkClicked || type == NavigationTypeBackOrForward;
     TReader answer(m_view->Session().Ask(m_view->Id(), Navigation, [&](TWriter &question) {
         question << Encoded(url) << byBrowser << userNavigation << m_view->InDialog();
     }), false);
     bool show = false;
     answer >> show;
-    return answer.Complete() && show && IsHttpScheme(url);
+    show = answer.Complete() && show && IsHttpScheme(url);
+    m_view->Session().NoteShownServer(url, show);
+    return show;
 }
 
 void TIePage::javaScriptAlert(QWebFrame *, const QString &message)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QUrl>
 #include <QWebPage>
 #include <QWebView>
@@ -21,7 +20,8 @@ public:
     // The address under the pointer or of the focused link: a new window asked for without
     // one did not come from the user following a link.
     QString LinkInUse() const;
-    // Whether the engine shows a top-level document of this address (the browser's list).
+    // Whether the engine shows a top-level document of this address: one of the hosts the
+    // browser let a page of this process show.
     bool ShowsAddress(const QUrl &url) const;
     // The browser itself, not a page, is about to load url.
     void NoteBrowserLoad(const QUrl &url) { m_browserLoad = url; }
@@ -45,7 +45,6 @@ private:
     TIeView *m_view;
     QString m_hoveredLink;
     QUrl m_browserLoad;
-    mutable QHash<QString, bool> m_listedHosts; // the browser's answers since the last page began
 };
 
 // The web view; its right-click menu is the browser's.
