@@ -6,6 +6,7 @@
 #include "browser/store/config.h"
 #include "browser/store/db.h"
 #include "tests/support/local_http_server.h"
+#include "tests/support/process_tree.h"
 #include "tests/support/test_env.h"
 #include "tests/support/test_site.h"
 
@@ -63,6 +64,7 @@ private slots:
     void init();
     void cleanup();
     void compatibilityPageLeavesChromiumUnmapped();
+    void chromiumStartLeavesTheCompatibilityEngineAlone();
     void withoutAnEngineModulePagesOpenInTheOther_data();
     void withoutAnEngineModulePagesOpenInTheOther();
 
@@ -137,6 +139,9 @@ void TestEngineModules::compatibilityPageLeavesChromiumUnmapped()
     QTest::qWait(2000);
     QCOMPARE(PageRequests(*m_server, true), 0);
     QVERIFY(!MapsChromium(pid));
+    // The compatibility engine's pages live in a process of their own.
+    QVERIFY(!Maps(pid, "libQt5WebKit"));
+    QVERIFY(descendantNamed(pid, QStringLiteral("PelvaneIeHost")) > 0);
     // Nor is the sound system mapped before a download finishes.
     QVERIFY(!Maps(pid, "libQt5Multimedia"));
 
@@ -145,6 +150,18 @@ void TestEngineModules::compatibilityPageLeavesChromiumUnmapped()
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+t")});
     QVERIFY(QTest::qWaitFor([&] { return MapsChromium(pid); }, 30000));
     QCOMPARE(m_browser.state(), QProcess::Running);
+}
+
+// A Chromium page starts no compatibility process and maps none of its libraries.
+void TestEngineModules::chromiumStartLeavesTheCompatibilityEngineAlone()
+{
+    QVERIFY(StartBrowser(m_server->url(QStringLiteral("page.html")), false));
+    const qint64 pid = m_browser.processId();
+    QVERIFY(!Windows(pid, 1).isEmpty());
+    QVERIFY(QTest::qWaitFor([&] { return PageRequests(*m_server, true) > 0; }, 30000));
+    QCOMPARE(PageRequests(*m_server, false), 0);
+    QVERIFY(!Maps(pid, "libQt5WebKit"));
+    QCOMPARE(descendantNamed(pid, QStringLiteral("PelvaneIeHost")), 0);
 }
 
 void TestEngineModules::withoutAnEngineModulePagesOpenInTheOther_data()

@@ -491,7 +491,10 @@ void TestPageCommands::printing()
     QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
     QFile printed(pdf);
     QVERIFY(printed.open(QIODevice::ReadOnly));
-    QVERIFY(printed.readAll().startsWith("%PDF"));
+    const QByteArray bytes = printed.readAll();
+    QVERIFY(bytes.startsWith("%PDF"));
+    // The page, 3000 pixels tall, fills more than one sheet.
+    QVERIFY2(bytes.count("/Type /Page\n") > 1, qPrintable(QString::number(bytes.count("/Type /Page\n"))));
 }
 
 void TestPageCommands::devTools()
