@@ -26,7 +26,8 @@ constexpr int kQuitTimeoutMs = 5000;
 QString Bubblewrap()
 {
     const QString carried = ProgramFolder + QStringLiteral("bwrap");
-    return QFileInfo(carried).isExecutable() ? carried : QStandardPaths::findExecutable(QStringLiteral("bwrap"));
+    return QFileInfo(carried).isExecutable() ? carried
+                                             : QStandardPaths::findExecutable(QStringLiteral("bwrap"));
 }
 
 // Only what a graphical program needs to start and draw; nothing of the browser's own settings.
@@ -35,12 +36,19 @@ QProcessEnvironment ChildEnvironment()
     const QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
     QProcessEnvironment child;
     for (const QString &name : all.keys()) {
-        static const QStringList kept = {
-            QStringLiteral("DISPLAY"),     QStringLiteral("XAUTHORITY"),      QStringLiteral("HOME"),
-            QStringLiteral("PATH"),        QStringLiteral("LANG"),            QStringLiteral("LANGUAGE"),
-            QStringLiteral("TZ"),          QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("LD_LIBRARY_PATH"),
-            QStringLiteral("FONTCONFIG_PATH"), QStringLiteral("FONTCONFIG_FILE")};
-        if (kept.contains(name) || name.startsWith(QLatin1String("LC_")) || name.startsWith(QLatin1String("QT_")))
+        static const QStringList kept = {QStringLiteral("DISPLAY"),
+                                         QStringLiteral("XAUTHORITY"),
+                                         QStringLiteral("HOME"),
+                                         QStringLiteral("PATH"),
+                                         QStringLiteral("LANG"),
+                                         QStringLiteral("LANGUAGE"),
+                                         QStringLiteral("TZ"),
+                                         QStringLiteral("XDG_RUNTIME_DIR"),
+                                         QStringLiteral("LD_LIBRARY_PATH"),
+                                         QStringLiteral("FONTCONFIG_PATH"),
+                                         QStringLiteral("FONTCONFIG_FILE")};
+        if (kept.contains(name) || name.startsWith(QLatin1String("LC_")) ||
+            name.startsWith(QLatin1String("QT_")))
             child.insert(name, all.value(name));
     }
     return child;
@@ -51,10 +59,17 @@ QProcessEnvironment ChildEnvironment()
 // engine's folder and the display given back.
 QStringList SandboxArguments(const TIeHostSetup &setup, const QString &program)
 {
-    QStringList arguments = {QStringLiteral("--ro-bind"), QStringLiteral("/"), QStringLiteral("/"),
-                             QStringLiteral("--dev"), QStringLiteral("/dev"), QStringLiteral("--proc"),
-                             QStringLiteral("/proc"), QStringLiteral("--unshare-all"), QStringLiteral("--share-net"),
-                             QStringLiteral("--die-with-parent"), QStringLiteral("--new-session")};
+    QStringList arguments = {QStringLiteral("--ro-bind"),
+                             QStringLiteral("/"),
+                             QStringLiteral("/"),
+                             QStringLiteral("--dev"),
+                             QStringLiteral("/dev"),
+                             QStringLiteral("--proc"),
+                             QStringLiteral("/proc"),
+                             QStringLiteral("--unshare-all"),
+                             QStringLiteral("--share-net"),
+                             QStringLiteral("--die-with-parent"),
+                             QStringLiteral("--new-session")};
     const auto add = [&arguments](const char *option, const QString &path, bool twice) {
         if (path.isEmpty() || !QFileInfo::exists(path))
             return;
@@ -119,7 +134,8 @@ bool TIeHost::SandboxWorks()
         probe.start(bubblewrap, {QStringLiteral("--ro-bind"), QStringLiteral("/"), QStringLiteral("/"),
                                  QStringLiteral("--unshare-all"), QStringLiteral("--share-net"),
                                  QStringLiteral("--die-with-parent"), QStringLiteral("true")});
-        return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+        return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit &&
+               probe.exitCode() == 0;
     }();
     return works;
 }
@@ -140,13 +156,15 @@ bool TIeHost::Start()
     m_process->setProcessEnvironment(ChildEnvironment());
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     connect(m_process.get(), &QProcess::readyReadStandardOutput, this, &TIeHost::OnOutput);
-    connect(m_process.get(), QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this, &TIeHost::OnEnded);
+    connect(m_process.get(), QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            &TIeHost::OnEnded);
     m_sandboxed = SandboxWorks();
     const QStringList engine = {m_setup.EngineFolder, m_setup.CookieFile};
     // The program itself, not a link to it in a folder the sandbox hides.
     const QString program = QFileInfo(m_setup.Program).canonicalFilePath();
     if (m_sandboxed) {
-        m_process->start(Bubblewrap(), SandboxArguments(m_setup, program) << QStringLiteral("--") << program << engine);
+        m_process->start(Bubblewrap(), SandboxArguments(m_setup, program)
+                                           << QStringLiteral("--") << program << engine);
     } else {
         TellSandboxMissing();
         m_process->start(program, engine);

@@ -20,10 +20,10 @@ QString IeUnavailableText();
 
 // Where the compatibility-engine process runs and what it may see.
 struct TIeHostSetup {
-    QString Program;           // the engine's program
-    QString EngineFolder;      // its icon database and cookie file; empty: it keeps nothing on disk
-    QString CookieFile;        // inside EngineFolder
-    QStringList HiddenFolders; // the browser's own files (data file, Chromium profile, settings)
+    QString Program;               // the engine's program
+    QString EngineFolder;          // its icon database and cookie file; empty: it keeps nothing on disk
+    QString CookieFile;            // inside EngineFolder
+    QStringList HiddenFolders;     // the browser's own files (data file, Chromium profile, settings)
     QVector<quint32> ShortcutKeys; // key | modifiers of the window's shortcut table
     QVector<bool> ShortcutUsesUp;  // the page never sees that key
 };

@@ -146,8 +146,8 @@ bool ReadImage(QDataStream &stream, QImage *image, int maxSide, qint64 maxPixels
     qint32 width = 0;
     qint32 height = 0;
     stream >> width >> height;
-    if (stream.status() != QDataStream::Ok || width < 0 || height < 0 || width > maxSide || height > maxSide ||
-        qint64(width) * height > maxPixels)
+    if (stream.status() != QDataStream::Ok || width < 0 || height < 0 || width > maxSide ||
+        height > maxSide || qint64(width) * height > maxPixels)
         return false;
     QByteArray bytes;
     stream >> bytes;

@@ -36,7 +36,7 @@ enum TMessage : quint8 {
     PrintPages, // quint32 serial, qint32 width, qint32 height -> Reply: qint32 page count
     PrintPage,  // quint32 serial, qint32 index -> Reply: image
     PageAction, // qint32 action (QWebPage::WebAction)
-    Input,      // qint32 kind (TInput), qint32 x, qint32 y, qint32 key or button, qint32 modifiers, QString text
+    Input, // qint32 kind (TInput), qint32 x, qint32 y, qint32 key or button, qint32 modifiers, QString text
     ClearCaches,
     ClearCookies,
     Answer, // quint32 serial, then the question's answer
@@ -71,8 +71,16 @@ enum TQuestion : qint32 {
 enum TInput : qint32 { MousePress = 1, MouseRelease, MouseMove, KeyPress, KeyRelease, ContextClick };
 
 // Page actions the browser's menu may ask for (QWebPage::WebAction numbers).
-enum TPageAction : qint32 { ActionBack = 1, ActionForward = 2, ActionStop = 3, ActionReload = 4,
-                            ActionCut = 5, ActionCopy = 6, ActionPaste = 7, ActionSelectAll = 34 };
+enum TPageAction : qint32 {
+    ActionBack = 1,
+    ActionForward = 2,
+    ActionStop = 3,
+    ActionReload = 4,
+    ActionCut = 5,
+    ActionCopy = 6,
+    ActionPaste = 7,
+    ActionSelectAll = 34
+};
 
 QByteArray Framed(const QByteArray &payload);
 // The bytes of a message number, a view and a serial at the start of a payload.

@@ -119,7 +119,8 @@ void TIeProxy::FocusPageWindow()
     if (!PageWindowShown())
         return;
     xcb_connection_t *connection = QX11Info::connection();
-    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(m_window->winId()), XCB_CURRENT_TIME);
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(m_window->winId()),
+                        XCB_CURRENT_TIME);
     xcb_flush(connection);
 }
 
@@ -152,11 +153,12 @@ void TIeProxy::resizeEvent(QResizeEvent *event)
 
 // Input that reaches this widget rather than the page's window (no window system, or the window
 // not there yet) goes on to the page.
-void TIeProxy::Relay(TInput kind, const QPoint &at, int code, Qt::KeyboardModifiers modifiers, const QString &text)
+void TIeProxy::Relay(TInput kind, const QPoint &at, int code, Qt::KeyboardModifiers modifiers,
+                     const QString &text)
 {
     if (m_host && m_view)
-        m_host->Send(TWriter(Input, m_view) << qint32(kind) << qint32(at.x()) << qint32(at.y()) << qint32(code)
-                                            << qint32(modifiers) << text);
+        m_host->Send(TWriter(Input, m_view) << qint32(kind) << qint32(at.x()) << qint32(at.y())
+                                            << qint32(code) << qint32(modifiers) << text);
 }
 
 void TIeProxy::mousePressEvent(QMouseEvent *event)
@@ -253,10 +255,10 @@ QVariant TIeProxy::RunScript(const QString &script)
     return ReadScriptValue(result.Stream(), &value) && result.Complete() ? value : QVariant();
 }
 
-void TIeProxy::FindText(const QString &text, bool forward, bool matchCase, std::function<void(int matches)> done)
+void TIeProxy::FindText(const QString &text, bool forward, bool matchCase,
+                        std::function<void(int matches)> done)
 {
-    const QByteArray reply =
-        Call(Find, [&](TWriter &request) { request << text << forward << matchCase; });
+    const QByteArray reply = Call(Find, [&](TWriter &request) { request << text << forward << matchCase; });
     TReader result(reply);
     quint32 serial = 0;
     bool found = false;
@@ -288,7 +290,8 @@ QImage TIeProxy::PagePicture(int maxSide)
     quint32 serial = 0;
     result >> serial;
     QImage picture;
-    if (reply.isEmpty() || !ReadImage(result.Stream(), &picture, maxSide, MaxPicturePixels) || !result.Complete())
+    if (reply.isEmpty() || !ReadImage(result.Stream(), &picture, maxSide, MaxPicturePixels) ||
+        !result.Complete())
         return QImage();
     return picture;
 }
@@ -422,7 +425,8 @@ bool TIeProxy::Handle(TReader &message)
         message >> type >> key >> modifiers >> autoRepeat;
         if (!message.Complete() || (type != QEvent::KeyPress && type != QEvent::KeyRelease))
             return false;
-        emit ShortcutKey(QKeyEvent(QEvent::Type(type), key, Qt::KeyboardModifiers(modifiers), QString(), autoRepeat));
+        emit ShortcutKey(
+            QKeyEvent(QEvent::Type(type), key, Qt::KeyboardModifiers(modifiers), QString(), autoRepeat));
         return true;
     }
     case OpenExternal: {
@@ -518,7 +522,8 @@ bool TIeProxy::Navigation(quint32 serial, TReader &message)
     const QUrl url(address);
     // A page's dialog shows listed pages only; the tab stays as it is.
     if (inDialog) {
-        const bool show = IsHttpScheme(url) && ShowsAddress && ShowsAddress(url) && !(WarnsBefore && WarnsBefore(url));
+        const bool show =
+            IsHttpScheme(url) && ShowsAddress && ShowsAddress(url) && !(WarnsBefore && WarnsBefore(url));
         if (m_host)
             m_host->Answer(serial, [show](TWriter &answer) { answer << show; });
         return true;
@@ -529,7 +534,8 @@ bool TIeProxy::Navigation(quint32 serial, TReader &message)
     bool show = false;
     if (IsHttpScheme(url) && ShowsAddress && ShowsAddress(url)) {
         if (WarnsBefore && WarnsBefore(url)) {
-            QMetaObject::invokeMethod(this, [this, url] { WarnOfUnsafeSite(url); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, url] { WarnOfUnsafeSite(url); }, Qt::QueuedConnection);
         } else {
             TUnsafeSiteWarning::Close(m_warning);
             if (userNavigation)
@@ -538,7 +544,8 @@ bool TIeProxy::Navigation(quint32 serial, TReader &message)
         }
     } else if (IsHttpScheme(url) || byBrowser) {
         const QString leaving = url.toString(QUrl::FullyEncoded);
-        QMetaObject::invokeMethod(this, [this, leaving] { emit NavigationLeaves(leaving); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, leaving] { emit NavigationLeaves(leaving); }, Qt::QueuedConnection);
     }
     if (m_host)
         m_host->Answer(serial, [show](TWriter &answer) { answer << show; });

@@ -236,8 +236,9 @@ TIeHost *TFormMain::IeHost()
     }
     setup.EngineFolder = m_profileSlot->IeFolder();
     setup.CookieFile = m_profileSlot->IeCookieFile();
-    setup.HiddenFolders = QStringList{ProgramFolder + QStringLiteral("dat/"), ProductDataFolder,
-                                      m_profileSlot->ChromiumFolder(), QFileInfo(ProgramSettingsFile()).absolutePath()};
+    setup.HiddenFolders =
+        QStringList{ProgramFolder + QStringLiteral("dat/"), ProductDataFolder,
+                    m_profileSlot->ChromiumFolder(), QFileInfo(ProgramSettingsFile()).absolutePath()};
     for (const TShortcuts::TShortcut &shortcut : Shortcuts->List()) {
         setup.ShortcutKeys << (quint32(shortcut.Key) | quint32(shortcut.Modifiers));
         setup.ShortcutUsesUp << shortcut.UsesUpKey;

@@ -219,8 +219,8 @@ void TestIeCompat::pageStaysWhileItsDialogIsOpen()
         }
     });
     QTest::mouseClick(inputWidget(ie), Qt::LeftButton, {}, elementCentre(ie, QStringLiteral("closing")));
-    QCOMPARE(ie->PageTitle(), QStringLiteral("closing answered \"after the close request\""));
-    QCOMPARE(asked, QStringList{QStringLiteral("您查看的网页正在试图关闭窗口。\r\n\r\n是否关闭此窗口?")});
+    QTRY_COMPARE(ie->PageTitle(), QStringLiteral("closing answered \"after the close request\""));
+    QTRY_COMPARE(asked, QStringList{QStringLiteral("您查看的网页正在试图关闭窗口。\r\n\r\n是否关闭此窗口?")});
     QVERIFY(form().FindTab(tab->Sheet->Tag));
 }
 

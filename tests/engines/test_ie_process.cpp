@@ -13,9 +13,9 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QWindow>
 
@@ -195,12 +195,14 @@ void TestIeProcess::shortcutsActOnceWithTheFocusInAPage()
 // back in a new process, and the Chromium tab keeps what was typed into it.
 void TestIeProcess::deathOfTheProcessLeavesTheBrowser()
 {
-    TBrowserTab *chromium = m_fixture->openAndWait(m_server->url(QStringLiteral("keys.html")), KernelChromium);
+    TBrowserTab *chromium =
+        m_fixture->openAndWait(m_server->url(QStringLiteral("keys.html")), KernelChromium);
     QTRY_VERIFY(inputWidget(chromium->Browser));
     runJs(chromium->Browser.data(), QStringLiteral("document.getElementById('field').focus()"));
     QTest::keyClicks(inputWidget(chromium->Browser), QStringLiteral("typed"));
     const auto chromiumText = [chromium] {
-        return runJs(chromium->Browser.data(), QStringLiteral("document.getElementById('field').value")).toString();
+        return runJs(chromium->Browser.data(), QStringLiteral("document.getElementById('field').value"))
+            .toString();
     };
     QTRY_COMPARE(chromiumText(), QStringLiteral("typed"));
     TBrowserTab *first = openEmbedded(QStringLiteral("keys.html"));
@@ -230,13 +232,16 @@ void TestIeProcess::deathOfTheProcessLeavesTheBrowser()
     QTRY_COMPARE(second->WebBrowser->Address(), m_server->url(QStringLiteral("keys.html?second")));
     QTRY_VERIFY(hostProcess() > 0);
     QVERIFY(hostProcess() != host);
-    QTRY_COMPARE(runJs(second->WebBrowser.data(), QStringLiteral("document.title")).toString(), QStringLiteral("Keys"));
+    QTRY_COMPARE(runJs(second->WebBrowser.data(), QStringLiteral("document.title")).toString(),
+                 QStringLiteral("Keys"));
     QVERIFY(!reloadButton(second));
 
-    form().FrameBrowser1->PageControl1->SetActivePageIndex(form().FrameBrowser1->PageControl1->IndexOf(first->Sheet));
+    form().FrameBrowser1->PageControl1->SetActivePageIndex(
+        form().FrameBrowser1->PageControl1->IndexOf(first->Sheet));
     QCOMPARE(form().CurrentTab(), first);
     form().bsSkinSpeedButtonRefreshClick();
-    QTRY_COMPARE(runJs(first->WebBrowser.data(), QStringLiteral("document.title")).toString(), QStringLiteral("Keys"));
+    QTRY_COMPARE(runJs(first->WebBrowser.data(), QStringLiteral("document.title")).toString(),
+                 QStringLiteral("Keys"));
     QVERIFY(!reloadButton(first));
     QCOMPARE(chromiumText(), QStringLiteral("typed"));
 }
@@ -259,10 +264,12 @@ void TestIeProcess::processSeesNoneOfTheBrowsersFiles()
                          .arg(url))
             .toString();
     };
-    QCOMPARE(readRequest(m_server->url(QStringLiteral("same-host.txt"))), QStringLiteral("read:same-host-content"));
+    QCOMPARE(readRequest(m_server->url(QStringLiteral("same-host.txt"))),
+             QStringLiteral("read:same-host-content"));
     QVERIFY(!readRequest(QUrl::fromLocalFile(dataFile).toString()).contains(QLatin1String("SQLite")));
     QSignalSpy shown(tab->WebBrowser.data(), &TIeEngine::DocumentComplete);
-    runJs(tab->WebBrowser.data(), QStringLiteral("location.href='%1'").arg(QUrl::fromLocalFile(dataFile).toString()));
+    runJs(tab->WebBrowser.data(),
+          QStringLiteral("location.href='%1'").arg(QUrl::fromLocalFile(dataFile).toString()));
     runJs(tab->WebBrowser.data(), QStringLiteral("location.href='?after'"));
     QTRY_COMPARE(tab->WebBrowser->Address(), m_server->url(QStringLiteral("keys.html?after")));
     for (const QList<QVariant> &page : shown)
@@ -298,7 +305,10 @@ void TestIeProcess::fullScreenPageKeepsItsColours()
     QTRY_VERIFY(proxy->width() > 100 && proxy->PageWindowShown());
     const QPoint corner = proxy->mapToGlobal(QPoint(proxy->width() - 5, proxy->height() - 5));
     const auto pixel = [corner] {
-        return QColor(QGuiApplication::primaryScreen()->grabWindow(0, corner.x(), corner.y(), 1, 1).toImage().pixel(0, 0));
+        return QColor(QGuiApplication::primaryScreen()
+                          ->grabWindow(0, corner.x(), corner.y(), 1, 1)
+                          .toImage()
+                          .pixel(0, 0));
     };
     QTRY_COMPARE(pixel(), QColor(Qt::white));
 }

@@ -8,10 +8,10 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
-#include <QNetworkCookieJar>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QNetworkCookieJar>
 #include <QWebFrame>
 #include <QWebSettings>
 #include <QWindow>
@@ -119,7 +119,8 @@ namespace
 {
 QString ServerOf(const QUrl &url)
 {
-    return url.host().toLower() + QLatin1Char(':') + QString::number(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
+    return url.host().toLower() + QLatin1Char(':') +
+           QString::number(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
 }
 } // namespace
 
@@ -210,7 +211,8 @@ void THostSession::Handle(const QByteArray &payload)
         qint32 height = 0;
         message >> width >> height;
         if (!m_views.contains(message.View()))
-            m_views.insert(message.View(), new TIeView(*this, message.View(), m_network, QSize(width, height)));
+            m_views.insert(message.View(),
+                           new TIeView(*this, message.View(), m_network, QSize(width, height)));
         return;
     }
     case Answer: {
@@ -329,7 +331,8 @@ void THostSession::HandleView(TReader &message, TIeView &view)
         qint32 modifiers = 0;
         QString text;
         message >> kind >> x >> y >> code >> modifiers >> text;
-        Relay(web, kind, QPoint(x, y) - web->mapTo(&view, QPoint()), code, Qt::KeyboardModifiers(modifiers), text);
+        Relay(web, kind, QPoint(x, y) - web->mapTo(&view, QPoint()), code, Qt::KeyboardModifiers(modifiers),
+              text);
         return;
     }
     default: return;
@@ -337,8 +340,8 @@ void THostSession::HandleView(TReader &message, TIeView &view)
 }
 
 // Input the browser relays where it cannot embed the page's window (no window system).
-void THostSession::Relay(QWidget *web, qint32 kind, const QPoint &at, int code, Qt::KeyboardModifiers modifiers,
-                         const QString &text)
+void THostSession::Relay(QWidget *web, qint32 kind, const QPoint &at, int code,
+                         Qt::KeyboardModifiers modifiers, const QString &text)
 {
     const Qt::MouseButton button = Qt::MouseButton(code);
     switch (kind) {

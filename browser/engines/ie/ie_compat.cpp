@@ -126,8 +126,7 @@ void TIeBridge::missingControl(const QString &progId)
     static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9_.\\-]+$"));
     const QString shown =
         progId.size() <= kMaxControlName && name.match(progId).hasMatch() ? progId : QStringLiteral("未知");
-    m_engine->ShowStatus(
-        QStringLiteral("此网页需要 ActiveX 控件“%1”，本浏览器无法运行该控件").arg(shown));
+    m_engine->ShowStatus(QStringLiteral("此网页需要 ActiveX 控件“%1”，本浏览器无法运行该控件").arg(shown));
 }
 
 QString TIeBridge::clipboardText() const

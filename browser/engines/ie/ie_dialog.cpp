@@ -19,8 +19,8 @@ QString Caption(const QString &title)
 } // namespace
 
 TIeDialog::TIeDialog(TIeView *opener, const QUrl &url, const QString &arguments, const QString &features)
-    : QDialog(opener->window()),
-      m_page(new TIeView(opener->Session(), opener->Id(), opener->IePage()->networkAccessManager(), QSize(), this))
+    : QDialog(opener->window()), m_page(new TIeView(opener->Session(), opener->Id(),
+                                                    opener->IePage()->networkAccessManager(), QSize(), this))
 {
     const QScreen *screen = opener->screen();
     const TIeDialogFeatures wanted =
@@ -42,7 +42,8 @@ TIeDialog::TIeDialog(TIeView *opener, const QUrl &url, const QString &arguments,
     }
     // The dialog's page follows its opener's rules: what it asks of the browser goes where the
     // opener's requests go (its view id).
-    connect(m_page, &TIeView::TitleChanged, this, [this](const QString &title) { setWindowTitle(Caption(title)); });
+    connect(m_page, &TIeView::TitleChanged, this,
+            [this](const QString &title) { setWindowTitle(Caption(title)); });
     // window.close() in the page: it closes once the page's script has returned.
     connect(m_page, &TIeView::CloseRequested, this, &QDialog::accept, Qt::QueuedConnection);
     m_page->Compat()->SetDialogArguments(arguments);

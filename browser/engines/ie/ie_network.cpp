@@ -12,10 +12,12 @@
 
 using namespace IeWire;
 
-TIeNetwork::TIeNetwork(THostSession &session, QObject *parent) : QNetworkAccessManager(parent), m_session(session)
+TIeNetwork::TIeNetwork(THostSession &session, QObject *parent)
+    : QNetworkAccessManager(parent), m_session(session)
 {
     connect(this, &QNetworkAccessManager::sslErrors, this, &TIeNetwork::OnSslErrors);
-    connect(this, &QNetworkAccessManager::authenticationRequired, this, &TIeNetwork::OnAuthenticationRequired);
+    connect(this, &QNetworkAccessManager::authenticationRequired, this,
+            &TIeNetwork::OnAuthenticationRequired);
 }
 
 QNetworkReply *TIeNetwork::createRequest(Operation op, const QNetworkRequest &request, QIODevice *data)
@@ -48,9 +50,10 @@ void TIeNetwork::OnSslErrors(QNetworkReply *reply, const QList<QSslError> &error
     QStringList problems;
     for (const QSslError &error : errors)
         problems << error.errorString();
-    TReader answer(m_session.Ask(0, Certificate, [&](TWriter &question) {
-        question << url << problems.join(QLatin1Char('\n')) << ask;
-    }), false);
+    TReader answer(
+        m_session.Ask(0, Certificate,
+                      [&](TWriter &question) { question << url << problems.join(QLatin1Char('\n')) << ask; }),
+        false);
     bool proceed = false;
     answer >> proceed;
     if (!ask || !answer.Complete() || !proceed)
@@ -63,9 +66,11 @@ void TIeNetwork::OnSslErrors(QNetworkReply *reply, const QList<QSslError> &error
 // it for the same server and realm).
 void TIeNetwork::OnAuthenticationRequired(QNetworkReply *reply, QAuthenticator *authenticator)
 {
-    TReader answer(m_session.Ask(0, SignIn, [&](TWriter &question) {
-        question << reply->url().toString() << authenticator->realm();
-    }), false);
+    TReader answer(m_session.Ask(0, SignIn,
+                                 [&](TWriter &question) {
+                                     question << reply->url().toString() << authenticator->realm();
+                                 }),
+                   false);
     bool ok = false;
     QString user;
     QString password;

@@ -123,7 +123,8 @@ QWebPage *TIePage::createWindow(WebWindowType)
 {
     const bool fromLink = !LinkInUse().isEmpty();
     THostSession &session = m_view->Session();
-    TReader answer(session.Ask(m_view->Id(), NewWindow, [fromLink](TWriter &question) { question << fromLink; }), false);
+    TReader answer(
+        session.Ask(m_view->Id(), NewWindow, [fromLink](TWriter &question) { question << fromLink; }), false);
     qint32 id = 0;
     answer >> id;
     TIeView *target = answer.Complete() ? session.View(id) : nullptr;
@@ -153,9 +154,12 @@ bool TIePage::acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &r
     if (!IsHttpScheme(url) && !byBrowser)
         return false;
     const bool userNavigation = type == NavigationTypeLinkClicked || type == NavigationTypeBackOrForward;
-    TReader answer(m_view->Session().Ask(m_view->Id(), Navigation, [&](TWriter &question) {
-        question << Encoded(url) << byBrowser << userNavigation << m_view->InDialog();
-    }), false);
+    TReader answer(m_view->Session().Ask(m_view->Id(), Navigation,
+                                         [&](TWriter &question) {
+                                             question << Encoded(url) << byBrowser << userNavigation
+                                                      << m_view->InDialog();
+                                         }),
+                   false);
     bool show = false;
     answer >> show;
     show = answer.Complete() && show && IsHttpScheme(url);
@@ -170,7 +174,8 @@ void TIePage::javaScriptAlert(QWebFrame *, const QString &message)
 
 bool TIePage::javaScriptConfirm(QWebFrame *, const QString &message)
 {
-    TReader answer(m_view->Session().Ask(m_view->Id(), Confirm, [&](TWriter &question) { question << message; }), false);
+    TReader answer(
+        m_view->Session().Ask(m_view->Id(), Confirm, [&](TWriter &question) { question << message; }), false);
     bool ok = false;
     answer >> ok;
     return answer.Complete() && ok;
@@ -179,9 +184,9 @@ bool TIePage::javaScriptConfirm(QWebFrame *, const QString &message)
 bool TIePage::javaScriptPrompt(QWebFrame *, const QString &message, const QString &defaultValue,
                                QString *result)
 {
-    TReader answer(m_view->Session().Ask(m_view->Id(), Prompt, [&](TWriter &question) {
-        question << message << defaultValue;
-    }), false);
+    TReader answer(m_view->Session().Ask(m_view->Id(), Prompt,
+                                         [&](TWriter &question) { question << message << defaultValue; }),
+                   false);
     bool ok = false;
     QString text;
     answer >> ok >> text;
@@ -227,7 +232,7 @@ void TIeWebView::contextMenuEvent(QContextMenuEvent *event)
         return;
     const QWebHitTestResult hit = page()->mainFrame()->hitTestContent(event->pos());
     quint32 enabled = 0;
-    const TPageAction actions[] = {ActionBack, ActionForward, ActionReload, ActionCut,
+    const TPageAction actions[] = {ActionBack, ActionForward, ActionReload,   ActionCut,
                                    ActionCopy, ActionPaste,   ActionSelectAll};
     for (const TPageAction action : actions) {
         if (pageAction(QWebPage::WebAction(action))->isEnabled())
@@ -241,7 +246,8 @@ void TIeWebView::contextMenuEvent(QContextMenuEvent *event)
 
 TIeView::TIeView(THostSession &session, qint32 id, QNetworkAccessManager *network, const QSize &size,
                  QWidget *dialog)
-    : QWidget(dialog, dialog ? Qt::Widget : Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint),
+    : QWidget(dialog,
+              dialog ? Qt::Widget : Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint),
       m_session(session), m_id(id), m_inDialog(dialog), m_view(new TIeWebView(this)),
       m_page(new TIePage(this, m_view)), m_compat(nullptr)
 {
