@@ -8,6 +8,7 @@
 #include "browser/store/config.h"
 #include "browser/store/db.h"
 #include "common/global.h"
+#include "tests/support/process_tree.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>
@@ -22,48 +23,9 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <map>
 
 namespace
 {
-
-std::map<qint64, qint64> ParentsOfAllProcesses()
-{
-    std::map<qint64, qint64> parentOf;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool isPid = false;
-        const qint64 pid = entry.toLongLong(&isPid);
-        if (!isPid)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (name) state ppid ...": the name may hold blanks, so read after its last ')'.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1)
-            parentOf[pid] = fields[1].toLongLong();
-    }
-    return parentOf;
-}
-
-// `root` and all its descendants.
-QList<qint64> ProcessTree(qint64 root)
-{
-    const std::map<qint64, qint64> parentOf = ParentsOfAllProcesses();
-    QList<qint64> tree;
-    for (const auto &entry : parentOf) {
-        for (qint64 p = entry.first; p > 1;) {
-            if (p == root) {
-                tree.append(entry.first);
-                break;
-            }
-            const auto up = parentOf.find(p);
-            p = up == parentOf.end() ? 0 : up->second;
-        }
-    }
-    return tree;
-}
 
 // Proportional set size: shared pages are divided among the processes that map them, so the
 // sum over a tree counts each library once rather than once per process.
@@ -131,11 +93,11 @@ TChildRun RunChild(const QString &program, const QStringList &arguments,
         QTimer::singleShot(settleMs, &settle, &QEventLoop::quit);
         settle.exec();
         run.sharedObjects = SharedObjectCount(child.processId());
-        for (qint64 pid : ProcessTree(child.processId()))
+        for (qint64 pid : processTree(child.processId()))
             run.pssMiB += PssKiB(pid) / 1024.0;
         run.ok = run.loadedMs > 0;
     }
-    const QList<qint64> tree = ProcessTree(child.processId());
+    const QList<qint64> tree = processTree(child.processId());
     child.kill();
     child.waitForFinished(10000);
     for (qint64 pid : tree)

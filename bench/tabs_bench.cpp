@@ -1,7 +1,8 @@
 // Memory of tabs of a local page in each engine against bare programs of the same engine
 // (bench_floor_webengine, bench_floor_webkit), in interleaved rounds with the order alternating.
-// Memory is the proportional set size (PSS) summed over the whole process tree (the browser and
-// the engine's helper processes), read 2 s after every page has loaded. The compatibility-engine
+// Memory is the proportional set size (PSS) summed over the whole process tree (the browser, the
+// Chromium engine's helper processes and the compatibility engine's sandboxed process), read 2 s
+// after every page has loaded. The compatibility-engine
 // cases store the page's host for that engine first, so the browser opens it there from the
 // start, the first page (given on the command line) included. The one-tab figures never touch
 // the other engine; the switch case changes one Chromium tab to the compatibility engine and

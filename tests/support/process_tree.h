@@ -1,55 +1,60 @@
 #pragma once
 
-// The processes a process started, found through /proc.
+// The processes below a process, found through /proc.
 
 #include <QDir>
 #include <QFile>
 #include <QList>
 #include <QString>
 
-// The parent of a process; 0 when it is gone.
-inline qint64 parentOf(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    // "pid (name) state ppid ...": the name may hold spaces, the last ')' ends it.
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() : 0;
-}
+#include <map>
 
-inline QString processName(qint64 pid)
+// Every process's parent.
+inline std::map<qint64, qint64> parentsOfAllProcesses()
 {
-    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-    return comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll()).trimmed() : QString();
-}
-
-// Every process below pid, at any depth.
-inline QList<qint64> descendantsOf(qint64 pid)
-{
-    QList<qint64> found;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString &entry : entries) {
-        bool number = false;
-        const qint64 candidate = entry.toLongLong(&number);
-        if (!number)
+    std::map<qint64, qint64> parentOf;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid)
             continue;
-        for (qint64 up = parentOf(candidate); up > 1; up = parentOf(up)) {
-            if (up == pid) {
-                found << candidate;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks, so read after its last ')'.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            parentOf[pid] = fields[1].toLongLong();
+    }
+    return parentOf;
+}
+
+// `root` and all its descendants.
+inline QList<qint64> processTree(qint64 root)
+{
+    const std::map<qint64, qint64> parentOf = parentsOfAllProcesses();
+    QList<qint64> tree;
+    for (const auto &entry : parentOf) {
+        for (qint64 p = entry.first; p > 1;) {
+            if (p == root) {
+                tree.append(entry.first);
                 break;
             }
+            const auto up = parentOf.find(p);
+            p = up == parentOf.end() ? 0 : up->second;
         }
     }
-    return found;
+    return tree;
 }
 
-// The first process below pid with this name, or 0.
+// The first process below pid with this name (as /proc shows it), or 0.
 inline qint64 descendantNamed(qint64 pid, const QString &name)
 {
-    for (const qint64 candidate : descendantsOf(pid)) {
-        if (processName(candidate) == name)
+    for (const qint64 candidate : processTree(pid)) {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(candidate));
+        if (candidate != pid && comm.open(QIODevice::ReadOnly) &&
+            QString::fromLocal8Bit(comm.readAll()).trimmed() == name)
             return candidate;
     }
     return 0;
