@@ -247,23 +247,17 @@ TDownloadAttempt::TOutcome TDownloadAttempt::Finish()
 size_t TDownloadAttempt::Header(char *data, size_t size, size_t count, void *self) noexcept
 try {
     auto *attempt = static_cast<TDownloadAttempt *>(self);
-    const QByteArray line = QByteArray(data, int(size * count)).trimmed();
-    // Each response of a redirect chain starts with its status line.
-    if (line.startsWith("HTTP/")) {
+    const THeaderLine header = ReadHeaderLine(data, size * count);
+    if (header.startsResponse) {
         attempt->m_etag.clear();
         attempt->m_lastModified.clear();
         attempt->m_contentRange.clear();
-    }
-    const int colon = line.indexOf(':');
-    if (colon > 0) {
-        const QByteArray name = line.left(colon).trimmed().toLower();
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        if (name == "etag")
-            attempt->m_etag = value;
-        else if (name == "last-modified")
-            attempt->m_lastModified = value;
-        else if (name == "content-range")
-            attempt->m_contentRange = value;
+    } else if (header.name == "etag") {
+        attempt->m_etag = header.value;
+    } else if (header.name == "last-modified") {
+        attempt->m_lastModified = header.value;
+    } else if (header.name == "content-range") {
+        attempt->m_contentRange = header.value;
     }
     return size * count;
 } catch (...) {

@@ -29,3 +29,16 @@ TContentRange ParseContentRange(const QByteArray &value)
     range.valid = firstOk && totalOk;
     return range;
 }
+
+THeaderLine ReadHeaderLine(const char *data, size_t length)
+{
+    const QByteArray line = QByteArray(data, int(length)).trimmed();
+    THeaderLine header;
+    header.startsResponse = line.startsWith("HTTP/");
+    const int colon = line.indexOf(':');
+    if (!header.startsResponse && colon > 0) {
+        header.name = line.left(colon).trimmed().toLower();
+        header.value = line.mid(colon + 1).trimmed();
+    }
+    return header;
+}

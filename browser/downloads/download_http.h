@@ -19,3 +19,13 @@ struct TContentRange {
 };
 
 TContentRange ParseContentRange(const QByteArray &value);
+
+// One line of a response's header as libcurl hands it over. Each response of a redirect chain
+// starts with its status line; a field's name is lower-case.
+struct THeaderLine {
+    bool startsResponse = false;
+    QByteArray name;
+    QByteArray value;
+};
+
+THeaderLine ReadHeaderLine(const char *data, size_t length);

@@ -18,13 +18,12 @@ struct TSizeHeaders {
 
 size_t KeepHeader(char *data, size_t size, size_t count, void *headers) noexcept
 try {
-    const QByteArray line = QByteArray(data, int(size * count)).trimmed();
+    const THeaderLine header = ReadHeaderLine(data, size * count);
     auto *kept = static_cast<TSizeHeaders *>(headers);
-    // Each response of a redirect chain starts with its status line.
-    if (line.startsWith("HTTP/"))
+    if (header.startsResponse)
         kept->ContentRange.clear();
-    else if (line.toLower().startsWith("content-range:"))
-        kept->ContentRange = line.mid(int(sizeof "content-range:") - 1).trimmed();
+    else if (header.name == "content-range")
+        kept->ContentRange = header.value;
     return size * count;
 } catch (...) {
     return 0;
