@@ -13,6 +13,4 @@ if [ "${SANITIZE:-0}" = 1 ]; then
 else
     cd build
 fi
-# A Chromium view now and then drops the first pointer events after a page load; a test program
-# that fails is run again (at most three runs) rather than failing the whole suite on that.
-ctest --output-on-failure --timeout 600 --repeat until-pass:3 "$@"
+ctest --output-on-failure --timeout 600 "$@"
