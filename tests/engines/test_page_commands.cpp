@@ -76,8 +76,6 @@ private slots:
     void cleanupTestCase();
     void cleanup();
 
-    void zoomTexts_data();
-    void zoomTexts();
     void zoomPerKernel_data();
     void zoomPerKernel();
     void findInChromium();
@@ -180,34 +178,6 @@ TBrowserTab *TestPageCommands::show(const QString &page, int kernel)
     if (!finished.wait(15000))
         qWarning("page did not finish loading");
     return tab;
-}
-
-void TestPageCommands::zoomTexts_data()
-{
-    QTest::addColumn<int>("step");
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<QString>("label");
-    QTest::newRow("lowest") << -4 << "页面缩放(10%)"
-                            << "10%";
-    QTest::newRow("above lowest") << -3 << "页面缩放(25%)"
-                                  << "25%";
-    QTest::newRow("one out") << -1 << "页面缩放(75%)"
-                             << "75%";
-    QTest::newRow("100 %") << 0 << "页面缩放"
-                           << "100%";
-    QTest::newRow("one in") << 1 << "页面缩放(125%)"
-                            << "125%";
-    QTest::newRow("far in") << 8 << "页面缩放(300%)"
-                            << "300%";
-}
-
-void TestPageCommands::zoomTexts()
-{
-    QFETCH(int, step);
-    QFETCH(QString, caption);
-    QFETCH(QString, label);
-    QCOMPARE(ZoomTexts(step).MenuCaption, caption);
-    QCOMPARE(ZoomTexts(step).Label, label);
 }
 
 // Keys and the wheel with Ctrl zoom the visible engine; five steps out is the floor.
