@@ -5,6 +5,7 @@
 #include "common/messages.h"
 #include "common/qrn_function.h"
 #include "tests/support/local_http_server.h"
+#include "tests/support/open_files.h"
 #include "tests/support/test_env.h"
 
 #include <QCryptographicHash>
@@ -18,6 +19,7 @@
 
 #include <iterator>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -282,16 +284,21 @@ void TestDownloadTransfer::resumeAfterStop()
     QVERIFY(m_queue->StartTask(url, target, size));
     QTRY_VERIFY_WITH_TIMEOUT(m_queue->GetTask(url).position > 64 * 1024, 10000);
     // Progress messages pile up unread while the pause is given; they must not revive the task.
-    QThread::msleep(600);
+    // Events are not processed until the file holds half a mebibyte more than the store knows:
+    // at the server's pace that is more than one report interval, so reports wait unread.
+    const qint64 heard = m_queue->GetTask(url).position;
+    while (QFileInfo(target).size() < heard + 512 * 1024)
+        std::this_thread::yield();
+    QVERIFY(isOpenInThisProcess(target));
     m_queue->StopTask(url);
     const TDownloadInfo paused = m_queue->GetTask(url);
     QCOMPARE(paused.finished, TDownloadInfo::Stopped);
     QVERIFY(paused.position < size);
-    QTest::qWait(300); // the thread has let go of the file
+    QTRY_VERIFY(!isOpenInThisProcess(target));
     const qint64 held = QFileInfo(target).size();
     QVERIFY(paused.position <= held);
 
-    QTest::qWait(300);
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(m_queue->GetTask(url).finished, TDownloadInfo::Stopped);
     QCOMPARE(m_queue->GetTask(url).position, paused.position);
 
@@ -322,7 +329,7 @@ void TestDownloadTransfer::cutConnectionIsRetried()
     // The retry continues from the bytes in the file (the last one fetched again), not from the
     // last stored report.
     QCOMPARE(ranges.at(1), QStringLiteral("bytes=%1-").arg(cut - 1));
-    QTest::qWait(300);
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(int(m_finished.size()), 1);
 }
 
@@ -434,7 +441,7 @@ void TestDownloadTransfer::koreanNameResumesIntoSameFile()
     QVERIFY(m_queue->StartTask(url, target, size));
     QTRY_VERIFY_WITH_TIMEOUT(m_queue->GetTask(url).position > 64 * 1024, 10000);
     m_queue->StopTask(url);
-    QTest::qWait(300);
+    QTRY_VERIFY(!isOpenInThisProcess(target));
     const qint64 held = QFileInfo(target).size();
 
     QVERIFY(m_queue->StartTask(url, target, 0));
@@ -476,6 +483,22 @@ void TestDownloadTransfer::permanentErrorStops()
     const QString url = m_server->url(name + query);
     const QString file = target.isEmpty() ? Target(name) : target;
 
+    // The thread gives up at once: it ends after one attempt at most, with no retry announced
+    // (retries come every 200 ms here).
+    MessageSpy spy;
+    {
+        TDownload download(*m_queue, file, url);
+        download.Window = &spy;
+        download.RetryInterval = m_queue->RetryInterval;
+        download.Resume();
+        QTRY_VERIFY_WITH_TIMEOUT(download.Ended(), 10000);
+    }
+    QCoreApplication::sendPostedEvents(&spy);
+    QVERIFY(spy.Progress.empty());
+    QCOMPARE(int(spy.Ends.size()), 1);
+    QVERIFY(RangesOf(name + query).size() <= 1);
+
+    // The queue keeps the failure and plays no finish sound.
     QVERIFY(m_queue->StartTask(url, file, 0));
     QTRY_COMPARE_WITH_TIMEOUT(int(m_finished.size()), 1, 10000);
     const TDownloadInfo &failed = m_finished.front();
@@ -483,9 +506,7 @@ void TestDownloadTransfer::permanentErrorStops()
     QVERIFY2(failed.SpeedText().startsWith(reason), qPrintable(failed.SpeedText()));
     QCOMPARE(m_queue->GetTask(url).finished, TDownloadInfo::Failed);
     const int requests = RangesOf(name + query).size();
-    // No retry follows (the interval is 200 ms here), and no finish sound.
-    QTest::qWait(700);
-    QCOMPARE(RangesOf(name + query).size(), requests);
+    QCoreApplication::sendPostedEvents(&m_owner);
     QCOMPARE(m_owner.Ends, 0);
 
     // "开始" tries again.
@@ -529,14 +550,15 @@ void TestDownloadTransfer::changedFileStartsAgain()
     QVERIFY(m_queue->StartTask(url, target, 0));
     QTRY_VERIFY_WITH_TIMEOUT(m_queue->GetTask(url).position > 64 * 1024, 10000);
     m_queue->StopTask(url);
-    QTest::qWait(300);
+    QTRY_VERIFY(!isOpenInThisProcess(target));
 
-    // A new version, made a second later so its date differs too.
-    QTest::qWait(1000);
+    // A new version, dated a minute later so its date differs too.
+    QFile served(m_served.filePath(name));
+    const QDateTime oldDate = QFileInfo(served).lastModified();
     QByteArray changed(newSize, Qt::Uninitialized);
     QRandomGenerator(99).fillRange(reinterpret_cast<quint32 *>(changed.data()), newSize / 4);
-    QFile served(m_served.filePath(name));
     QVERIFY(served.open(QIODevice::WriteOnly) && served.write(changed) == newSize);
+    QVERIFY(served.setFileTime(oldDate.addSecs(60), QFileDevice::FileModificationTime));
     served.close();
 
     QVERIFY(m_queue->StartTask(url, target, 0));
@@ -691,7 +713,7 @@ void TestDownloadTransfer::stopPostsNothing()
     download.StopDownload();
     // The transfer would take seconds more; a stop ends it at once.
     QTRY_VERIFY_WITH_TIMEOUT(download.Ended(), 1500);
-    QTest::qWait(500);
+    QCoreApplication::sendPostedEvents(&spy);
     QVERIFY(spy.Ends.empty());
     QVERIFY(QFileInfo(target).size() < size);
 }
@@ -726,8 +748,9 @@ void TestDownloadTransfer::startingRunningUrlReplacesThread()
     QVERIFY(m_queue->StartTask(url, target, size));
     QTRY_COMPARE_WITH_TIMEOUT(int(m_finished.size()), 1, 10000);
     QCOMPARE(RangesOf(name + Slow).size(), 2);
-    // Had the first thread gone on, it would end too, within the time of a whole transfer.
-    QTest::qWait(1500);
+    // A first thread that had gone on would still hold the file for the rest of its transfer.
+    QTRY_VERIFY(!isOpenInThisProcess(target));
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(int(m_finished.size()), 1);
     QCOMPARE(m_owner.Ends, 1);
     QCOMPARE(Digest(target), Digest(source));
@@ -744,12 +767,15 @@ void TestDownloadTransfer::shutdownStopsThreadsAndResetsState()
     AddRow(QStringLiteral("http://127.0.0.1:1/done.zip"), Target(QStringLiteral("done.zip")), 10, 10,
            TDownloadInfo::Finished);
     QTRY_VERIFY_WITH_TIMEOUT(m_progress.size() >= 2, 10000);
+    for (const QString &name : names)
+        QVERIFY(isOpenInThisProcess(Target(name)));
 
     QElapsedTimer clock;
     clock.start();
     m_queue.reset();
     QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
-    const qint64 sizeAfter = QFileInfo(Target(names.front())).size();
+    for (const QString &name : names)
+        QVERIFY(!isOpenInThisProcess(Target(name))); // nobody writes any more
 
     TDownloadQueue reopened(*m_db, nullptr);
     const std::vector<TDownloadInfo> tasks = reopened.GetTasks();
@@ -757,8 +783,6 @@ void TestDownloadTransfer::shutdownStopsThreadsAndResetsState()
     QCOMPARE(tasks.at(0).finished, TDownloadInfo::Stopped);
     QCOMPARE(tasks.at(1).finished, TDownloadInfo::Stopped);
     QCOMPARE(tasks.at(2).finished, TDownloadInfo::Finished);
-    QTest::qWait(300);
-    QCOMPARE(QFileInfo(Target(names.front())).size(), sizeAfter); // nobody writes any more
 }
 
 QTEST_GUILESS_MAIN(TestDownloadTransfer)
