@@ -15,6 +15,7 @@
 #include "tests/support/engine_test_main.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/modal_watch.h"
+#include "tests/support/page_pointer.h"
 #include "tests/support/test_site.h"
 
 #include <QCheckBox>
@@ -37,13 +38,6 @@
 
 namespace
 {
-
-// What a user does on a link: move onto it, then click it.
-void clickLink(QWidget *target, const QPoint &link)
-{
-    QTest::mouseMove(target, link);
-    QTest::mouseClick(target, Qt::LeftButton, {}, link);
-}
 
 // Keeps the main window's private message numbers as they arrive.
 class MessageRecorder : public QObject
@@ -211,11 +205,8 @@ private:
     QStringList tabCaptions() const;
     QImage kernelPicture() const;
     TBrowserTab *tabCaptioned(const QString &caption) const;
-    // The menu of a right click at pos. A renderer that has not yet laid the page out for hit tests
-    // answers with the page's plain menu: while `complete` says the menu is not the one meant,
-    // close it and click again, a few times, before judging.
-    QMenu *rightClick(TChromiumEngine *engine, const QPoint &pos,
-                      const std::function<bool(const QStringList &captions)> &complete = {});
+    // The menu of a right click at pos in the engine's page.
+    static QMenu *rightClick(QWidget *engine, const QPoint &pos);
     // Requests for path (only those of the compatibility engine when asked).
     static QStringList menuCaptions(const QMenu *menu);
     int requestsFor(const LocalHttpServer &server, const QString &path, bool ieOnly = false) const;
@@ -452,20 +443,12 @@ TBrowserTab *TestEngineEvents::tabCaptioned(const QString &caption) const
     return nullptr;
 }
 
-QMenu *TestEngineEvents::rightClick(TChromiumEngine *engine, const QPoint &pos,
-                                    const std::function<bool(const QStringList &captions)> &complete)
+QMenu *TestEngineEvents::rightClick(QWidget *engine, const QPoint &pos)
 {
-    for (int attempt = 0;; ++attempt) {
-        QTest::mouseMove(inputWidget(engine), pos);
-        QTest::mouseClick(inputWidget(engine), Qt::RightButton, {}, pos);
-        if (!QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000))
-            return nullptr;
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu || !complete || attempt == 4 || complete(menuCaptions(menu)))
-            return menu;
-        menu->close();
-        QTest::qWait(300);
-    }
+    if (!pageClick(engine, pos, Qt::RightButton) ||
+        !QTest::qWaitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); }, 10000))
+        return nullptr;
+    return qobject_cast<QMenu *>(QApplication::activePopupWidget());
 }
 
 QStringList TestEngineEvents::menuCaptions(const QMenu *menu)
@@ -492,12 +475,11 @@ void TestEngineEvents::chromiumLinkToNewWindowOpensTab()
 {
     MessageRecorder recorder(&form());
     TBrowserTab *tab = showPage(m_server->url(QStringLiteral("blank_link.html")), KernelChromium);
-    QTRY_VERIFY(inputWidget(tab->Browser));
     const QPoint link = elementCentre(tab->Browser.data(), QStringLiteral("out"));
-    QTest::mouseMove(inputWidget(tab->Browser), link);
+    QVERIFY(pagePointerMove(tab->Browser, link));
     QTRY_COMPARE(form().LinkStatusText, m_server->url(QStringLiteral("two.html")));
 
-    QTest::mouseClick(inputWidget(tab->Browser), Qt::LeftButton, {}, link);
+    QVERIFY(pageClick(tab->Browser, link));
     QTRY_COMPARE(pages()->PageCount(), 4);
     QCOMPARE(recorder.messages.count(WM_POPUP), 1);
     QVERIFY(form().LinkStatusText.isEmpty());
@@ -526,14 +508,13 @@ void TestEngineEvents::chromiumScriptPopups()
     form().Config().FilterPopups = filter;
     const int requested = requestsFor(*m_server, QStringLiteral("/two.html?on-load"));
     TBrowserTab *spawn = showPage(m_server->url(QStringLiteral("spawn.html")), KernelChromium);
-    QTRY_VERIFY(inputWidget(spawn->Browser));
     if (!filter)
         QTRY_VERIFY(tabCaptions().contains(QStringLiteral("Page two")));
     pages()->SetActivePageIndex(pages()->IndexOf(spawn->Sheet));
 
     // Windows are handled in the order they are asked for: once the clicked one has opened, the
     // one asked for on load had its turn.
-    clickLink(inputWidget(spawn->Browser), elementCentre(spawn->Browser.data(), QStringLiteral("open")));
+    QVERIFY(pageClick(spawn->Browser, elementCentre(spawn->Browser.data(), QStringLiteral("open"))));
     QTRY_VERIFY(tabCaptions().contains(QStringLiteral("Sentinel")));
     QCOMPARE(tabCaptions(), captions);
     QCOMPARE(requestsFor(*m_server, QStringLiteral("/two.html?on-load")) - requested, filter ? 0 : 1);
@@ -577,7 +558,7 @@ void TestEngineEvents::ieNewWindows()
     QCOMPARE(int(tab->Kernel), int(KernelIe));
     QSignalSpy completed(tab->WebBrowser.data(), &TIeEngine::DocumentComplete);
     if (click)
-        clickLink(inputWidget(tab->WebBrowser), elementCentre(tab->WebBrowser.data(), QStringLiteral("out")));
+        QVERIFY(pageClick(tab->WebBrowser, elementCentre(tab->WebBrowser.data(), QStringLiteral("out"))));
     if (!landing.isEmpty())
         QTRY_VERIFY(completed.contains({m_server->url(landing)}));
 
@@ -644,11 +625,9 @@ void TestEngineEvents::chromiumRightClickMenu()
     QFETCH(QStringList, items);
     TBrowserTab *tab = showPage(m_server->url(QStringLiteral("menu.html")), KernelChromium);
     TChromiumEngine *engine = tab->Browser;
-    QTRY_VERIFY(inputWidget(engine));
     QTRY_VERIFY(runJs(engine, QStringLiteral("document.getElementById('pic').complete")).toBool());
     QMenu *menu =
-        rightClick(engine, elementCentre(engine, image ? QStringLiteral("pic") : QStringLiteral("text")),
-                   [&](const QStringList &captions) { return captions == items; });
+        rightClick(engine, elementCentre(engine, image ? QStringLiteral("pic") : QStringLiteral("text")));
     QVERIFY(menu);
     const QStringList captions = menuCaptions(menu);
     menu->close();
@@ -690,16 +669,10 @@ void TestEngineEvents::linkAndImageMenus()
     QMenu *menu = nullptr;
     if (kernel == KernelChromium) {
         TChromiumEngine *engine = tab->Browser;
-        QTRY_VERIFY(inputWidget(engine));
         QTRY_VERIFY(runJs(engine, QStringLiteral("document.getElementById('pic').complete")).toBool());
-        menu = rightClick(engine, elementCentre(engine, element), hasItems);
+        menu = rightClick(engine, elementCentre(engine, element));
     } else {
-        TIeEngine *engine = tab->WebBrowser;
-        const QPoint at = elementCentre(engine, element);
-        QContextMenuEvent click(QContextMenuEvent::Mouse, at, inputWidget(engine)->mapToGlobal(at));
-        QApplication::sendEvent(inputWidget(engine), &click);
-        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
-        menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        menu = rightClick(tab->WebBrowser, elementCentre(tab->WebBrowser.data(), element));
     }
     QVERIFY(menu);
     QVERIFY2(hasItems(menuCaptions(menu)), qPrintable(menuCaptions(menu).join(QLatin1Char('|'))));
@@ -780,14 +753,9 @@ void TestEngineEvents::ieRightClickMenuIsChinese()
 {
     TBrowserTab *tab = showPage(m_server->url(QStringLiteral("menu.html")), KernelIe);
     TIeEngine *engine = tab->WebBrowser;
-    const QPoint text = elementCentre(engine, QStringLiteral("text"));
-    QContextMenuEvent click(QContextMenuEvent::Mouse, text, inputWidget(engine)->mapToGlobal(text));
-    QApplication::sendEvent(inputWidget(engine), &click);
-    QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
-    QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-    QStringList captions;
-    for (const QAction *action : menu->actions())
-        captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    QMenu *menu = rightClick(engine, elementCentre(engine, QStringLiteral("text")));
+    QVERIFY(menu);
+    const QStringList captions = menuCaptions(menu);
     menu->close();
     QCOMPARE(captions, (QStringList{QStringLiteral("后退(&B)"), QStringLiteral("前进(&F)"),
                                     QStringLiteral("刷新"), QStringLiteral("-"), QStringLiteral("剪切"),
@@ -813,7 +781,6 @@ void TestEngineEvents::viewSourceOpensNewTab()
 {
     const QString url = m_server->url(QStringLiteral("menu.html"));
     TBrowserTab *tab = showPage(url, KernelChromium);
-    QTRY_VERIFY(inputWidget(tab->Browser));
     QMenu *menu = rightClick(tab->Browser, elementCentre(tab->Browser.data(), QStringLiteral("text")));
     QVERIFY(menu);
     QAction *viewSource = nullptr;
@@ -1018,18 +985,19 @@ void TestEngineEvents::addressOfIeHostSwitchesToIe()
     showPage(m_server->url(page), KernelChromium);
     if (click) {
         QCOMPARE(int(tab->Kernel), int(KernelChromium));
-        QTRY_VERIFY(inputWidget(tab->Browser));
-        clickLink(inputWidget(tab->Browser), elementCentre(tab->Browser.data(), QStringLiteral("go")));
+        QVERIFY(pageClick(tab->Browser, elementCentre(tab->Browser.data(), QStringLiteral("go"))));
         QTRY_COMPARE(int(tab->Kernel), int(KernelIe));
     }
     const TKernelInfo own = form().DomainKernel->FindKernel(m_server->url());
     QVERIFY(own.Domain.isEmpty() || own.Kernel == KernelChromium);
     if (!switches) {
         QTRY_VERIFY(requestsFor(*m_other, QStringLiteral("/two.html?framed")) > 0);
-        QTest::qWait(300);
+        QCOMPARE(form().FrameBrowser1->EditUrl->text(), m_server->url(page));
+        // A switch the frame had asked for would have come before the tab's next page.
+        showPage(m_server->url(QStringLiteral("two.html")), KernelChromium);
+        QTRY_COMPARE(tab->Browser->PageTitle(), QStringLiteral("Page two"));
         QCOMPARE(int(tab->Kernel), int(KernelChromium));
         QVERIFY(!tab->WebBrowser || !tab->WebBrowser->isVisible());
-        QCOMPARE(form().FrameBrowser1->EditUrl->text(), m_server->url(page));
         return;
     }
     const QString expected = m_other->url(QStringLiteral("two.html"));
@@ -1226,13 +1194,11 @@ void TestEngineEvents::chromiumEditableFieldMenu()
 {
     TBrowserTab *tab = showPage(m_server->url(QStringLiteral("field.html")), KernelChromium);
     TChromiumEngine *engine = tab->Browser;
-    QTRY_VERIFY(inputWidget(engine));
     QGuiApplication::clipboard()->setText(QStringLiteral("粘贴的文字"));
     const QPoint field = elementCentre(engine, QStringLiteral("field"));
     runJs(engine, QStringLiteral("document.getElementById('field').focus()"));
     QTRY_VERIFY(runJs(engine, QStringLiteral("document.activeElement.id == 'field'")).toBool());
-    QMenu *menu = rightClick(
-        engine, field, [](const QStringList &captions) { return captions.contains(QStringLiteral("粘贴")); });
+    QMenu *menu = rightClick(engine, field);
     QVERIFY(menu);
     const QStringList captions = menuCaptions(menu);
     QAction *paste = nullptr;
@@ -1277,15 +1243,14 @@ void TestEngineEvents::otherProgramsAddressAsksFirst()
     ModalAnswerer answerer(allow ? QMessageBox::Yes : QMessageBox::NoButton);
     TBrowserTab *tab = showPage(m_server->url(QStringLiteral("app_link.html")), kernel);
     if (kernel == KernelChromium) {
-        QTRY_VERIFY(inputWidget(tab->Browser));
-        clickLink(inputWidget(tab->Browser), elementCentre(tab->Browser.data(), QStringLiteral("app")));
+        QVERIFY(pageClick(tab->Browser, elementCentre(tab->Browser.data(), QStringLiteral("app"))));
     } else {
-        clickLink(inputWidget(tab->WebBrowser), elementCentre(tab->WebBrowser.data(), QStringLiteral("app")));
+        QVERIFY(pageClick(tab->WebBrowser, elementCentre(tab->WebBrowser.data(), QStringLiteral("app"))));
     }
     QTRY_COMPARE(answerer.texts.size(), 1);
     QVERIFY(answerer.texts[0].startsWith(QStringLiteral("此网页要打开外部程序")));
     QCOMPARE(answerer.defaults[0], QMessageBox::No);
-    QTest::qWait(200);
+    // The address goes out, or not, in the call that asked, right after the answer.
     QDesktopServices::unsetUrlHandler(QStringLiteral("lumettatest"));
     QCOMPARE(desktop.urls, allow ? QList<QUrl>{QUrl(QStringLiteral("lumettatest:hello"))} : QList<QUrl>());
     QCOMPARE(answerer.texts.size(), 1);
@@ -1360,11 +1325,11 @@ void TestEngineEvents::leavingAListedHost()
     if (way == QLatin1String("script"))
         runJs(ie, QStringLiteral("location.href = '%1'").arg(target));
     else if (way == QLatin1String("link") || way == QLatin1String("redirect"))
-        clickLink(inputWidget(ie), elementCentre(ie, way));
+        QVERIFY(pageClick(ie, elementCentre(ie, way)));
     else if (way == QLatin1String("post"))
         runJs(ie, QStringLiteral("document.getElementById('form').submit()"));
     else if (way == QLatin1String("window"))
-        clickLink(inputWidget(ie), elementCentre(ie, QStringLiteral("open")));
+        QVERIFY(pageClick(ie, elementCentre(ie, QStringLiteral("open"))));
     else if (way == QLatin1String("bridge"))
         PostMessage(&form(), WM_OPEN_URL, std::make_unique<QString>(target), KernelIe);
     else
@@ -1437,8 +1402,8 @@ void TestEngineEvents::listedPageReachesNoLocalFile()
     QVERIFY(!runJs(ie, read.arg(local)).toString().contains(QLatin1String("secret-content")));
 
     QSignalSpy shown(ie, &TIeEngine::DocumentComplete);
-    clickLink(inputWidget(ie), elementCentre(ie, QStringLiteral("local")));
-    clickLink(inputWidget(ie), elementCentre(ie, QStringLiteral("web")));
+    QVERIFY(pageClick(ie, elementCentre(ie, QStringLiteral("local"))));
+    QVERIFY(pageClick(ie, elementCentre(ie, QStringLiteral("web"))));
     QTRY_COMPARE(ie->Address(), m_server->url(QStringLiteral("two.html?after-local")));
     for (const QList<QVariant> &change : shown)
         QVERIFY(!QUrl(change.at(0).toString()).isLocalFile());
