@@ -10,6 +10,7 @@
 #include "tests/support/engine_test_main.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/modal_watch.h"
+#include "tests/support/page_pointer.h"
 #include "tests/support/test_site.h"
 
 #include <QClipboard>
@@ -186,7 +187,7 @@ void TestIeCompat::modalDialogAnswersItsCaller()
     TBrowserTab *tab = open(QStringLiteral("dialog.html"), KernelIe);
     TIeEngine *ie = tab->WebBrowser;
     QTRY_COMPARE(ie->PageTitle(), QStringLiteral("ready undefined"));
-    QTest::mouseClick(inputWidget(ie), Qt::LeftButton, {}, elementCentre(ie, QStringLiteral("pick")));
+    QVERIFY(pageClick(ie, elementCentre(ie, QStringLiteral("pick"))));
     QTRY_COMPARE(ie->PageTitle(), QStringLiteral("picked {\"day\":14,\"name\":\"乙\",\"size\":\"320x240\"}"));
     QCOMPARE(requests(*m_server, QStringLiteral("/dialog_page.html")), 1);
     QCOMPARE(requests(*m_server, QStringLiteral("/dialog_page.html?early")), 0);
@@ -199,7 +200,7 @@ void TestIeCompat::modelessDialogLeavesTheCallerRunning()
     TBrowserTab *tab = open(QStringLiteral("dialog.html"), KernelIe);
     TIeEngine *ie = tab->WebBrowser;
     QTRY_COMPARE(ie->PageTitle(), QStringLiteral("ready undefined"));
-    QTest::mouseClick(inputWidget(ie), Qt::LeftButton, {}, elementCentre(ie, QStringLiteral("modeless")));
+    QVERIFY(pageClick(ie, elementCentre(ie, QStringLiteral("modeless"))));
     QTRY_COMPARE(ie->PageTitle(), QStringLiteral("modeless returned"));
     QTRY_COMPARE_WITH_TIMEOUT(requests(*m_server, QStringLiteral("/ping?modeless-saw-opener")), 1, 15000);
 }
@@ -218,7 +219,7 @@ void TestIeCompat::pageStaysWhileItsDialogIsOpen()
             box->button(QMessageBox::No)->click();
         }
     });
-    QTest::mouseClick(inputWidget(ie), Qt::LeftButton, {}, elementCentre(ie, QStringLiteral("closing")));
+    QVERIFY(pageClick(ie, elementCentre(ie, QStringLiteral("closing"))));
     QTRY_COMPARE(ie->PageTitle(), QStringLiteral("closing answered \"after the close request\""));
     QTRY_COMPARE(asked, QStringList{QStringLiteral("您查看的网页正在试图关闭窗口。\r\n\r\n是否关闭此窗口?")});
     QVERIFY(form().FindTab(tab->Sheet->Tag));
@@ -246,7 +247,7 @@ void TestIeCompat::clipboardOnlyForTheUser()
     TIeEngine *ie = tab->WebBrowser;
     QTRY_COMPARE(ie->PageTitle(), QStringLiteral("styles ok"));
     QCOMPARE(clipboard->text(), QStringLiteral("用户复制的文字"));
-    QTest::mouseClick(inputWidget(ie), Qt::LeftButton, {}, elementCentre(ie, QStringLiteral("copy")));
+    QVERIFY(pageClick(ie, elementCentre(ie, QStringLiteral("copy"))));
     QTRY_COMPARE(clipboard->text(), QStringLiteral("网页写入：用户复制的文字"));
 }
 
