@@ -12,6 +12,7 @@
 #include "tests/support/engine_helpers.h"
 #include "tests/support/engine_test_main.h"
 #include "tests/support/local_http_server.h"
+#include "tests/support/page_pointer.h"
 #include "tests/support/test_site.h"
 
 #include <QAction>
@@ -330,7 +331,7 @@ void TestTabs::typingAndClickingWorkInBothEngines()
         QTRY_COMPARE(runJs(engine, QStringLiteral("document.getElementById('q').value")).toString(),
                      QStringLiteral("abc"));
         const QPoint link = elementCentre(engine, QStringLiteral("next"));
-        QTest::mouseClick(inputWidget(engine), Qt::LeftButton, {}, link);
+        QVERIFY(pageClick(engine, link));
     } else {
         TIeEngine *engine = tab->WebBrowser;
         runJs(engine, QStringLiteral("document.getElementById('q').focus()"));
@@ -338,8 +339,7 @@ void TestTabs::typingAndClickingWorkInBothEngines()
         QTest::keyClicks(inputWidget(engine), QStringLiteral("abc"));
         QCOMPARE(runJs(engine, QStringLiteral("document.getElementById('q').value")).toString(),
                  QStringLiteral("abc"));
-        QTest::mouseClick(inputWidget(engine), Qt::LeftButton, {},
-                          elementCentre(engine, QStringLiteral("next")));
+        QVERIFY(pageClick(engine, elementCentre(engine, QStringLiteral("next"))));
     }
     QTRY_COMPARE(form.VisibleEngine(tab)->Address(), m_server->url(QStringLiteral("two.html")));
     QTRY_COMPARE(tab->Sheet->Caption, QStringLiteral("Page two"));
@@ -357,7 +357,7 @@ void TestTabs::resizeRefitsTheVisibleEngine()
     QCOMPARE(tab->Browser->y(), TTabSheet::SpacerHeight);
     // The next tab is made on the page waiting behind: it has the new size too.
     TBrowserTab *next = m_fixture->openAndWait(m_server->url(QStringLiteral("two.html")), 0);
-    QTest::qWait(100);
+    QCoreApplication::sendPostedEvents(); // the layout's queued requests
     QCOMPARE(next->Browser->geometry(), form.EngineRect(next));
     QCOMPARE(next->Browser->width(), form.FrameBrowser1->Pages->width());
 }
