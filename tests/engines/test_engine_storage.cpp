@@ -108,7 +108,7 @@ void TestEngineStorage::cookiesWithExpiryOutliveTheJar()
     }
     QVERIFY(QFile::exists(file));
     QCOMPARE(QFile::permissions(file) & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
-    QTest::qSleep(2100);
+    QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTimeUtc() > expired.expirationDate(), 10000);
     TCookieJar reopened(file, nullptr);
     const QList<QNetworkCookie> cookies = reopened.cookiesForUrl(kSite);
     QCOMPARE(cookies.size(), 1);
