@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <algorithm>
+
 namespace
 {
 bool Maps(qint64 pid, const char *library)
@@ -27,6 +29,14 @@ bool MapsChromium(qint64 pid)
     return Maps(pid, "libQt5WebEngineCore");
 }
 
+bool IconAskedFor(const LocalHttpServer &server)
+{
+    const QList<QJsonObject> requests = server.requests();
+    return std::any_of(requests.begin(), requests.end(), [](const QJsonObject &request) {
+        return request.value(QStringLiteral("path")).toString() == QLatin1String("/favicon.ico");
+    });
+}
+
 int PageRequests(const LocalHttpServer &server, bool byChromium)
 {
     int count = 0;
@@ -38,18 +48,23 @@ int PageRequests(const LocalHttpServer &server, bool byChromium)
     return count;
 }
 
+QString XdotoolOutput(const QStringList &arguments)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    xdotool.waitForFinished(10000);
+    return QString::fromLatin1(xdotool.readAllStandardOutput()).trimmed();
+}
+
 // The visible windows of a process, once it shows at least `atLeast` of them.
 QStringList Windows(qint64 pid, int atLeast)
 {
     QStringList windows;
     QTest::qWaitFor(
         [&] {
-            QProcess search;
-            search.start(QStringLiteral("xdotool"),
-                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                          QString::number(pid)});
-            search.waitForFinished(10000);
-            windows = QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+            windows = XdotoolOutput({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                     QStringLiteral("--pid"), QString::number(pid)})
+                          .split('\n', Qt::SkipEmptyParts);
             return windows.size() >= atLeast;
         },
         60000);
@@ -135,8 +150,9 @@ void TestEngineModules::compatibilityPageLeavesChromiumUnmapped()
     const QStringList windows = Windows(pid, 1);
     QVERIFY2(!windows.isEmpty(), "the browser shows no window");
     QVERIFY(QTest::qWaitFor([&] { return PageRequests(*m_server, false) > 0; }, 30000));
-    // Settled: the page, its icon and the start-up work are done.
-    QTest::qWait(2000);
+    // Settled: the start-up work is done before the page is asked for, and the page's icon is
+    // asked for once the page is in the history, the last of its work.
+    QVERIFY(QTest::qWaitFor([&] { return IconAskedFor(*m_server); }, 30000));
     QCOMPARE(PageRequests(*m_server, true), 0);
     QVERIFY(!MapsChromium(pid));
     // The compatibility engine's pages live in a process of their own.
@@ -147,6 +163,14 @@ void TestEngineModules::compatibilityPageLeavesChromiumUnmapped()
 
     QProcess::execute(QStringLiteral("xdotool"),
                       {QStringLiteral("windowfocus"), QStringLiteral("--sync"), windows.first()});
+    // The window hands the keyboard on to the page's own window, which the compatibility engine's
+    // process shows: a key pressed before would go down in one window and up in the other.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const QString focus = XdotoolOutput({QStringLiteral("getwindowfocus")});
+            return !focus.isEmpty() && !windows.contains(focus);
+        },
+        30000));
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+t")});
     QVERIFY(QTest::qWaitFor([&] { return MapsChromium(pid); }, 30000));
     QCOMPARE(m_browser.state(), QProcess::Running);
