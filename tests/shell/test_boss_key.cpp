@@ -2,6 +2,7 @@
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/modal_watch.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QProcess>
 #include <QX11Info>
 
@@ -73,6 +74,48 @@ private:
     xcb_window_t m_root = 0;
     xcb_keycode_t m_keycode = 0;
 };
+
+// Tells when this process has handled every X event that came before now: a change of a root
+// window property, made after them, reaches this connection behind them (the window watches the
+// root window's properties for the boss key's own).
+class EventsHandled : public QAbstractNativeEventFilter
+{
+public:
+    EventsHandled()
+    {
+        xcb_connection_t *connection = QX11Info::connection();
+        const char name[] = "_LUMETTA_TEST_MARK";
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+        m_mark = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        qApp->installNativeEventFilter(this);
+    }
+    ~EventsHandled() override { qApp->removeNativeEventFilter(this); }
+
+    bool wait()
+    {
+        m_seen = false;
+        const quint32 value = 1;
+        xcb_change_property(QX11Info::connection(), XCB_PROP_MODE_REPLACE, QX11Info::appRootWindow(), m_mark,
+                            XCB_ATOM_CARDINAL, 32, 1, &value);
+        xcb_flush(QX11Info::connection());
+        return QTest::qWaitFor([this] { return m_seen; }, 10000);
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, long *) override
+    {
+        auto *event = static_cast<xcb_generic_event_t *>(message);
+        if (eventType == "xcb_generic_event_t" && (event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY &&
+            reinterpret_cast<xcb_property_notify_event_t *>(event)->atom == m_mark)
+            m_seen = true;
+        return false;
+    }
+
+private:
+    xcb_atom_t m_mark = XCB_ATOM_NONE;
+    bool m_seen = false;
+};
 } // namespace
 
 // Runs under a real X server (xvfb-run): the key is grabbed on the root window and pressed
@@ -103,7 +146,7 @@ void TestBossKey::altXHidesAndShowsTheWindow()
     QTRY_VERIFY(f.form->isVisible());
     // Another combination does nothing.
     press(QStringLiteral("ctrl+x"));
-    QTest::qWait(300);
+    QVERIFY(EventsHandled().wait());
     QVERIFY(f.form->isVisible());
     f.form->close();
 }
@@ -113,7 +156,7 @@ void TestBossKey::disabledBossKeyGrabsNothing()
     MainWindowFixture f({{13, QStringLiteral("0")}, {5, QStringLiteral("0")}});
     QVERIFY(f.start());
     press(QStringLiteral("alt+x"));
-    QTest::qWait(300);
+    QVERIFY(EventsHandled().wait());
     QVERIFY(f.form->isVisible());
     f.form->close();
 }
