@@ -183,9 +183,6 @@ void TestDownloadWiring::pageDownloadBecomesStoredTaskAndFile()
     QCOMPARE(dialogs.address, fileUrl());
     QCOMPARE(dialogs.fileName, QStringLiteral("file.bin"));
     QCOMPARE(dialogs.size, QStringLiteral("10.0M"));
-    // The page with the link stays: the engine shows no page of its own for the file.
-    QTest::qWait(500);
-    QCOMPARE(form().VisibleEngine(form().CurrentTab())->PageTitle(), QStringLiteral("Files"));
 
     const QString path = folder + QStringLiteral("file.bin");
     QVERIFY(form().DownloadQueue->TaskExists(fileUrl()));
@@ -197,6 +194,8 @@ void TestDownloadWiring::pageDownloadBecomesStoredTaskAndFile()
 
     QTRY_COMPARE_WITH_TIMEOUT(finished.count, 1, 20000);
     QCOMPARE(int(form().DownloadQueue->GetTask(fileUrl()).finished), int(TDownloadInfo::Finished));
+    // The page with the link stays: the engine showed no page of its own for the file it handed on.
+    QCOMPARE(form().VisibleEngine(form().CurrentTab())->PageTitle(), QStringLiteral("Files"));
     QCOMPARE(buttonTexts, (QStringList{QStringLiteral("下载（1）"), QStringLiteral("下载")}));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -218,12 +217,18 @@ void TestDownloadWiring::storedAddressIsRefused()
     stored.finished = TDownloadInfo::Finished;
     form().DownloadQueue->AddRecord(stored);
 
-    DownloadDialogs dialogs(m_site.path());
+    QTemporaryDir target;
+    DownloadDialogs dialogs(target.path() + QLatin1Char('/'));
     clickDownloadLink(kernel);
     QTRY_COMPARE_WITH_TIMEOUT(dialogs.messages, QStringList{QStringLiteral("文件已经在下载任务中！")}, 15000);
-    QTest::qWait(200);
     QVERIFY(dialogs.caption.isEmpty());
     QCOMPARE(form().DownloadQueue->GetTasks().size(), size_t(1));
+
+    // Without the stored task the same link asks for the new task's place.
+    form().DownloadQueue->DeleteTask(fileUrl());
+    clickDownloadLink(kernel);
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs.caption, QStringLiteral("新建下载任务"), 15000);
+    QCOMPARE(dialogs.messages.size(), 1);
 }
 
 void TestDownloadWiring::downloadWindowOpensOnce_data()
