@@ -13,6 +13,7 @@
 #include "tests/support/engine_test_main.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/modal_watch.h"
+#include "tests/support/page_pointer.h"
 #include "tests/support/test_site.h"
 
 #include <QDialog>
@@ -49,6 +50,8 @@ private:
     QWidget *focusIn(const QString &place);
     // Lets every delivery of the last key happen: a Chromium page hands unused keys back later.
     void settleKeys(const QString &place, int keyUpsBefore);
+    // Counts the key releases the Chromium page of m_keyTab hands back to its engine.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     int pageKeyUps() const;
     QVariant runPageJs(const QString &script) const;
     // The text of the focused box: the address bar, or the page's field.
@@ -58,6 +61,7 @@ private:
     std::unique_ptr<LocalHttpServer> m_server;
     std::unique_ptr<MainWindowFixture> m_fixture;
     TBrowserTab *m_keyTab = nullptr;
+    int m_releasesHandedBack = 0;
 };
 
 void TestShortcuts::initTestCase()
@@ -81,10 +85,13 @@ void TestShortcuts::init()
     form().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form()));
     m_keyTab = nullptr;
+    m_releasesHandedBack = 0;
+    qApp->installEventFilter(this);
 }
 
 void TestShortcuts::cleanup()
 {
+    qApp->removeEventFilter(this);
     // Offscreen the last key event's modifiers are the keyboard's state: none held.
     QTest::keyRelease(&form(), Qt::Key_Control);
     if (m_fixture->form)
@@ -132,13 +139,23 @@ int TestShortcuts::pageKeyUps() const
     return m_keyTab ? runPageJs(QStringLiteral("ups")).toInt() : 0;
 }
 
+// The page hands its unused keys back in the order it got them, the release after the press: once
+// every release it saw has come back, nothing of the keys is still on its way.
 void TestShortcuts::settleKeys(const QString &place, int keyUpsBefore)
 {
     if (place == QLatin1String("Chromium page")) {
         QTRY_VERIFY(pageKeyUps() > keyUpsBefore);
-        QTest::qWait(150);
+        QTRY_COMPARE(m_releasesHandedBack, pageKeyUps());
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
+bool TestShortcuts::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyRelease && !event->spontaneous() && m_keyTab && m_keyTab->Browser &&
+        watched == m_keyTab->Browser.data())
+        ++m_releasesHandedBack;
+    return false;
 }
 
 void TestShortcuts::everyShortcutActsOnce_data()
@@ -210,8 +227,6 @@ void TestShortcuts::shortcutsActOnceFromAChromiumPage()
     before = pageKeyUps();
     QTest::keyClick(target, Qt::Key_D, Qt::ControlModifier);
     settleKeys(QStringLiteral("Chromium page"), before);
-    QTRY_COMPARE(dialogs.size(), 1);
-    QTest::qWait(300);
     QCOMPARE(dialogs.size(), 1);
 
     target->setFocus();
@@ -270,9 +285,13 @@ void TestShortcuts::returnThatClosedADialogStaysThere()
     });
     form().AddCurrentPageToFavorites();
     QVERIFY(answered);
-    QTest::qWait(300);
-    QCOMPARE(loads.count(), 0);
     QVERIFY(form().isVisible() && !form().Closing);
+    // Return typed in the address bar itself loads the page, once: a load the dialog's release
+    // had started would have come before it.
+    QSignalSpy finished(webView(tab->Browser), &QWebEngineView::loadFinished);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(finished.wait(15000));
+    QCOMPARE(loads.count(), 1);
 }
 
 void TestShortcuts::closingATabInFullScreenFreesItsPage()
@@ -313,7 +332,10 @@ void TestShortcuts::tabOpenedBehindLeavesTheAddressBar()
     form().OpenTab(m_server->url(QStringLiteral("keys.html")), KernelChromium, true);
     QCOMPARE(pages()->PageCount(), 5);
     QCOMPARE(form().FrameBrowser1->EditUrl->text(), shown);
-    QTest::qWait(200);
+    TBrowserTab *behind = form().FindTab(form().TabIdCounter);
+    QVERIFY(behind && behind != form().CurrentTab());
+    QTRY_VERIFY_WITH_TIMEOUT(behind->Loaded, 15000);
+    QTRY_COMPARE(behind->Sheet->Caption, QStringLiteral("Keys"));
     QCOMPARE(form().FrameBrowser1->EditUrl->text(), shown);
 }
 
@@ -327,7 +349,7 @@ void TestShortcuts::pageTextIsShownAsPlainText()
     QTRY_COMPARE(form().LabelStatus->text(), marked);
     QCOMPARE(form().LabelStatus->textFormat(), Qt::PlainText);
     const QPoint onTab = pages()->Page(pages()->ActivePageIndex())->Strip.TabRect.center();
-    QTest::mouseMove(pages(), onTab);
+    pointerMove(pages(), onTab);
     const QString tip = pages()->toolTip();
     QTextDocument shown;
     if (Qt::mightBeRichText(tip))
