@@ -28,6 +28,7 @@ private slots:
         QVERIFY(MapsSoundSystem());
         // Without a sound device it stays silent, played once or many times.
         sound.Play();
+        // Nothing to wait for: a moment in which the effect's queued work meets the missing device.
         QTest::qWait(200);
     }
 };
