@@ -61,7 +61,9 @@ bool THistory::AddHistory(const THistoryInfo &info)
 }
 
 // Per visit: today's row of the address (the newest, if several) gets the time; only when there
-// was none is a row added. The first visit of the day keeps its title.
+// was none is a row added. The first visit of the day keeps its title. MAX(+id), not MAX(id):
+// the latter walks the whole table by id when the file has no index of addresses; this one
+// reads today's rows by their time.
 bool THistory::AddHistories(const QList<THistoryInfo> &visits)
 {
     if (visits.isEmpty())
@@ -75,7 +77,7 @@ bool THistory::AddHistories(const QList<THistoryInfo> &visits)
         const QString url = UrlWithoutUserInfo(info.site_url);
         script.append(
             {QStringLiteral("UPDATE sb_history SET create_time = ?, isclose = ? WHERE id = "
-                            "(SELECT MAX(id) FROM sb_history WHERE site_url = ? AND create_time >= ?);"),
+                            "(SELECT MAX(+id) FROM sb_history WHERE site_url = ? AND create_time >= ?);"),
              {time, closed, url, dayStart}});
         script.append({QStringLiteral("INSERT INTO sb_history (site_name, site_url, create_time, isclose) "
                                       "SELECT ?, ?, ?, ? WHERE changes() = 0;"),
@@ -87,7 +89,7 @@ bool THistory::AddHistories(const QList<THistoryInfo> &visits)
 void THistory::ClearHistory()
 {
     QList<TSqlStatement> script{{QStringLiteral("DELETE FROM sb_history;"), {}}};
-    if (m_db.HasHistoryTextIndex())
+    if (m_db.HistoryTextIndex() != THistoryTextIndex::None)
         script.append(
             {QStringLiteral("INSERT INTO sb_history_text (sb_history_text) VALUES ('delete-all');"), {}});
     m_db.ExecuteScript(script);
@@ -111,7 +113,8 @@ QList<THistoryInfo> THistory::GetHistoryLike(const QString &text)
     const QString inTitle = QStringLiteral("stored_text_contains(h.site_name, ?)");
     const QString newestSix = QStringLiteral(" ORDER BY h.id DESC LIMIT 0, 6");
     const QVariantList patterns{pattern, encodedPattern, text};
-    if (!IsIndexable(text) || !m_db.HasHistoryTextIndex())
+    // Until the index holds every row, the table is scanned: the same rows either way.
+    if (!IsIndexable(text) || m_db.HistoryTextIndex() != THistoryTextIndex::Ready)
         return Select(QStringLiteral("SELECT h.* FROM sb_history h WHERE ") + inAddress +
                           QStringLiteral(" OR ") + inTitle + newestSix,
                       patterns);
@@ -166,11 +169,13 @@ qint64 THistory::VisitTime(const QString &sql, qint64 time)
 
 QList<THistoryInfo> THistory::MostVisited(int count)
 {
-    // With MAX(id) the other columns come from the newest row of each address.
+    // With MAX(id) the other columns come from the newest row of each address. The newest rows
+    // are read by id, whatever the size of the history.
     return Select(QStringLiteral("SELECT MAX(id) AS id, site_name, site_url, create_time FROM sb_history "
-                                 "WHERE site_url LIKE 'http://%' OR site_url LIKE 'https://%' "
+                                 "WHERE id > (SELECT MAX(id) FROM sb_history) - ? "
+                                 "AND (site_url LIKE 'http://%' OR site_url LIKE 'https://%') "
                                  "GROUP BY site_url ORDER BY COUNT(*) DESC, MAX(id) DESC LIMIT ?"),
-                  {count});
+                  {MostVisitedRows, count});
 }
 
 QList<THistoryInfo> THistory::GetClosedHistory()

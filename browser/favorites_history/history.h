@@ -48,7 +48,8 @@ public:
     qint64 LatestVisitBefore(qint64 time);
     qint64 EarliestVisitAfter(qint64 time);
     // At most `count` web addresses (http, https) visited on the most days, the most recent
-    // first among equals, each with its latest title.
+    // first among equals, each with its latest title; counted over the newest rows only.
+    static constexpr int MostVisitedRows = 20000;
     QList<THistoryInfo> MostVisited(int count);
     // At most 10 closed pages, latest first.
     QList<THistoryInfo> GetClosedHistory();

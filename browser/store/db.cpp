@@ -3,6 +3,8 @@
 #include "common/qrn_function.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -331,10 +333,10 @@ TDbProblem TDb::Problem() const
     return m_problem;
 }
 
-bool TDb::HasHistoryTextIndex() const
+THistoryTextIndex TDb::HistoryTextIndex() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_conn && m_historyTextIndex;
+    return m_conn ? m_historyTextIndex : THistoryTextIndex::None;
 }
 
 // Checks that the open file is an intact, writable data file of this browser.
@@ -364,11 +366,11 @@ TDbProblem TDb::Inspect()
     return TDbProblem::None;
 }
 
-// Indexes the history queries need, added to files laid down before they existed. The shipped
-// template stays as it is. Without FTS5 in the SQLite library, suggestions scan the table.
+// Tables and columns of later builds, added to files laid down before them; the shipped
+// template stays as it is. Nothing here reads the whole history, so that a file of a million
+// rows opens as fast as a new one.
 void TDb::UpgradeSchema()
 {
-    RunPlain("CREATE INDEX IF NOT EXISTS idx_sb_history_url ON sb_history (site_url, create_time)");
     // Which browser process (by its profile slot) left each logged page; earlier rows belong to the first.
     const TStatement slotColumn = Prepare(
         m_conn, QStringLiteral("SELECT 1 FROM pragma_table_info('sb_page_log') WHERE name = 'slot'"), {});
@@ -376,29 +378,136 @@ void TDb::UpgradeSchema()
         RunPlain("ALTER TABLE sb_page_log ADD COLUMN slot INTEGER NOT NULL DEFAULT 1");
     // What a resumed download must match; kept beside the tasks so a pause or a restart keeps it.
     RunPlain("CREATE TABLE IF NOT EXISTS sb_download_check (url TEXT PRIMARY KEY, validator TEXT NOT NULL)");
-    // An index of an earlier build covers the addresses only: it is built again with the titles.
-    const TStatement existing = Prepare(
-        m_conn,
-        QStringLiteral("SELECT sql LIKE '%site_name%' FROM sqlite_master WHERE name = 'sb_history_text'"),
-        {});
-    const bool exists = existing && sqlite3_step(existing.get()) == SQLITE_ROW;
-    m_historyTextIndex = exists && sqlite3_column_int(existing.get(), 0) == 1;
-    if (m_historyTextIndex)
+    // An index of an earlier build covers the addresses only: it is replaced by one with the titles.
+    qint64 withTitles = -1;
+    ReadInteger(QStringLiteral("SELECT sql LIKE '%site_name%' FROM sqlite_master WHERE name = 'sb_history_text'"),
+                {}, &withTitles);
+    // Without FTS5 in the SQLite library, suggestions scan the table.
+    if (withTitles != 1 && !InTransaction([this, withTitles] { return CreateHistoryTextIndex(withTitles == 0); })) {
+        m_historyTextIndex = THistoryTextIndex::None;
         return;
-    // Addresses and titles are indexed by their three-character pieces; rows keep their text in
-    // sb_history only (the index has no content of its own). A title is indexed as the hex digits
-    // of its stored bytes with ASCII letters lowered, which the index reads reliably.
-    m_historyTextIndex = InTransaction([this, exists] {
-        return (!exists || (RunPlain("DROP TRIGGER IF EXISTS sb_history_text_insert") &&
-                            RunPlain("DROP TABLE sb_history_text"))) &&
-               RunPlain("CREATE VIRTUAL TABLE sb_history_text USING fts5(site_url, site_name, content='', "
-                        "tokenize='trigram')") &&
-               RunPlain("CREATE TRIGGER sb_history_text_insert AFTER INSERT ON sb_history BEGIN "
-                        "INSERT INTO sb_history_text (rowid, site_url, site_name) "
-                        "VALUES (new.id, new.site_url, hex(lower(new.site_name))); END") &&
-               RunPlain("INSERT INTO sb_history_text (rowid, site_url, site_name) "
-                        "SELECT id, site_url, hex(lower(site_name)) FROM sb_history");
+    }
+    m_historyTextIndex =
+        Exists("sb_history_text_fill") ? THistoryTextIndex::Building : THistoryTextIndex::Ready;
+}
+
+// Addresses and titles are indexed by their three-character pieces; rows keep their text in
+// sb_history only (the index has no content of its own). A title is indexed as the hex digits
+// of its stored bytes with ASCII letters lowered, which the index reads reliably. New rows enter
+// by the trigger; the rows below the id in sb_history_text_fill are added later, in steps. An
+// earlier index is put aside to be removed in steps as well: dropping it at once takes long.
+bool TDb::CreateHistoryTextIndex(bool replacesEarlier)
+{
+    qint64 newest = 0;
+    return RunPlain("DROP TRIGGER IF EXISTS sb_history_text_insert") &&
+           (!replacesEarlier || RunPlain("ALTER TABLE sb_history_text RENAME TO sb_history_text_old")) &&
+           RunPlain("CREATE VIRTUAL TABLE sb_history_text USING fts5(site_url, site_name, content='', "
+                    "tokenize='trigram')") &&
+           RunPlain("CREATE TRIGGER sb_history_text_insert AFTER INSERT ON sb_history BEGIN "
+                    "INSERT INTO sb_history_text (rowid, site_url, site_name) "
+                    "VALUES (new.id, new.site_url, hex(lower(new.site_name))); END") &&
+           RunPlain("DROP TABLE IF EXISTS sb_history_text_fill") &&
+           ReadInteger(QStringLiteral("SELECT MAX(id) FROM sb_history"), {}, &newest) &&
+           (newest == 0 || (RunPlain("CREATE TABLE sb_history_text_fill (below INTEGER NOT NULL)") &&
+                            RunStatement(QStringLiteral("INSERT INTO sb_history_text_fill VALUES (?)"),
+                                         {newest + 1})));
+}
+
+TIndexStep TDb::BuildHistoryTextIndex(int rows, double *heldMs)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    QElapsedTimer held;
+    held.start();
+    const auto measured = qScopeGuard([&] {
+        if (heldMs)
+            *heldMs = held.nsecsElapsed() / 1e6;
     });
+    if (!m_conn || m_historyTextIndex == THistoryTextIndex::None)
+        return TIndexStep::Done;
+    // Read from the file each time: another process on the same file may have gone further.
+    TIndexStep step = TIndexStep::Done;
+    bool complete = true;
+    const bool done = InTransaction([&] {
+        if (Exists("sb_history_text_fill")) {
+            step = TIndexStep::Filled;
+            return FillHistoryTextIndex(std::max(1, rows), &complete);
+        }
+        if (Exists("sb_history_text_old")) {
+            step = TIndexStep::Retired;
+            return RetireEarlierTextIndex(std::max(1, rows), &complete);
+        }
+        return true;
+    });
+    if (!done)
+        return TIndexStep::Failed;
+    m_historyTextIndex = step == TIndexStep::Filled && !complete ? THistoryTextIndex::Building
+                                                                 : THistoryTextIndex::Ready;
+    return step;
+}
+
+// Adds the `rows` newest rows that the index lacks, and keeps where it got to.
+bool TDb::FillHistoryTextIndex(int rows, bool *complete)
+{
+    qint64 below = -1;
+    qint64 from = 0; // stays 0 when fewer rows than that are left
+    if (!ReadInteger(QStringLiteral("SELECT below FROM sb_history_text_fill"), {}, &below) || below < 0 ||
+        !ReadInteger(QStringLiteral("SELECT id FROM sb_history WHERE id < ? ORDER BY id DESC LIMIT 1 OFFSET ?"),
+                     {below, rows - 1}, &from))
+        return false;
+    *complete = from == 0;
+    return RunStatement(QStringLiteral("INSERT INTO sb_history_text (rowid, site_url, site_name) "
+                                       "SELECT id, site_url, hex(lower(site_name)) FROM sb_history "
+                                       "WHERE id >= ? AND id < ?"),
+                        {from, below}) &&
+           (*complete ? RunPlain("DROP TABLE sb_history_text_fill")
+                      : RunStatement(QStringLiteral("UPDATE sb_history_text_fill SET below = ?"), {from}));
+}
+
+// Empties the big tables behind the earlier index a part at a time; the drop is quick then. The
+// index's own records (rowids up to 10) stay: the drop cannot open the index without them.
+bool TDb::RetireEarlierTextIndex(int rows, bool *complete)
+{
+    for (const char *table : {"sb_history_text_old_data", "sb_history_text_old_docsize"}) {
+        if (!Exists(table))
+            continue;
+        const QString name = QString::fromLatin1(table);
+        if (!RunStatement(
+                QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT rowid FROM %1 WHERE rowid > 10 LIMIT ?)")
+                    .arg(name),
+                {rows}))
+            return false;
+        if (sqlite3_changes(m_conn) > 0) {
+            *complete = false;
+            return true;
+        }
+    }
+    *complete = true;
+    return RunPlain("DROP TABLE sb_history_text_old");
+}
+
+bool TDb::Exists(const char *name)
+{
+    qint64 found = 0;
+    return ReadInteger(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ?"), {QString::fromLatin1(name)},
+                       &found) &&
+           found == 1;
+}
+
+// The first column of the first row into value, which keeps its value when there is no row or
+// the column is NULL. False when the statement fails.
+bool TDb::ReadInteger(const QString &sql, const QVariantList &params, qint64 *value)
+{
+    const TStatement stmt = Prepare(m_conn, sql, params);
+    if (!stmt) {
+        m_lastError = sqlite3_errcode(m_conn);
+        return false;
+    }
+    const int rc = sqlite3_step(stmt.get());
+    if (rc == SQLITE_ROW && sqlite3_column_type(stmt.get(), 0) != SQLITE_NULL)
+        *value = sqlite3_column_int64(stmt.get(), 0);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        m_lastError = rc;
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
 }
 
 bool TDb::StartNewFile(QString *keptAs)

@@ -60,6 +60,21 @@ enum class TDbProblem {
     Busy,     // another process kept the file locked past the busy time-out
 };
 
+// How far the trigram index of history's addresses and titles is.
+enum class THistoryTextIndex {
+    None,     // the file has none (the SQLite library lacks FTS5, or it could not be made)
+    Building, // new visits go into it, older rows are still being added
+    Ready,    // it covers every row
+};
+
+// What one step of the history text index's background work did.
+enum class TIndexStep {
+    Done,    // nothing was left to do
+    Filled,  // older rows were added to the index
+    Retired, // part of an index of an earlier build was removed
+    Failed,  // the step was undone (the file is busy or cannot be written)
+};
+
 // The one gateway to the data file: one connection, one lock, callable from any thread.
 // SQL text and text values travel as GB18030 bytes, which are code page 936's own bytes for every
 // character 936 has (the euro sign is its lone byte 0x80), and keep every other character.
@@ -80,8 +95,9 @@ public:
 
     // False, creating nothing, when no file exists at path. A file that opens but cannot be used
     // (damaged, foreign, read-only) gives false too and is left untouched; Problem() says why.
-    // An opened file gains the indexes that history needs, if it lacks them. The file holds the
-    // user's history: it is made readable by its owner only.
+    // An opened file gains the history text index, if it lacks it, empty: its rows are added
+    // later, by BuildHistoryTextIndex. The file holds the user's history: it is made readable by
+    // its owner only.
     bool Open(const QString &path);
     // Open, but when nothing is at path a new data file with the shipped tables and rows is laid
     // down there first, as setup does.
@@ -95,7 +111,12 @@ public:
     // path is put in keptAs. False when the folder does not allow it.
     bool StartNewFile(QString *keptAs = nullptr);
     // Whether history suggestions can use the trigram index of the data file.
-    bool HasHistoryTextIndex() const;
+    THistoryTextIndex HistoryTextIndex() const;
+    // One short transaction of the index's background work: adds at most `rows` older history
+    // rows to it, newest first, or removes at most `rows` blocks of an index of an earlier build.
+    // Where it got to is kept in the file, so a later open goes on from there. heldMs gets how
+    // long the step held the lock.
+    TIndexStep BuildHistoryTextIndex(int rows, double *heldMs = nullptr);
 
     // Runs one SELECT; nullptr on empty SQL, without an open file or on any failure.
     std::unique_ptr<TSQLiteTable> Query(const QString &sql, const QVariantList &params = {});
@@ -117,6 +138,11 @@ private:
     bool LayDownNewFileLocked();
     TDbProblem Inspect();
     void UpgradeSchema();
+    bool CreateHistoryTextIndex(bool replacesEarlier);
+    bool FillHistoryTextIndex(int rows, bool *complete);
+    bool RetireEarlierTextIndex(int rows, bool *complete);
+    bool Exists(const char *name);
+    bool ReadInteger(const QString &sql, const QVariantList &params, qint64 *value);
     bool Failed(const QString &logText);
     bool RunWrite(const QString &sql, const QVariantList &params, qint64 *rowId);
     bool RunScript(const QList<TSqlStatement> &statements, const QString &logText);
@@ -128,6 +154,6 @@ private:
     sqlite3 *m_conn = nullptr;
     QString m_path;
     TDbProblem m_problem = TDbProblem::Missing;
-    bool m_historyTextIndex = false;
+    THistoryTextIndex m_historyTextIndex = THistoryTextIndex::None;
     int m_lastError = 0; // SQLite's result of the last failed step, under the lock
 };

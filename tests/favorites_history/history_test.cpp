@@ -1,6 +1,7 @@
 // THistory on fresh copies of the data-file template, with an injected clock.
 #include "browser/favorites_history/history.h"
 #include "browser/store/db.h"
+#include "browser/store/history_text_indexer.h"
 #include "common/qrn_function.h"
 #include "tests/favorites_history/store_fixture.h"
 #include "tests/support/test_env.h"
@@ -47,7 +48,8 @@ private slots:
     void likeGivesSixNewestInserts();
     void likeMatchesTextLiterally_data();
     void likeMatchesTextLiterally();
-    void suggestionsFindRowsOlderThanTheIndex();
+    void suggestionsStayRightWhileTheIndexIsBuilt();
+    void indexIsBuiltInTheBackground();
     void suggestionsMatchTitlesAndEncodedAddresses();
     void batchOfVisitsFollowsTheDayRule();
     void longTitleIsCut();
@@ -58,6 +60,11 @@ private slots:
 private:
     // Adds more rows than suggestions look at first, so older matches need the text index.
     void bury();
+    // Drops the text index, as in a file of a build before it.
+    void dropIndex();
+    // Runs the index's steps of `rows` rows until nothing is left.
+    void buildIndex(int rows);
+    int indexedRows(const QString &phrase);
     bool visit(const QString &url, const QString &title, const QString &when, bool closed = false);
     QList<Row> rows();
 
@@ -256,39 +263,90 @@ void HistoryTest::likeMatchesTextLiterally()
     QCOMPARE(Urls(m_history->GetHistoryLike(text)), expected);
 }
 
-// Rows stored before the file had its text index are found, deleted ones are not.
-void HistoryTest::suggestionsFindRowsOlderThanTheIndex()
+void HistoryTest::dropIndex()
 {
-    TDb &db = m_history.db();
-    QVERIFY(db.Execute(QStringLiteral("DROP TRIGGER sb_history_text_insert")));
-    QVERIFY(db.Execute(QStringLiteral("DROP TABLE sb_history_text")));
+    QVERIFY(m_history.db().Execute(QStringLiteral("DROP TRIGGER sb_history_text_insert")));
+    QVERIFY(m_history.db().Execute(QStringLiteral("DROP TABLE sb_history_text")));
+}
+
+void HistoryTest::buildIndex(int rows)
+{
+    TIndexStep step;
+    while ((step = m_history.db().BuildHistoryTextIndex(rows)) != TIndexStep::Done)
+        QVERIFY(step != TIndexStep::Failed);
+    QCOMPARE(m_history.db().HistoryTextIndex(), THistoryTextIndex::Ready);
+}
+
+// How many rows the text index finds for an address phrase, each counted as often as it is in.
+int HistoryTest::indexedRows(const QString &phrase)
+{
+    const auto table = m_history.db().Query(
+        QStringLiteral("SELECT count(*) FROM sb_history_text WHERE sb_history_text MATCH ?"),
+        {QStringLiteral("site_url : \"%1\"").arg(phrase)});
+    return table ? int(table->FieldAsInteger(0)) : -1;
+}
+
+// A file of a build before the text index: it opens at once, suggestions scan the table until
+// the index covers every row, the steps go on after a restart without adding a row twice, and
+// visits recorded meanwhile are in the index.
+void HistoryTest::suggestionsStayRightWhileTheIndexIsBuilt()
+{
+    dropIndex();
     QVERIFY(visit("http://old.example/kept", "Old", "2024-03-05 09:00:00"));
     QVERIFY(visit("http://old.example/deleted", "Old", "2024-03-05 09:10:00"));
     bury();
     QVERIFY(m_history.reopen());
     m_history->Now = [this] { return m_now; };
+    QCOMPARE(m_history.db().HistoryTextIndex(), THistoryTextIndex::Building);
 
-    QVERIFY(m_history.db().HasHistoryTextIndex());
-    QCOMPARE(Urls(m_history->GetHistoryLike("old.example")),
-             (QStringList{"http://old.example/deleted", "http://old.example/kept"}));
+    const QStringList both{"http://old.example/deleted", "http://old.example/kept"};
+    QCOMPARE(Urls(m_history->GetHistoryLike("old.example")), both);
+    QCOMPARE(m_history.db().BuildHistoryTextIndex(1000), TIndexStep::Filled);
+    QCOMPARE(m_history.db().HistoryTextIndex(), THistoryTextIndex::Building);
+    QCOMPARE(Urls(m_history->GetHistoryLike("old.example")), both);
+    QVERIFY(visit("http://new.example/during", "New", "2024-03-06 09:00:00"));
+    QVERIFY(m_history.reopen());
+    m_history->Now = [this] { return m_now; };
+    QCOMPARE(m_history.db().HistoryTextIndex(), THistoryTextIndex::Building);
+    QCOMPARE(Urls(m_history->GetHistoryLike("old.example")), both);
+    buildIndex(700);
+
+    bury();
+    QCOMPARE(indexedRows("filler.test/"), 5000);
+    QCOMPARE(indexedRows("old.example/"), 2);
+    QCOMPARE(Urls(m_history->GetHistoryLike("old.example")), both);
+    QCOMPARE(Urls(m_history->GetHistoryLike("ew.example/dur")), QStringList{"http://new.example/during"});
     QVERIFY(m_history->DeleteHistory(m_history->GetHistoryLike("deleted").value(0).id));
     QCOMPARE(Urls(m_history->GetHistoryLike("old.example")), QStringList{"http://old.example/kept"});
-    // Rows added from now on are in the index too.
-    QVERIFY(visit("http://new.example/added", "New", "2024-03-06 09:00:00"));
-    bury();
-    QCOMPARE(Urls(m_history->GetHistoryLike("ew.example/add")), QStringList{"http://new.example/added"});
     m_history->ClearHistory();
     QVERIFY(m_history->GetHistoryLike("old.example").isEmpty());
+    QCOMPARE(indexedRows("filler.test/"), 0);
+}
+
+// The indexer's own thread completes the index while visits go on being recorded.
+void HistoryTest::indexIsBuiltInTheBackground()
+{
+    dropIndex();
+    bury();
+    QVERIFY(m_history.reopen());
+    m_history->Now = [this] { return m_now; };
+    THistoryTextIndexer indexer(m_history.db());
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(visit(QStringLiteral("http://during.example/%1").arg(i), "During", "2024-03-06 09:00:00"));
+    QTRY_VERIFY_WITH_TIMEOUT(indexer.Figures().ended, 60000);
+    QVERIFY(indexer.Figures().complete);
+    QCOMPARE(m_history.db().HistoryTextIndex(), THistoryTextIndex::Ready);
+    QCOMPARE(indexedRows("filler.test/"), 2500);
+    QCOMPARE(indexedRows("during.example/"), 20);
 }
 
 // Chinese text is found in titles (stored in code page 936) and in addresses as stored
 // (percent-encoded), among the newest rows and among older ones, also in a file whose index of
-// an earlier build held the addresses only.
+// an earlier build held the addresses only, before and after its new index is built.
 void HistoryTest::suggestionsMatchTitlesAndEncodedAddresses()
 {
+    dropIndex();
     TDb &db = m_history.db();
-    QVERIFY(db.Execute(QStringLiteral("DROP TRIGGER sb_history_text_insert")));
-    QVERIFY(db.Execute(QStringLiteral("DROP TABLE sb_history_text")));
     QVERIFY(db.Execute(QStringLiteral("CREATE VIRTUAL TABLE sb_history_text USING fts5(site_url, content='', "
                                       "tokenize='trigram')")));
     QVERIFY(visit("http://title.test/", QString::fromUtf8("北京天气预报"), "2024-03-05 09:00:00"));
@@ -298,9 +356,14 @@ void HistoryTest::suggestionsMatchTitlesAndEncodedAddresses()
     QVERIFY(visit("http://other.test/", QString::fromUtf8("新闻 Weather"), "2024-03-05 09:20:00"));
 
     const QStringList both{"http://search.test/?q=%E5%A4%A9%E6%B0%94%E9%A2%84", "http://title.test/"};
-    for (const bool buried : {false, true}) {
-        if (buried)
-            bury();
+    bury();
+    for (const bool built : {false, true}) {
+        if (built) {
+            buildIndex(500);
+            const auto earlier = m_history.db().Query(
+                QStringLiteral("SELECT name FROM sqlite_master WHERE name LIKE 'sb_history_text_old%'"));
+            QVERIFY(earlier && earlier->Eof());
+        }
         QCOMPARE(Urls(m_history->GetHistoryLike(QString::fromUtf8("天气预"))), both);
         QCOMPARE(Urls(m_history->GetHistoryLike(QString::fromUtf8("天气"))), both);
         QCOMPARE(Urls(m_history->GetHistoryLike(QString::fromUtf8("北京天气"))),

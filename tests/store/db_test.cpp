@@ -680,10 +680,10 @@ void DbTest::refusedWriteIsReported()
     QVERIFY(other.exec("COMMIT"));
 }
 
-// Files laid down from the template gain the history indexes when opened; the template stays.
+// Files laid down from the template gain the history text index when opened; the template stays.
 void DbTest::openAddsHistoryIndexes()
 {
-    const QStringList added{"idx_sb_history_url", "sb_history_text", "sb_history_text_insert"};
+    const QStringList added{"sb_history_text", "sb_history_text_insert"};
     RawSqlite shipped(QStringLiteral(LUMETTA_DATA_FILE));
     for (const QString &name : added)
         QVERIFY(shipped.value("SELECT count(*) FROM sqlite_master WHERE name = ?", {name.toUtf8()}) == "0");
@@ -691,7 +691,7 @@ void DbTest::openAddsHistoryIndexes()
     for (const QString &name : added)
         QCOMPARE(raw.value("SELECT count(*) FROM sqlite_master WHERE name = ?", {name.toUtf8()}),
                  QByteArray("1"));
-    QVERIFY(m_db->HasHistoryTextIndex());
+    QCOMPARE(m_db->HistoryTextIndex(), THistoryTextIndex::Ready);
 }
 
 void DbTest::insertGivesIdContinuingShippedCounter()
