@@ -10,6 +10,11 @@ class QUrl;
 class QWidget;
 class TChromiumEngine;
 
+// Gives the HTML of one of the browser's own pages to answer, at once or later on the interface
+// thread; nothing for an address that names none.
+using TInternalPageSource =
+    std::function<void(const QUrl &url, std::function<void(const QByteArray &html)> answer)>;
+
 // A Chromium profile: the storage, cache and downloads its engines and views share.
 class TChromiumProfile : public QObject
 {
@@ -20,9 +25,8 @@ public:
     virtual TChromiumEngine *NewEngine(QWidget *parent) = 0;
     // Cookies, HTTP cache and visited links.
     virtual void ClearCookiesAndSiteData() = 0;
-    // Serves the browser's own pages (InternalScheme): content gives the HTML of an address, or
-    // nothing for one that does not exist. Asked each time such a page loads.
-    virtual void ServeInternalPages(std::function<QByteArray(const QUrl &url)> content) = 0;
+    // Serves the browser's own pages (InternalScheme) from content, asked each time such a page loads.
+    virtual void ServeInternalPages(TInternalPageSource content) = 0;
 
 signals:
     // A page started a download; the profile's own download was refused.

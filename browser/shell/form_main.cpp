@@ -28,6 +28,7 @@
 #include "browser/shell/start_page.h"
 #include "browser/store/config.h"
 #include "browser/store/db.h"
+#include "browser/store/history_text_indexer.h"
 #include "browser/store/store_writer.h"
 #include "browser/tools/form_calculator.h"
 #include "browser/tools/form_translate.h"
@@ -262,7 +263,8 @@ TChromiumProfile *TFormMain::ChromiumProfile()
         MakePrivateFolder(storage);
     m_chromium = module->NewProfile(storage, this);
     connect(m_chromium, &TChromiumProfile::DownloadRequested, this, &TFormMain::RequestDownload);
-    m_chromium->ServeInternalPages([this](const QUrl &url) { return InternalPage(url); });
+    m_chromium->ServeInternalPages(
+        [this](const QUrl &url, std::function<void(const QByteArray &)> answer) { InternalPage(url, answer); });
     return m_chromium;
 }
 
@@ -672,21 +674,31 @@ QString TFormMain::StartPage(const TSettings &settings) const
     return settings.HomePage.isEmpty() ? QString::fromLatin1(StartPageAddress) : settings.HomePage;
 }
 
-QByteArray TFormMain::InternalPage(const QUrl &url)
+void TFormMain::InternalPage(const QUrl &url, std::function<void(const QByteArray &)> answer)
 {
-    if (Closing || url.host() != QUrl(QString::fromLatin1(StartPageAddress)).host())
-        return QByteArray();
+    if (Closing || url.host() != QUrl(QString::fromLatin1(StartPageAddress)).host()) {
+        answer(QByteArray());
+        return;
+    }
     QList<TStartPageLink> favorites;
     for (const QJsonValue &fav : FixedFavorites.toArray())
         favorites.append(
             {fav[QStringLiteral("fav_name")].toString(), fav[QStringLiteral("fav_url")].toString()});
-    QList<TStartPageLink> mostVisited;
-    if (History) {
-        for (const THistoryInfo &row : History->MostVisited(8))
-            mostVisited.append({row.site_name, row.site_url});
+    const QString queryAddress = SearchQueryAddress(AddressBar->SearchEngineIndex(), QString());
+    if (!History) {
+        answer(StartPageHtml(queryAddress, favorites, {}));
+        return;
     }
-    return StartPageHtml(SearchQueryAddress(AddressBar->SearchEngineIndex(), QString()), favorites,
-                         mostVisited);
+    // Read on the writer's thread, after the visits handed to it: the writer ends before History
+    // goes, and an answer that finds the window gone is dropped with it.
+    THistory &history = *History;
+    StoreWriter->Post([this, &history, queryAddress, favorites, answer] {
+        QList<TStartPageLink> mostVisited;
+        for (const THistoryInfo &row : history.MostVisited(8))
+            mostVisited.append({row.site_name, row.site_url});
+        QMetaObject::invokeMethod(
+            this, [=] { answer(StartPageHtml(queryAddress, favorites, mostVisited)); }, Qt::QueuedConnection);
+    });
 }
 
 void TFormMain::CompleteStartup()
@@ -705,9 +717,10 @@ void TFormMain::CompleteStartup()
     // The start page opens directly, in the engine its host is stored for; the first tab is
     // never opened in the background.
     const QString startPage = StartPage(*m_config);
-    if (IsOptionsAddress(startPage))
+    if (IsOptionsAddress(startPage)) {
         OpenOptionsTab();
-    else
+        StartHistoryTextIndex();
+    } else
         OpenTab(startPage, KernelChromium, false);
     PlaceNewTabButton();
     BuildFavorites();
@@ -820,6 +833,7 @@ void TFormMain::ReleaseResources()
     DomainKernel.reset();
     // Pending visits and page-log writes go to the file before the stores and the file close.
     PageLogKeeper.reset();
+    HistoryTextIndexer.reset();
     HistorySuggester.reset();
     HistoryRecorder.reset();
     StoreWriter.reset();

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 
@@ -49,6 +50,7 @@ class TPageLog;
 class TPageLogKeeper;
 class THistoryRecorder;
 class THistorySuggester;
+class THistoryTextIndexer;
 class TStoreWriter;
 class QIcon;
 enum class TDbProblem;
@@ -232,6 +234,7 @@ public:
     std::unique_ptr<TStoreWriter> StoreWriter;
     std::unique_ptr<THistoryRecorder> HistoryRecorder;
     std::unique_ptr<THistorySuggester> HistorySuggester;
+    std::unique_ptr<THistoryTextIndexer> HistoryTextIndexer; // from the first page loaded on
     std::unique_ptr<TPageLogKeeper> PageLogKeeper;
 
     // History, closed pages and the page log (history_commands.cpp).
@@ -239,6 +242,8 @@ public:
     bool ClosedPagesLoaded = false;
     int ClosedPagePosition = 0;
     void RecordVisit(TEngine *engine, const QString &title);
+    // Completes the text index of an older or upgraded data file, once the first page is there.
+    void StartHistoryTextIndex();
     void RequestTabFavicon(TEngine *engine);
     void FaviconChange(TEngine *engine, const QIcon &icon);
     void RecordClosedPage(const TBrowserTab &tab);
@@ -319,8 +324,9 @@ private:
     void PreloadStartEngine(const QString &page) const;
     // The first tab's page: the command line's address, else the home page, else the start page.
     QString StartPage(const TSettings &settings) const;
-    // The HTML of one of the browser's own pages; empty for an address that names none.
-    QByteArray InternalPage(const QUrl &url);
+    // The HTML of one of the browser's own pages to answer, later (history is read off this
+    // thread); empty for an address that names none.
+    void InternalPage(const QUrl &url, std::function<void(const QByteArray &html)> answer);
     // With no home page of the user's: the service's home page replaces the start page the user
     // is still looking at, or opens in a tab of its own.
     void ShowServiceHomePage();

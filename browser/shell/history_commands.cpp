@@ -15,6 +15,7 @@
 #include "browser/shell/form_main.h"
 #include "browser/shell/page_control.h"
 #include "browser/store/config.h"
+#include "browser/store/history_text_indexer.h"
 #include "browser/store/store_writer.h"
 #include "common/qrn_const.h"
 
@@ -31,6 +32,13 @@ void TFormMain::RecordVisit(TEngine *engine, const QString &title)
     if (HistoryRecorder)
         HistoryRecorder->Visit(engine, engine->Address(), title);
     RequestTabFavicon(engine);
+}
+
+// The index work reads the whole history: it waits until the first page no longer competes.
+void TFormMain::StartHistoryTextIndex()
+{
+    if (!HistoryTextIndexer && History && !Closing)
+        HistoryTextIndexer = std::make_unique<THistoryTextIndexer>(m_db);
 }
 
 // The icon the engine has for the page; the usual places of the site only when it names none.

@@ -325,8 +325,10 @@ void TFormMain::SetLoadState(TEngine *engine, bool loaded)
         FrameBrowser1->bsSkinSpeedButtonStop->setVisible(!loaded);
     }
     tab->Loaded = loaded;
-    if (loaded && !Closing)
+    if (loaded && !Closing) {
         RecordVisit(engine, engine->PageTitle());
+        StartHistoryTextIndex();
+    }
     FrameBrowser1->PageControl1->update();
 }
 

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <thread>
 
-// Runs the stores' writes one after another on a thread of its own, so that the interface
-// never waits for the disk. Jobs run in the order they were posted.
+// Runs the stores' writes (and reads that must see them) one after another on a thread of its
+// own, so that the interface never waits for the disk. Jobs run in the order they were posted.
 class TStoreWriter
 {
 public:

@@ -10,6 +10,7 @@
 #include "browser/shell/browser_frame.h"
 #include "browser/shell/browser_menu.h"
 #include "browser/shell/page_control.h"
+#include "browser/store/history_text_indexer.h"
 #include "common/messages.h"
 #include "common/qrn_function.h"
 #include "tests/shell/main_window_fixture.h"
@@ -108,6 +109,7 @@ private slots:
     void passwordsInAddressesAreNotStored();
     void suggestionsComeFromHistory_data();
     void suggestionsComeFromHistory();
+    void textIndexOfAnEarlierFileIsBuiltAfterTheFirstPage();
 
 private:
     TFormMain &start(const Settings &extra = {}, const QStringList &logged = {},
@@ -506,6 +508,34 @@ void TestHistoryWiring::suggestionsComeFromHistory()
     // The suggestions are found off the interface thread and shown when they arrive.
     QTRY_COMPARE(listed(), expected);
     QVERIFY(dropDown->isVisible());
+}
+
+// A data file of a build before the text index: the first page opens, then the index is completed
+// in the background and finds the older rows.
+void TestHistoryWiring::textIndexOfAnEarlierFileIsBuiltAfterTheFirstPage()
+{
+    m_fixture = std::make_unique<MainWindowFixture>(
+        Settings{{13, QStringLiteral("0")}, {3, QString()}, {2, QStringLiteral("0")}});
+    {
+        TDb earlier;
+        QVERIFY(earlier.Open(ProgramFolder + QStringLiteral("dat/data.dat")));
+        QVERIFY(earlier.Execute(QStringLiteral("DROP TRIGGER sb_history_text_insert")));
+        QVERIFY(earlier.Execute(QStringLiteral("DROP TABLE sb_history_text")));
+        QVERIFY(earlier.Execute(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                           "INSERT INTO sb_history (site_name, site_url, create_time, isclose) "
+                           "SELECT 'Earlier', 'http://earlier.test/' || i || '/', 0, 0 FROM n")));
+    }
+    QVERIFY(m_fixture->start(url("a.html")));
+    TFormMain &form = *m_fixture->form;
+    QTRY_VERIFY_WITH_TIMEOUT(form.HistoryTextIndexer, 20000);
+    TBrowserTab *first = form.CurrentTab();
+    QVERIFY(first && first->Loaded);
+    QTRY_VERIFY_WITH_TIMEOUT(form.HistoryTextIndexer->Figures().ended, 60000);
+    QVERIFY(form.HistoryTextIndexer->Figures().complete);
+    const QList<THistoryInfo> found = form.History->GetHistoryLike(QStringLiteral("earlier.test/17/"));
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found[0].site_url, QStringLiteral("http://earlier.test/17/"));
 }
 
 LUMETTA_ENGINE_TEST_MAIN(TestHistoryWiring)

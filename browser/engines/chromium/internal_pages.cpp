@@ -3,6 +3,7 @@
 #include "common/qrn_const.h"
 
 #include <QBuffer>
+#include <QPointer>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
@@ -19,14 +20,23 @@ void TInternalPages::requestStarted(QWebEngineUrlRequestJob *job)
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
-    const QByteArray html = m_content ? m_content(job->requestUrl()) : QByteArray();
-    if (html.isEmpty()) {
+    if (!m_content) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
-    auto *body = new QBuffer(job);
-    body->setData(html);
-    job->reply("text/html", body);
+    // The answer may come later: the page may have been closed by then, and its job with it.
+    const QPointer<QWebEngineUrlRequestJob> pending(job);
+    m_content(job->requestUrl(), [pending](const QByteArray &html) {
+        if (!pending)
+            return;
+        if (html.isEmpty()) {
+            pending->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto *body = new QBuffer(pending);
+        body->setData(html);
+        pending->reply("text/html", body);
+    });
 }
 
 void TInternalPages::RegisterScheme()

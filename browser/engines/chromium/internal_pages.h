@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QWebEngineUrlSchemeHandler>
+#include "browser/engines/chromium_module.h"
 
-#include <functional>
+#include <QWebEngineUrlSchemeHandler>
 
 // Answers the addresses of the browser's own pages from content, which the main window gives.
 class TInternalPages : public QWebEngineUrlSchemeHandler
 {
 public:
-    using TContent = std::function<QByteArray(const QUrl &url)>;
+    using TContent = TInternalPageSource;
 
     TInternalPages(TContent content, QObject *parent);
     void requestStarted(QWebEngineUrlRequestJob *job) override;

@@ -46,7 +46,7 @@ void TWebProfile::ClearCookiesAndSiteData()
     m_profile->clearAllVisitedLinks();
 }
 
-void TWebProfile::ServeInternalPages(std::function<QByteArray(const QUrl &url)> content)
+void TWebProfile::ServeInternalPages(TInternalPageSource content)
 {
     m_profile->installUrlSchemeHandler(InternalScheme, new TInternalPages(std::move(content), this));
 }

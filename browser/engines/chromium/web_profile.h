@@ -20,7 +20,7 @@ public:
 
     TChromiumEngine *NewEngine(QWidget *parent) override;
     void ClearCookiesAndSiteData() override;
-    void ServeInternalPages(std::function<QByteArray(const QUrl &url)> content) override;
+    void ServeInternalPages(TInternalPageSource content) override;
 
 private:
     void OnDownloadRequested(QWebEngineDownloadItem *item);
