@@ -1,10 +1,14 @@
-// History at scale: opening the data file, address-bar suggestions for terms that match and
-// for terms that match nothing (p50 and p99), and the cost of recording a visit, on histories
-// of 100,000 and 1,000,000 rows spread over three years. Every figure is the median of several
-// rounds, with the range of the rounds beside it.
+// History at scale: opening the data file, the text index built in the background (its total
+// time and the longest it held the file's lock, for a file without an index and for one with the
+// addresses-only index of an earlier build), address-bar suggestions for terms that match and for
+// terms that match nothing (p50 and p99), the start page's most visited sites, and the cost of
+// recording a visit, on histories of 100,000 and 1,000,000 rows spread over three years. Every
+// figure of the rounds is the median of several rounds, with the range of the rounds beside it.
 // Usage: bench_history [rounds] [rows ...]   (default 3 rounds; 100000 1000000 rows)
 #include "browser/favorites_history/history.h"
+#include "bench/history_rows.h"
 #include "browser/store/db.h"
+#include "browser/store/history_text_indexer.h"
 #include "tests/support/test_env.h"
 
 #include <QCoreApplication>
@@ -13,43 +17,42 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace
 {
 
-constexpr qint64 ThreeYears = 3LL * 365 * 24 * 3600;
-constexpr int Sites = 5000;
-
-// Fills sb_history with `rows` visits spread evenly over three years up to now, straight
-// through SQLite for speed, before the browser ever opened the file.
-bool Fill(const QString &file, int rows)
+// What a build before the titles were indexed left: a text index of the addresses only.
+bool AddEarlierIndex(const QString &file)
 {
     sqlite3 *db = nullptr;
-    if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK)
-        return false;
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt *insert = nullptr;
-    sqlite3_prepare_v2(
-        db, "INSERT INTO sb_history (site_name, site_url, create_time, isclose) VALUES (?, ?, ?, 0)", -1,
-        &insert, nullptr);
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    for (int i = 0; i < rows; ++i) {
-        const QByteArray url =
-            "http://site" + QByteArray::number(i % Sites) + ".example.com/page/" + QByteArray::number(i);
-        const QByteArray name = "Page " + QByteArray::number(i);
-        sqlite3_bind_text(insert, 1, name.constData(), name.size(), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, url.constData(), url.size(), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(insert, 3, now - ThreeYears + ThreeYears * i / rows);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    const bool ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const bool ok = sqlite3_open(file.toUtf8().constData(), &db) == SQLITE_OK &&
+                    sqlite3_exec(db,
+                                 "CREATE VIRTUAL TABLE sb_history_text USING fts5(site_url, content='', "
+                                 "tokenize='trigram'); "
+                                 "INSERT INTO sb_history_text (rowid, site_url) SELECT id, site_url FROM sb_history",
+                                 nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
+}
+
+// Builds the text index of an open file as the browser does after its first page, to the end.
+THistoryTextIndexer::TFigures BuildIndex(TDb &db)
+{
+    THistoryTextIndexer indexer(db);
+    while (!indexer.Figures().ended)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return indexer.Figures();
+}
+
+void PrintBuild(const char *what, const THistoryTextIndexer::TFigures &build)
+{
+    std::printf("  %s: %s, %.0f ms in all, %d steps, longest lock hold %.1f ms\n", what,
+                build.complete ? "complete" : "NOT complete", build.totalMs, build.steps, build.longestHoldMs);
 }
 
 double Percentile(std::vector<double> values, int percent)
@@ -98,8 +101,17 @@ int main(int argc, char **argv)
     TestEnv env;
     std::printf("all times in ms: median [min-max] over %d rounds\n", rounds);
     for (const int rows : sizes) {
+        const QString earlier = env.freshDataFile();
+        if (!FillHistory(earlier, rows) || !AddEarlierIndex(earlier))
+            return 1;
+        TDb upgraded;
+        if (!upgraded.Open(earlier))
+            return 1;
+        const THistoryTextIndexer::TFigures replaced = BuildIndex(upgraded);
+        upgraded.Close();
+
         const QString file = env.freshDataFile();
-        if (!Fill(file, rows))
+        if (!FillHistory(file, rows))
             return 1;
         TDb db;
         QElapsedTimer opening;
@@ -107,6 +119,7 @@ int main(int argc, char **argv)
         if (!db.Open(file))
             return 1;
         const double firstOpen = opening.nsecsElapsed() / 1e6;
+        const THistoryTextIndexer::TFigures built = BuildIndex(db);
         db.Close();
         opening.start();
         db.Open(file);
@@ -116,7 +129,7 @@ int main(int argc, char **argv)
         // Terms of different rarity that match, and terms that match nothing at all.
         const auto matching = [](int i) {
             switch (i % 3) {
-            case 0: return QStringLiteral("site%1.example").arg((i * 7919) % Sites);
+            case 0: return QStringLiteral("site%1.example").arg((i * 7919) % HistorySites);
             case 1: return QStringLiteral("page/%1").arg((i * 104729) % 1000);
             default: return QStringLiteral("example.com");
             }
@@ -128,7 +141,7 @@ int main(int argc, char **argv)
             default: return QStringLiteral("site%1.example.org").arg(i);
             }
         };
-        std::vector<double> matchP50, matchP99, missP50, missP99, visit;
+        std::vector<double> matchP50, matchP99, missP50, missP99, mostP50, mostP99, visit;
         for (int round = 0; round < rounds; ++round) {
             const auto match = Round(300, [&](int i) { history.GetHistoryLike(matching(i)); });
             const auto miss = Round(300, [&](int i) { history.GetHistoryLike(missing(i)); });
@@ -136,6 +149,9 @@ int main(int argc, char **argv)
             matchP99.push_back(match.second);
             missP50.push_back(miss.first);
             missP99.push_back(miss.second);
+            const auto most = Round(30, [&](int) { history.MostVisited(8); });
+            mostP50.push_back(most.first);
+            mostP99.push_back(most.second);
             QElapsedTimer clock;
             clock.start();
             constexpr int Visits = 200;
@@ -145,13 +161,18 @@ int main(int argc, char **argv)
                                     false});
             visit.push_back(clock.nsecsElapsed() / 1e6 / Visits);
         }
-        std::printf("\n%d rows (text index %s)\n", rows, db.HasHistoryTextIndex() ? "yes" : "no");
+        std::printf("\n%d rows (text index %s)\n", rows,
+                    db.HistoryTextIndex() == THistoryTextIndex::Ready ? "ready" : "NOT ready");
         std::printf("  first open of the file      %10.0f\n", firstOpen);
+        PrintBuild("text index built after it", built);
+        PrintBuild("earlier index replaced", replaced);
         std::printf("  later open                  %10.0f\n", laterOpen);
         std::printf("  suggestions, matching   p50 %s\n", Summary(matchP50).constData());
         std::printf("  suggestions, matching   p99 %s\n", Summary(matchP99).constData());
         std::printf("  suggestions, no match   p50 %s\n", Summary(missP50).constData());
         std::printf("  suggestions, no match   p99 %s\n", Summary(missP99).constData());
+        std::printf("  most visited sites      p50 %s\n", Summary(mostP50).constData());
+        std::printf("  most visited sites      p99 %s\n", Summary(mostP99).constData());
         std::printf("  recording a visit (each)    %s\n", Summary(visit).constData());
         std::fflush(stdout);
     }
