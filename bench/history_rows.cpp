@@ -12,7 +12,11 @@ bool FillHistory(const QString &file, int rows)
         sqlite3_close(db);
         return false;
     }
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    // What opening the file may have added goes first: its trigger would index the rows now.
+    sqlite3_exec(db,
+                 "DROP TRIGGER IF EXISTS sb_history_text_insert; DROP TABLE IF EXISTS sb_history_text; "
+                 "DROP TABLE IF EXISTS sb_history_text_fill; DROP INDEX IF EXISTS idx_sb_history_url; BEGIN",
+                 nullptr, nullptr, nullptr);
     sqlite3_stmt *insert = nullptr;
     sqlite3_prepare_v2(
         db, "INSERT INTO sb_history (site_name, site_url, create_time, isclose) VALUES (?, ?, ?, 0)", -1,

@@ -3,8 +3,8 @@
 #include <QString>
 
 // Fills sb_history of a data file with `rows` visits spread evenly over three years up to now,
-// addresses of 5,000 sites, straight through SQLite for speed, as a browser that never opened
-// the file would find it.
+// addresses of 5,000 sites, straight through SQLite for speed. The file is left as a browser of
+// a build without history indexes would leave it, whatever opening it has added.
 bool FillHistory(const QString &file, int rows);
 
 // The sites FillHistory's addresses belong to ("site<n>.example.com").
