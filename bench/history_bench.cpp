@@ -5,8 +5,8 @@
 // recording a visit, on histories of 100,000 and 1,000,000 rows spread over three years. Every
 // figure of the rounds is the median of several rounds, with the range of the rounds beside it.
 // Usage: bench_history [rounds] [rows ...]   (default 3 rounds; 100000 1000000 rows)
-#include "browser/favorites_history/history.h"
 #include "bench/history_rows.h"
+#include "browser/favorites_history/history.h"
 #include "browser/store/db.h"
 #include "browser/store/history_text_indexer.h"
 #include "tests/support/test_env.h"
@@ -30,12 +30,13 @@ namespace
 bool AddEarlierIndex(const QString &file)
 {
     sqlite3 *db = nullptr;
-    const bool ok = sqlite3_open(file.toUtf8().constData(), &db) == SQLITE_OK &&
-                    sqlite3_exec(db,
-                                 "CREATE VIRTUAL TABLE sb_history_text USING fts5(site_url, content='', "
-                                 "tokenize='trigram'); "
-                                 "INSERT INTO sb_history_text (rowid, site_url) SELECT id, site_url FROM sb_history",
-                                 nullptr, nullptr, nullptr) == SQLITE_OK;
+    const bool ok =
+        sqlite3_open(file.toUtf8().constData(), &db) == SQLITE_OK &&
+        sqlite3_exec(db,
+                     "CREATE VIRTUAL TABLE sb_history_text USING fts5(site_url, content='', "
+                     "tokenize='trigram'); "
+                     "INSERT INTO sb_history_text (rowid, site_url) SELECT id, site_url FROM sb_history",
+                     nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
 }
@@ -52,7 +53,8 @@ THistoryTextIndexer::TFigures BuildIndex(TDb &db)
 void PrintBuild(const char *what, const THistoryTextIndexer::TFigures &build)
 {
     std::printf("  %s: %s, %.0f ms in all, %d steps, longest lock hold %.1f ms\n", what,
-                build.complete ? "complete" : "NOT complete", build.totalMs, build.steps, build.longestHoldMs);
+                build.complete ? "complete" : "NOT complete", build.totalMs, build.steps,
+                build.longestHoldMs);
 }
 
 double Percentile(std::vector<double> values, int percent)

@@ -54,8 +54,8 @@ bool Measure(const TComparison &comparison, int rounds)
         secondLibraries.add(second.sharedObjects);
     }
     std::printf("\n%s, rounds: %zu\n", qPrintable(comparison.title), firstShown.values.size());
-    std::printf("median (min-max)       %-24s %-24s ratio %s/%s\n", comparison.firstName, comparison.secondName,
-                comparison.firstName, comparison.secondName);
+    std::printf("median (min-max)       %-24s %-24s ratio %s/%s\n", comparison.firstName,
+                comparison.secondName, comparison.firstName, comparison.secondName);
     const auto row = [](const char *name, const TSeries &a, const TSeries &b) {
         std::printf("%-22s %-24s %-24s %s\n", name, qPrintable(a.text()), qPrintable(b.text()),
                     qPrintable(Ratios(a, b).text(2)));
@@ -102,7 +102,9 @@ int main(int argc, char **argv)
         return run;
     };
     const auto floor = [&](const char *name) {
-        return [&, name] { return RunChild(folder + QLatin1Char('/') + QLatin1String(name), {url}, FreshHome(env.root()), 0); };
+        return [&, name] {
+            return RunChild(folder + QLatin1Char('/') + QLatin1String(name), {url}, FreshHome(env.root()), 0);
+        };
     };
     // A data file as an earlier build left it: settings as in every run, the history without index.
     const QString bigHistory = PrepareProgramFolder(env, url, false) + QStringLiteral("dat/data.dat");
@@ -110,10 +112,10 @@ int main(int argc, char **argv)
         return 1;
 
     const QList<TComparison> comparisons{
-        {QStringLiteral("Chromium-page start (browser and bare QWebEngineView program interleaved)"), "browser",
-         "floor", [&] { return browser(false, QString()); }, floor("bench_floor_webengine")},
-        {QStringLiteral("compatibility-page start (browser and bare QWebView program interleaved)"), "browser",
-         "floor", [&] { return browser(true, QString()); }, floor("bench_floor_webkit")},
+        {QStringLiteral("Chromium-page start (browser and bare QWebEngineView program interleaved)"),
+         "browser", "floor", [&] { return browser(false, QString()); }, floor("bench_floor_webengine")},
+        {QStringLiteral("compatibility-page start (browser and bare QWebView program interleaved)"),
+         "browser", "floor", [&] { return browser(true, QString()); }, floor("bench_floor_webkit")},
         {QStringLiteral("Chromium-page start with %1 history rows without text index against a new data file")
              .arg(historyRows),
          "big", "new", [&] { return browser(false, bigHistory); }, [&] { return browser(false, QString()); }},

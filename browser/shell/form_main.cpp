@@ -263,8 +263,9 @@ TChromiumProfile *TFormMain::ChromiumProfile()
         MakePrivateFolder(storage);
     m_chromium = module->NewProfile(storage, this);
     connect(m_chromium, &TChromiumProfile::DownloadRequested, this, &TFormMain::RequestDownload);
-    m_chromium->ServeInternalPages(
-        [this](const QUrl &url, std::function<void(const QByteArray &)> answer) { InternalPage(url, answer); });
+    m_chromium->ServeInternalPages([this](const QUrl &url, std::function<void(const QByteArray &)> answer) {
+        InternalPage(url, answer);
+    });
     return m_chromium;
 }
 

@@ -4,10 +4,10 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QScopeGuard>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtGlobal>
 
 #include <sqlite3.h>
@@ -380,10 +380,12 @@ void TDb::UpgradeSchema()
     RunPlain("CREATE TABLE IF NOT EXISTS sb_download_check (url TEXT PRIMARY KEY, validator TEXT NOT NULL)");
     // An index of an earlier build covers the addresses only: it is replaced by one with the titles.
     qint64 withTitles = -1;
-    ReadInteger(QStringLiteral("SELECT sql LIKE '%site_name%' FROM sqlite_master WHERE name = 'sb_history_text'"),
-                {}, &withTitles);
+    ReadInteger(
+        QStringLiteral("SELECT sql LIKE '%site_name%' FROM sqlite_master WHERE name = 'sb_history_text'"), {},
+        &withTitles);
     // Without FTS5 in the SQLite library, suggestions scan the table.
-    if (withTitles != 1 && !InTransaction([this, withTitles] { return CreateHistoryTextIndex(withTitles == 0); })) {
+    if (withTitles != 1 &&
+        !InTransaction([this, withTitles] { return CreateHistoryTextIndex(withTitles == 0); })) {
         m_historyTextIndex = THistoryTextIndex::None;
         return;
     }
@@ -408,9 +410,9 @@ bool TDb::CreateHistoryTextIndex(bool replacesEarlier)
                     "VALUES (new.id, new.site_url, hex(lower(new.site_name))); END") &&
            RunPlain("DROP TABLE IF EXISTS sb_history_text_fill") &&
            ReadInteger(QStringLiteral("SELECT MAX(id) FROM sb_history"), {}, &newest) &&
-           (newest == 0 || (RunPlain("CREATE TABLE sb_history_text_fill (below INTEGER NOT NULL)") &&
-                            RunStatement(QStringLiteral("INSERT INTO sb_history_text_fill VALUES (?)"),
-                                         {newest + 1})));
+           (newest == 0 ||
+            (RunPlain("CREATE TABLE sb_history_text_fill (below INTEGER NOT NULL)") &&
+             RunStatement(QStringLiteral("INSERT INTO sb_history_text_fill VALUES (?)"), {newest + 1})));
 }
 
 TIndexStep TDb::BuildHistoryTextIndex(int rows, double *heldMs)
@@ -440,8 +442,8 @@ TIndexStep TDb::BuildHistoryTextIndex(int rows, double *heldMs)
     });
     if (!done)
         return TIndexStep::Failed;
-    m_historyTextIndex = step == TIndexStep::Filled && !complete ? THistoryTextIndex::Building
-                                                                 : THistoryTextIndex::Ready;
+    m_historyTextIndex =
+        step == TIndexStep::Filled && !complete ? THistoryTextIndex::Building : THistoryTextIndex::Ready;
     return step;
 }
 
@@ -451,8 +453,9 @@ bool TDb::FillHistoryTextIndex(int rows, bool *complete)
     qint64 below = -1;
     qint64 from = 0; // stays 0 when fewer rows than that are left
     if (!ReadInteger(QStringLiteral("SELECT below FROM sb_history_text_fill"), {}, &below) || below < 0 ||
-        !ReadInteger(QStringLiteral("SELECT id FROM sb_history WHERE id < ? ORDER BY id DESC LIMIT 1 OFFSET ?"),
-                     {below, rows - 1}, &from))
+        !ReadInteger(
+            QStringLiteral("SELECT id FROM sb_history WHERE id < ? ORDER BY id DESC LIMIT 1 OFFSET ?"),
+            {below, rows - 1}, &from))
         return false;
     *complete = from == 0;
     return RunStatement(QStringLiteral("INSERT INTO sb_history_text (rowid, site_url, site_name) "
@@ -471,10 +474,10 @@ bool TDb::RetireEarlierTextIndex(int rows, bool *complete)
         if (!Exists(table))
             continue;
         const QString name = QString::fromLatin1(table);
-        if (!RunStatement(
-                QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT rowid FROM %1 WHERE rowid > 10 LIMIT ?)")
-                    .arg(name),
-                {rows}))
+        if (!RunStatement(QStringLiteral(
+                              "DELETE FROM %1 WHERE rowid IN (SELECT rowid FROM %1 WHERE rowid > 10 LIMIT ?)")
+                              .arg(name),
+                          {rows}))
             return false;
         if (sqlite3_changes(m_conn) > 0) {
             *complete = false;
@@ -488,8 +491,8 @@ bool TDb::RetireEarlierTextIndex(int rows, bool *complete)
 bool TDb::Exists(const char *name)
 {
     qint64 found = 0;
-    return ReadInteger(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ?"), {QString::fromLatin1(name)},
-                       &found) &&
+    return ReadInteger(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ?"),
+                       {QString::fromLatin1(name)}, &found) &&
            found == 1;
 }
 

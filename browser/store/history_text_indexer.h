@@ -7,9 +7,9 @@
 class TDb;
 
 // Builds the history text index of a data file in the background, on a thread of its own: each
-// step is one transaction sized by the time the steps before it held the file's lock (well below
-// 50 ms), followed by a pause in which other threads get the lock. Ends when nothing is left, when a step fails (the next
-// start goes on from there), or when it is destroyed.
+// step is one transaction, sized by how long the steps before it held the file's lock (aiming at
+// 20 to 35 ms), followed by a pause in which other threads get the lock. Ends when nothing is
+// left, when a step fails (the next start goes on from there), or when it is destroyed.
 class THistoryTextIndexer
 {
 public:
@@ -20,11 +20,11 @@ public:
     THistoryTextIndexer &operator=(const THistoryTextIndexer &) = delete;
 
     struct TFigures {
-        bool ended = false;         // nothing more will be done
-        bool complete = false;      // ended with nothing left to do
-        int steps = 0;              // that did work
-        double longestHoldMs = 0;   // the longest a step held the file's lock
-        double totalMs = 0;         // from the start to the end, pauses included
+        bool ended = false;       // nothing more will be done
+        bool complete = false;    // ended with nothing left to do
+        int steps = 0;            // that did work
+        double longestHoldMs = 0; // the longest a step held the file's lock
+        double totalMs = 0;       // from the start to the end, pauses included
     };
     TFigures Figures() const;
 
