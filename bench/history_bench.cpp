@@ -1,7 +1,8 @@
 // History at scale: opening the data file, the text index built in the background (its total
 // time and the longest it held the file's lock, for a file without an index and for one with the
 // addresses-only index of an earlier build), address-bar suggestions for terms that match and for
-// terms that match nothing (p50 and p99), the start page's most visited sites, and the cost of
+// terms that match nothing (p50 and p99; also by table scan, before the index is complete), the
+// start page's most visited sites, and the cost of
 // recording a visit, on histories of 100,000 and 1,000,000 rows spread over three years. Every
 // figure of the rounds is the median of several rounds, with the range of the rounds beside it.
 // Usage: bench_history [rounds] [rows ...]   (default 3 rounds; 100000 1000000 rows)
@@ -100,6 +101,21 @@ int main(int argc, char **argv)
     if (sizes.empty())
         sizes = {100000, 1000000};
 
+    // Terms of different rarity that match, and terms that match nothing at all.
+    const auto matching = [](int i) {
+        switch (i % 3) {
+        case 0: return QStringLiteral("site%1.example").arg((i * 7919) % HistorySites);
+        case 1: return QStringLiteral("page/%1").arg((i * 104729) % 1000);
+        default: return QStringLiteral("example.com");
+        }
+    };
+    const auto missing = [](int i) {
+        switch (i % 3) {
+        case 0: return QStringLiteral("nosuchsite%1").arg(i);
+        case 1: return QStringLiteral("qzx");
+        default: return QStringLiteral("site%1.example.org").arg(i);
+        }
+    };
     TestEnv env;
     std::printf("all times in ms: median [min-max] over %d rounds\n", rounds);
     for (const int rows : sizes) {
@@ -121,6 +137,10 @@ int main(int argc, char **argv)
         if (!db.Open(file))
             return 1;
         const double firstOpen = opening.nsecsElapsed() / 1e6;
+        // Until the index is complete, suggestions scan the table.
+        THistory scanning(db);
+        const auto scanMatch = Round(30, [&](int i) { scanning.GetHistoryLike(matching(i)); });
+        const auto scanMiss = Round(30, [&](int i) { scanning.GetHistoryLike(missing(i)); });
         const THistoryTextIndexer::TFigures built = BuildIndex(db);
         db.Close();
         opening.start();
@@ -128,21 +148,6 @@ int main(int argc, char **argv)
         const double laterOpen = opening.nsecsElapsed() / 1e6;
         THistory history(db);
 
-        // Terms of different rarity that match, and terms that match nothing at all.
-        const auto matching = [](int i) {
-            switch (i % 3) {
-            case 0: return QStringLiteral("site%1.example").arg((i * 7919) % HistorySites);
-            case 1: return QStringLiteral("page/%1").arg((i * 104729) % 1000);
-            default: return QStringLiteral("example.com");
-            }
-        };
-        const auto missing = [](int i) {
-            switch (i % 3) {
-            case 0: return QStringLiteral("nosuchsite%1").arg(i);
-            case 1: return QStringLiteral("qzx");
-            default: return QStringLiteral("site%1.example.org").arg(i);
-            }
-        };
         std::vector<double> matchP50, matchP99, missP50, missP99, mostP50, mostP99, visit;
         for (int round = 0; round < rounds; ++round) {
             const auto match = Round(300, [&](int i) { history.GetHistoryLike(matching(i)); });
@@ -168,6 +173,10 @@ int main(int argc, char **argv)
         std::printf("  first open of the file      %10.0f\n", firstOpen);
         PrintBuild("text index built after it", built);
         PrintBuild("earlier index replaced", replaced);
+        std::printf(
+            "  suggestions before it is complete (table scan, one round): matching p50 %.2f p99 %.2f, "
+            "no match p50 %.2f p99 %.2f\n",
+            scanMatch.first, scanMatch.second, scanMiss.first, scanMiss.second);
         std::printf("  later open                  %10.0f\n", laterOpen);
         std::printf("  suggestions, matching   p50 %s\n", Summary(matchP50).constData());
         std::printf("  suggestions, matching   p99 %s\n", Summary(matchP99).constData());
