@@ -13,6 +13,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
+#include <cstdio>
+
 using namespace IeWire;
 
 namespace
@@ -101,7 +104,49 @@ void TellSandboxMissing()
                        MB_OK | MB_ICONWARNING);
     });
 }
+// Set once bubblewrap failed to bring the process up here; every later start goes without it.
+std::atomic<bool> g_sandboxFailed{false};
+
+void NoteSandboxFailed()
+{
+    if (!g_sandboxFailed.exchange(true))
+        std::fprintf(stderr, "[%s]: %s\n", "Quorinza", "bubblewrap did not start the IE engine");
+}
 } // namespace
+
+TIeLaunch LaunchIeProcess(const TIeHostSetup &setup)
+{
+    const QStringList folders = QStringList(setup.HiddenFolders) << setup.EngineFolder;
+    for (const QString &folder : folders) {
+        if (!folder.isEmpty())
+            QDir().mkpath(folder);
+    }
+    const QStringList engine = {setup.EngineFolder, setup.CookieFile};
+    // The program itself, not a link to it in a folder the sandbox hides.
+    const QString program = QFileInfo(setup.Program).canonicalFilePath();
+    const QString bubblewrap = g_sandboxFailed ? QString() : Bubblewrap();
+    TIeLaunch launch;
+    for (const bool sandboxed : {true, false}) {
+        if (sandboxed && bubblewrap.isEmpty())
+            continue;
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(ChildEnvironment());
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (sandboxed)
+            process->start(bubblewrap, SandboxArguments(setup, program)
+                                           << QStringLiteral("--") << program << engine);
+        else
+            process->start(program, engine);
+        if (process->waitForStarted()) {
+            launch.Process = std::move(process);
+            launch.Sandboxed = sandboxed;
+            return launch;
+        }
+        if (sandboxed)
+            NoteSandboxFailed();
+    }
+    return launch;
+}
 
 QString IeUnavailableText()
 {
@@ -124,58 +169,37 @@ TIeHost::~TIeHost()
     m_process->waitForFinished(kQuitTimeoutMs);
 }
 
-bool TIeHost::SandboxWorks()
-{
-    static const bool works = [] {
-        const QString bubblewrap = Bubblewrap();
-        if (bubblewrap.isEmpty())
-            return false;
-        QProcess probe;
-        probe.start(bubblewrap, {QStringLiteral("--ro-bind"), QStringLiteral("/"), QStringLiteral("/"),
-                                 QStringLiteral("--unshare-all"), QStringLiteral("--share-net"),
-                                 QStringLiteral("--die-with-parent"), QStringLiteral("true")});
-        return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit &&
-               probe.exitCode() == 0;
-    }();
-    return works;
-}
-
 bool TIeHost::Start()
 {
-    if (Running())
-        return true;
-    const QStringList folders = QStringList(m_setup.HiddenFolders) << m_setup.EngineFolder;
-    for (const QString &folder : folders) {
-        if (!folder.isEmpty())
-            QDir().mkpath(folder);
+    if (!Running()) {
+        m_unconfirmed.clear();
+        Adopt(LaunchIeProcess(m_setup));
     }
+    return Running();
+}
+
+void TIeHost::Adopt(TIeLaunch launch)
+{
+    if (!launch.Process || Running())
+        return;
     m_frames = TFrameReader();
     m_replies.clear();
     m_awaited.clear();
-    m_process = std::make_unique<QProcess>();
-    m_process->setProcessEnvironment(ChildEnvironment());
-    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_ready = false;
+    m_process = std::move(launch.Process);
+    m_sandboxed = launch.Sandboxed;
+    if (!m_sandboxed)
+        TellSandboxMissing();
     connect(m_process.get(), &QProcess::readyReadStandardOutput, this, &TIeHost::OnOutput);
     connect(m_process.get(), QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-            &TIeHost::OnEnded);
-    m_sandboxed = SandboxWorks();
-    const QStringList engine = {m_setup.EngineFolder, m_setup.CookieFile};
-    // The program itself, not a link to it in a folder the sandbox hides.
-    const QString program = QFileInfo(m_setup.Program).canonicalFilePath();
-    if (m_sandboxed) {
-        m_process->start(Bubblewrap(), SandboxArguments(m_setup, program)
-                                           << QStringLiteral("--") << program << engine);
-    } else {
-        TellSandboxMissing();
-        m_process->start(program, engine);
-    }
-    if (!m_process->waitForStarted()) {
-        m_process.reset();
-        return false;
-    }
+            &TIeHost::OnFinished);
     const bool embedded = QGuiApplication::platformName() == QLatin1String("xcb");
-    Send(TWriter(IeWire::Start, 0) << m_setup.ShortcutKeys << m_setup.ShortcutUsesUp << embedded);
-    return true;
+    TWriter start(IeWire::Start, 0);
+    start << m_setup.ShortcutKeys << m_setup.ShortcutUsesUp << embedded;
+    m_process->write(Framed(start.Payload()));
+    // What the browser said to a sandbox that never came up goes to its successor.
+    for (const QByteArray &frame : qAsConst(m_unconfirmed))
+        m_process->write(frame);
 }
 
 qint32 TIeHost::Attach(TIeProxy *proxy, const QSize &size)
@@ -196,8 +220,12 @@ void TIeHost::Detach(qint32 view)
 
 void TIeHost::Send(const TWriter &message)
 {
-    if (Running())
-        m_process->write(Framed(message.Payload()));
+    if (!Running())
+        return;
+    const QByteArray frame = Framed(message.Payload());
+    if (!m_ready)
+        m_unconfirmed.append(frame);
+    m_process->write(frame);
 }
 
 QByteArray TIeHost::Call(const TWriter &request, quint32 serial)
@@ -263,6 +291,19 @@ void TIeHost::End()
     OnEnded();
 }
 
+void TIeHost::OnFinished()
+{
+    if (m_process && m_sandboxed && !m_ready) {
+        NoteSandboxFailed();
+        m_process->disconnect(this);
+        m_process.release()->deleteLater();
+        Adopt(LaunchIeProcess(m_setup));
+        if (Running())
+            return;
+    }
+    OnEnded();
+}
+
 void TIeHost::OnEnded()
 {
     // The pages' windows went with the process: their containers go before anything else.
@@ -285,8 +326,11 @@ bool TIeHost::Handle(const QByteArray &payload)
     const TMessage type = message.Message();
     if (!message.Ok())
         return false;
-    if (type == Ready)
+    if (type == Ready) {
+        m_ready = true;
+        m_unconfirmed.clear();
         return message.Complete();
+    }
     if (type == IeWire::Reply) {
         quint32 serial = 0;
         message >> serial;

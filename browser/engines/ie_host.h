@@ -28,6 +28,17 @@ struct TIeHostSetup {
     QVector<bool> ShortcutUsesUp;  // the page never sees that key
 };
 
+// A compatibility-engine process just started, for a host to take on.
+struct TIeLaunch {
+    std::unique_ptr<QProcess> Process;
+    bool Sandboxed = false;
+};
+
+// Starts the process (sandboxed unless bubblewrap is missing or failed here before); safe on
+// any thread, so a start-up can begin it beside the window's building. No process when the
+// program cannot start.
+TIeLaunch LaunchIeProcess(const TIeHostSetup &setup);
+
 // The compatibility-engine process of one browser process, started with the first page that
 // needs it and again after it ended. Its pages are the proxies attached here by id. It runs
 // sandboxed when bubblewrap works; the process is never trusted: a frame that breaks the rules
@@ -42,6 +53,8 @@ public:
     // The sign-in dialog: fills user and password and answers true, or answers false.
     std::function<bool(const QUrl &url, const QString &realm, QString *user, QString *password)> SignIn;
 
+    // Takes on a process started beforehand, unless one runs already.
+    void Adopt(TIeLaunch launch);
     // Starts the process if needed; 0 when it cannot start.
     qint32 Attach(TIeProxy *proxy, const QSize &size);
     void Detach(qint32 view);
@@ -59,8 +72,6 @@ public:
     // The process started (bubblewrap's when sandboxed).
     qint64 ProcessId() const { return m_process ? m_process->processId() : 0; }
     bool Sandboxed() const { return m_sandboxed; }
-    // Whether bubblewrap can start here.
-    static bool SandboxWorks();
 
 signals:
     void ReplyArrived();
@@ -68,6 +79,8 @@ signals:
 private:
     bool Start();
     void OnOutput();
+    // The process ended by itself: a sandbox that never came up gives way to the bare program.
+    void OnFinished();
     void OnEnded();
     // False for a frame that breaks the rules.
     bool Handle(const QByteArray &payload);
@@ -78,6 +91,8 @@ private:
     std::unique_ptr<QProcess> m_process;
     IeWire::TFrameReader m_frames;
     bool m_sandboxed = false;
+    bool m_ready = false;            // the process said it runs
+    QList<QByteArray> m_unconfirmed; // frames written before that, for a restart without sandbox
     QHash<qint32, QPointer<TIeProxy>> m_views;
     qint32 m_nextView = 1;
     quint32 m_nextSerial = 1;

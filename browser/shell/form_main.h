@@ -321,7 +321,7 @@ private:
     void ReleaseResources();
     void StartServiceWorker();
     void StopServiceWorker();
-    void PreloadStartEngine(const QString &page) const;
+    void PreloadStartEngine(const QString &page);
     // The first tab's page: the command line's address, else the home page, else the start page.
     QString StartPage(const TSettings &settings) const;
     // The HTML of one of the browser's own pages to answer, later (history is read off this
@@ -357,6 +357,10 @@ private:
     TChromiumProfile *m_chromium = nullptr; // made by ChromiumProfile() on first use
     TIeHost *IeHost();
     TIeHost *m_ieHost = nullptr; // made by IeHost() on first use
+    // The compatibility engine's program and what it may see; safe on any thread.
+    struct TIeHostSetup IeHostSetup() const;
+    // Started by the start-up worker for a first page of that engine, handed to the host on 2030.
+    std::unique_ptr<struct TIeLaunch> m_startIeLaunch;
     // The engine module `load` gives; when it cannot be loaded, null, and the user is told once
     // per run (the status bar says it each time).
     template <typename Module>

@@ -82,12 +82,15 @@ private slots:
     void chromiumStartLeavesTheCompatibilityEngineAlone();
     void withoutAnEngineModulePagesOpenInTheOther_data();
     void withoutAnEngineModulePagesOpenInTheOther();
+    void sandboxThatCannotStartGivesWayToTheBareProgram();
 
 private:
     // Pelvane1 copied into a program folder of its own (beside the engines' modules but
     // `missingModule`) and started on `url`; `compatibilityHost` stores its host for the
-    // compatibility engine.
-    bool StartBrowser(const QString &url, bool compatibilityHost, const char *missingModule = nullptr);
+    // compatibility engine; `brokenSandbox` puts a bubblewrap there that fails as it does on a
+    // kernel without user namespaces.
+    bool StartBrowser(const QString &url, bool compatibilityHost, const char *missingModule = nullptr,
+                      bool brokenSandbox = false);
 
     std::unique_ptr<TestEnv> m_env;
     std::unique_ptr<TestSite> m_site;
@@ -114,9 +117,19 @@ void TestEngineModules::cleanup()
     m_server.reset();
 }
 
-bool TestEngineModules::StartBrowser(const QString &url, bool compatibilityHost, const char *missingModule)
+bool TestEngineModules::StartBrowser(const QString &url, bool compatibilityHost, const char *missingModule,
+                                     bool brokenSandbox)
 {
     const QString program = m_env->freshProgramFolder();
+    if (brokenSandbox) {
+        QFile bubblewrap(program + QStringLiteral("bwrap"));
+        if (!bubblewrap.open(QIODevice::WriteOnly) ||
+            bubblewrap.write(
+                "#!/bin/sh\necho 'bwrap: No permissions to create new namespace' >&2\nexit 1\n") < 0)
+            return false;
+        bubblewrap.close();
+        bubblewrap.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
     if (missingModule)
         QFile::remove(program + QLatin1String(missingModule));
     if (!QFile::copy(QStringLiteral(LUMETTA_BUILD_DIR "/Pelvane1"), program + QStringLiteral("Pelvane1")))
@@ -216,6 +229,20 @@ void TestEngineModules::withoutAnEngineModulePagesOpenInTheOther()
     QCOMPARE(m_browser.state(), QProcess::Running);
     QCOMPARE(PageRequests(*m_server, false), 0);
     QVERIFY(!Maps(m_browser.processId(), qPrintable(engineLibrary)));
+}
+
+// A bubblewrap that starts but cannot bring the process up: the page is shown all the same by
+// the engine's program without it, in the browser's own mount namespace, and a message says so.
+void TestEngineModules::sandboxThatCannotStartGivesWayToTheBareProgram()
+{
+    QVERIFY(StartBrowser(m_server->url(QStringLiteral("page.html")), true, nullptr, true));
+    const qint64 pid = m_browser.processId();
+    QVERIFY(QTest::qWaitFor([&] { return PageRequests(*m_server, false) > 0; }, 30000));
+    QCOMPARE(Windows(pid, 2).size(), 2);
+    const qint64 host = descendantNamed(pid, QStringLiteral("PelvaneIeHost"));
+    QVERIFY(host > 0);
+    QCOMPARE(mountNamespaceOf(host), mountNamespaceOf(pid));
+    QCOMPARE(PageRequests(*m_server, true), 0);
 }
 
 QTEST_GUILESS_MAIN(TestEngineModules)

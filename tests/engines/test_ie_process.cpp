@@ -276,13 +276,10 @@ void TestIeProcess::processSeesNoneOfTheBrowsersFiles()
         QVERIFY(!QUrl(page.at(0).toString()).isLocalFile());
     QCOMPARE(int(tab->Kernel), int(KernelIe));
 
-    if (!TIeHost::SandboxWorks())
+    if (!static_cast<TIeProxy *>(tab->WebBrowser.data())->Host()->Sandboxed())
         QSKIP("bubblewrap cannot start here: the process runs unsandboxed");
-    const auto mountNamespace = [](qint64 pid) {
-        return QFileInfo(QStringLiteral("/proc/%1/ns/mnt").arg(pid)).symLinkTarget();
-    };
-    QVERIFY(!mountNamespace(host).isEmpty());
-    QVERIFY(mountNamespace(host) != mountNamespace(::getpid()));
+    QVERIFY(!mountNamespaceOf(host).isEmpty());
+    QVERIFY(mountNamespaceOf(host) != mountNamespaceOf(::getpid()));
     const QString seen = QStringLiteral("/proc/%1/root").arg(host);
     QVERIFY(QFileInfo::exists(seen + QFileInfo(QStringLiteral(LUMETTA_IE_HOST)).canonicalFilePath()));
     QVERIFY(!QFileInfo::exists(seen + dataFile));

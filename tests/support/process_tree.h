@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QString>
 
@@ -58,4 +59,10 @@ inline qint64 descendantNamed(qint64 pid, const QString &name)
             return candidate;
     }
     return 0;
+}
+
+// The mount namespace a process lives in ("mnt:[...]"), or empty.
+inline QString mountNamespaceOf(qint64 pid)
+{
+    return QFileInfo(QStringLiteral("/proc/%1/ns/mnt").arg(pid)).symLinkTarget();
 }
