@@ -5,6 +5,7 @@
 
 #include <QApplication>
 
+#include <malloc.h>
 #include <unistd.h>
 
 int main(int argc, char *argv[])
@@ -14,6 +15,9 @@ int main(int argc, char *argv[])
     const int channel = ::dup(STDOUT_FILENO);
     if (channel < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
         return 1;
+    // The engine's threads each get an allocator arena of their own otherwise; the pages of a
+    // browser window are not worth the memory that costs.
+    mallopt(M_ARENA_MAX, 1);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList arguments = QApplication::arguments();
