@@ -39,7 +39,9 @@ enum TMessage : quint8 {
     Input, // qint32 kind (TInput), qint32 x, qint32 y, qint32 key or button, qint32 modifiers, QString text
     ClearCaches,
     ClearCookies,
-    Answer, // quint32 serial, then the question's answer
+    Answer,     // quint32 serial, then the question's answer
+    FocusPage,  // bool forward: Tab brought the keyboard, to the first (last) element
+    ShowWindow, // the page's window is embedded: it may show now
 
     // process -> browser
     Ready = 64,
@@ -55,6 +57,7 @@ enum TMessage : quint8 {
     Key,           // qint32 type, qint32 key, qint32 modifiers, bool autoRepeat
     OpenExternal,  // QString url
     Reply,         // quint32 serial, then the answer
+    FocusLeaves,   // bool forward: Tab went past the last (first) element
     Question = 96, // quint32 serial, qint32 kind (TQuestion), then its fields; answered by Answer
 };
 

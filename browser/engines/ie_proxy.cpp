@@ -4,6 +4,7 @@
 #include "browser/engines/ie_host.h"
 #include "common/message_box.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -108,6 +109,11 @@ void TIeProxy::Embed(quint64 window)
     container->setFocusPolicy(Qt::NoFocus);
     layout()->addWidget(container);
     m_container = container;
+    // Only once the window system has it inside the tab does the page's window show.
+    container->show();
+    xcb_flush(QX11Info::connection());
+    if (m_host && m_view)
+        m_host->Send(TWriter(ShowWindow, m_view));
     if (hasFocus())
         FocusPageWindow();
 }
@@ -140,8 +146,41 @@ void TIeProxy::focusInEvent(QFocusEvent *event)
 {
     TIeEngine::focusInEvent(event);
     // The browser's window coming back to the front keeps the keys where the user clicked.
-    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason &&
+        !m_leaving)
         FocusPageWindow();
+    // Tab goes on to the page's first element, Shift+Tab to its last.
+    const bool tab = event->reason() == Qt::TabFocusReason;
+    if ((tab || event->reason() == Qt::BacktabFocusReason) && m_host && m_view)
+        m_host->Send(TWriter(FocusPage, m_view) << tab);
+}
+
+// Tab past the page's last element (Shift+Tab past its first): the keyboard comes back to the
+// browser's window, to the widget after (before) the page.
+void TIeProxy::LeavePage(bool forward)
+{
+    // The next widget Tab reaches that is not this page (or stands in for it).
+    const auto standsForThis = [this](QWidget *widget) {
+        while (widget->focusProxy())
+            widget = widget->focusProxy();
+        return widget == this || isAncestorOf(widget);
+    };
+    QWidget *target = this;
+    do {
+        target = forward ? target->nextInFocusChain() : target->previousInFocusChain();
+    } while (target != this && (standsForThis(target) || !(target->focusPolicy() & Qt::TabFocus) ||
+                                !target->isEnabled() || !target->isVisible()));
+    // The window is made active here, so the window system's word that it is comes to an active
+    // window and does not hand the keys to the page again; nor does its activation.
+    m_leaving = true;
+    QApplication::setActiveWindow(window());
+    m_leaving = false;
+    xcb_connection_t *connection = QX11Info::connection();
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window()->winId()),
+                        XCB_CURRENT_TIME);
+    xcb_flush(connection);
+    if (target != this)
+        target->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 
 void TIeProxy::resizeEvent(QResizeEvent *event)
@@ -427,6 +466,15 @@ bool TIeProxy::Handle(TReader &message)
             return false;
         emit ShortcutKey(
             QKeyEvent(QEvent::Type(type), key, Qt::KeyboardModifiers(modifiers), QString(), autoRepeat));
+        return true;
+    }
+    case FocusLeaves: {
+        bool forward = true;
+        message >> forward;
+        if (!message.Complete())
+            return false;
+        if (PageWindowShown())
+            LeavePage(forward);
         return true;
     }
     case OpenExternal: {

@@ -79,6 +79,7 @@ private:
     QByteArray Call(IeWire::TMessage message, const std::function<void(IeWire::TWriter &)> &fields);
     void WarnOfUnsafeSite(const QUrl &url);
     void FocusPageWindow();
+    void LeavePage(bool forward);
 
     QPointer<TIeHost> m_host;
     qint32 m_view = 0;
@@ -86,7 +87,8 @@ private:
     QString m_title;
     QIcon m_icon;
     bool m_loading = false;
-    QUrl m_browserLoad; // the address the browser itself asked for last
+    bool m_leaving = false; // the keys are on their way back to the browser's window
+    QUrl m_browserLoad;     // the address the browser itself asked for last
     QPointer<QWidget> m_container;
     QPointer<QWindow> m_window;
     QPointer<QWidget> m_crashPage;

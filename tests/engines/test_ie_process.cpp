@@ -11,6 +11,7 @@
 #include "tests/support/process_tree.h"
 #include "tests/support/test_site.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
@@ -37,6 +38,8 @@ private slots:
     void deathOfTheProcessLeavesTheBrowser();
     void processSeesNoneOfTheBrowsersFiles();
     void fullScreenPageKeepsItsColours();
+    void pageShowsInItsTabAtNormalSize();
+    void tabMovesTheFocusThroughThePage();
 
 private:
     TFormMain &form() const { return *m_fixture->form; }
@@ -106,6 +109,11 @@ void TestIeProcess::initTestCase()
                          "<html><head><title>Keys</title></head><body style='margin:0'>"
                          "<input id='field' style='width:300px;height:40px'></body></html>"));
     QVERIFY(m_site.write(QStringLiteral("same-host.txt"), "same-host-content"));
+    QVERIFY(m_site.write(
+        QStringLiteral("green.html"),
+        "<html><head><title>Green</title></head><body style='background:#00c000'></body></html>"));
+    QVERIFY(m_site.write(QStringLiteral("fields.html"), "<html><head><title>Fields</title></head><body>"
+                                                        "<input id='first'><input id='last'></body></html>"));
     m_server = std::make_unique<LocalHttpServer>(m_site.path());
     QVERIFY(m_server->isRunning());
 }
@@ -308,6 +316,68 @@ void TestIeProcess::fullScreenPageKeepsItsColours()
                           .pixel(0, 0));
     };
     QTRY_COMPARE(pixel(), QColor(Qt::white));
+}
+
+// The page's window shows in its tab as the tab is, with no resize needed: the tab's area of the
+// screen is the page's colour from corner to corner.
+void TestIeProcess::pageShowsInItsTabAtNormalSize()
+{
+    TBrowserTab *tab = openEmbedded(QStringLiteral("green.html"));
+    QVERIFY(tab);
+    TIeEngine *page = tab->WebBrowser.data();
+    const QColor green(0, 0xc0, 0);
+    const auto colourAt = [page](const QPoint &at) {
+        const QPoint global = page->mapToGlobal(at);
+        return QColor(QGuiApplication::primaryScreen()
+                          ->grabWindow(0, global.x(), global.y(), 1, 1)
+                          .toImage()
+                          .pixel(0, 0));
+    };
+    const QList<QPoint> points = {QPoint(3, 3), QPoint(page->width() / 2, page->height() / 2),
+                                  QPoint(page->width() - 20, page->height() - 20)};
+    for (const QPoint &at : points)
+        QTRY_COMPARE(colourAt(at), green);
+}
+
+// Tab past the page's last element gives the keyboard back to the browser's widgets, and
+// Shift+Tab from there goes to the page's last element; Shift+Tab past its first element and
+// Tab back lands on the first. Text typed then goes into that element.
+void TestIeProcess::tabMovesTheFocusThroughThePage()
+{
+    TBrowserTab *tab = openEmbedded(QStringLiteral("fields.html"));
+    QVERIFY(tab);
+    TIeEngine *page = tab->WebBrowser.data();
+    const auto focused = [page] {
+        return runJs(page, QStringLiteral("document.activeElement?document.activeElement.id:''")).toString();
+    };
+    const auto browserHasTheKeys = [page] {
+        QWidget *widget = QApplication::focusWidget();
+        return widget && widget != page && !page->isAncestorOf(widget);
+    };
+    const auto press = [](const char *key) { QVERIFY(xdotool({QStringLiteral("key"), QLatin1String(key)})); };
+    clickInto(tab, QStringLiteral("last"));
+    QTRY_COMPARE(focused(), QStringLiteral("last"));
+
+    // The page lets its element go before it hands the keyboard back.
+    press("Tab");
+    QTRY_COMPARE(focused(), QString());
+    QTRY_VERIFY(browserHasTheKeys());
+    press("shift+Tab");
+    QTRY_COMPARE(focused(), QStringLiteral("last"));
+    QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("b")}));
+    QTRY_COMPARE(runJs(page, QStringLiteral("document.getElementById('last').value")).toString(),
+                 QStringLiteral("b"));
+
+    press("shift+Tab");
+    QTRY_COMPARE(focused(), QStringLiteral("first"));
+    press("shift+Tab");
+    QTRY_COMPARE(focused(), QString());
+    QTRY_VERIFY(browserHasTheKeys());
+    press("Tab");
+    QTRY_COMPARE(focused(), QStringLiteral("first"));
+    QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("a")}));
+    QTRY_COMPARE(runJs(page, QStringLiteral("document.getElementById('first').value")).toString(),
+                 QStringLiteral("a"));
 }
 
 LUMETTA_ENGINE_TEST_MAIN(TestIeProcess)

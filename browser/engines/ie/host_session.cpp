@@ -241,7 +241,7 @@ void THostSession::Handle(const QByteArray &payload)
 
 void THostSession::HandleView(TReader &message, TIeView &view)
 {
-    QWebView *web = view.WebView();
+    TIeWebView *web = view.WebView();
     switch (message.Message()) {
     case DestroyView:
         m_views.remove(view.Id());
@@ -284,6 +284,15 @@ void THostSession::HandleView(TReader &message, TIeView &view)
         return;
     }
     case StopFind: view.StopFinding(); return;
+    case ShowWindow: view.show(); return;
+    case FocusPage: {
+        bool forward = true;
+        message >> forward;
+        // The browser gave this window the focus; it may not have heard yet that it lost it.
+        view.SelectKeys(true);
+        web->FocusFirst(forward);
+        return;
+    }
     case Markup: {
         quint32 serial = 0;
         message >> serial;

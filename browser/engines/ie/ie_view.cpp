@@ -225,6 +225,28 @@ TIeWebView::TIeWebView(TIeView *view) : QWebView(view), m_view(view)
 {
 }
 
+void TIeWebView::FocusFirst(bool forward)
+{
+    setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    page()->mainFrame()->evaluateJavaScript(QStringLiteral(
+        "if(document.activeElement&&document.activeElement.blur)document.activeElement.blur();"));
+    page()->focusNextPrevChild(forward);
+}
+
+// Past the page's last (first) element the keyboard goes back to the browser's widgets, as it
+// does from a page of the other engine.
+bool TIeWebView::focusNextPrevChild(bool next)
+{
+    if (m_view->InDialog() || !m_view->Session().Embedded())
+        return QWebView::focusNextPrevChild(next);
+    if (!page()->focusNextPrevChild(next)) {
+        // The keys go at once, not when this window hears it lost the focus.
+        m_view->SelectKeys(false);
+        m_view->Session().Send(TWriter(FocusLeaves, m_view->Id()) << next);
+    }
+    return true;
+}
+
 void TIeWebView::contextMenuEvent(QContextMenuEvent *event)
 {
     // The browser's menu belongs to the tab; a page's dialog has none.
@@ -299,7 +321,10 @@ TIeView::TIeView(THostSession &session, qint32 id, QNetworkAccessManager *networ
     });
     connect(this, &TIeView::CloseRequested, this, [this] { m_session.Send(TWriter(CloseRequest, m_id)); });
     resize(size);
-    show();
+    // Shown at once, the window would flash at the screen's corner until the browser embeds
+    // it: it waits for the browser's word.
+    if (!m_session.Embedded())
+        show();
     m_session.Send(TWriter(Window, m_id) << quint64(winId()));
     if (m_session.Embedded())
         SelectKeys(false);

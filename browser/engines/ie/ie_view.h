@@ -54,8 +54,12 @@ class TIeWebView : public QWebView
 public:
     explicit TIeWebView(TIeView *view);
 
+    // Tab brought the keyboard from the browser: the first (last) element takes it.
+    void FocusFirst(bool forward);
+
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     TIeView *m_view;
@@ -76,7 +80,7 @@ public:
     qint32 Id() const { return m_id; }
     bool InDialog() const { return m_inDialog; }
     TIePage *IePage() const { return m_page; }
-    QWebView *WebView() const { return m_view; }
+    TIeWebView *WebView() const { return m_view; }
     TIeCompat *Compat() const { return m_compat; }
     void ShowStatus(const QString &text);
 
@@ -90,6 +94,9 @@ public:
     // answers the number of pages.
     int PreparePrint(const QSize &pageSize, int cssWidth);
     QImage PrintedPage(int index);
+    // The window takes keys only while it holds the focus; otherwise keys typed with the pointer
+    // over it would come here although the browser has the focus.
+    void SelectKeys(bool select);
 
 signals:
     void TitleChanged(const QString &title);
@@ -99,10 +106,6 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    // The window takes keys only while it holds the focus; otherwise keys typed with the pointer
-    // over it would come here although the browser has the focus.
-    void SelectKeys(bool select);
-
     THostSession &m_session;
     qint32 m_id;
     bool m_inDialog;
