@@ -4,6 +4,7 @@
 #include "browser/engines/ie_host.h"
 #include "common/message_box.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <QX11Info>
@@ -35,6 +37,31 @@ QUrl WebAddress(const QString &text)
     const QUrl url(text, QUrl::StrictMode);
     return url.isValid() && IsHttpScheme(url) ? url : QUrl();
 }
+
+// The window system's complaint that a page's window is gone, which it is when its process
+// ended before its container let it go.
+class TGoneWindowErrors : public QAbstractNativeEventFilter
+{
+public:
+    static void Note(WId window)
+    {
+        static TGoneWindowErrors filter;
+        if (filter.m_windows.isEmpty())
+            QCoreApplication::instance()->installNativeEventFilter(&filter);
+        filter.m_windows.insert(quint32(window));
+    }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, long *) override
+    {
+        if (type != "xcb_generic_event_t" || static_cast<xcb_generic_event_t *>(message)->response_type != 0)
+            return false;
+        const auto *error = static_cast<xcb_generic_error_t *>(message);
+        return error->error_code == XCB_WINDOW && m_windows.contains(error->resource_id);
+    }
+
+private:
+    QSet<quint32> m_windows;
+};
 } // namespace
 
 TIeProxy::TIeProxy(TIeHost &host, QWidget *parent) : TIeEngine(parent), m_host(&host)
@@ -63,7 +90,10 @@ void TIeProxy::Attach()
 
 void TIeProxy::ProcessEnded()
 {
-    // The page's window is gone: its container goes first, or the window system complains.
+    // The page's window is gone: its container goes before anything else, and what the window
+    // system says about letting the window go is expected.
+    if (m_window)
+        TGoneWindowErrors::Note(m_window->winId());
     delete m_container;
     m_window.clear();
     m_view = 0;

@@ -64,5 +64,8 @@ inline qint64 descendantNamed(qint64 pid, const QString &name)
 // The mount namespace a process lives in ("mnt:[...]"), or empty.
 inline QString mountNamespaceOf(qint64 pid)
 {
-    return QFileInfo(QStringLiteral("/proc/%1/ns/mnt").arg(pid)).symLinkTarget();
+    // The link's target is no path; QFileInfo puts the link's folder before it.
+    return QFileInfo(QStringLiteral("/proc/%1/ns/mnt").arg(pid))
+        .symLinkTarget()
+        .section(QLatin1Char('/'), -1);
 }
