@@ -112,7 +112,11 @@ void NoteSandboxFailed()
     if (!g_sandboxFailed.exchange(true))
         std::fprintf(stderr, "[%s]: %s\n", "Quorinza", "bubblewrap did not start the IE engine");
 }
-} // namespace
+// A process just started.
+struct TIeLaunch {
+    std::unique_ptr<QProcess> Process;
+    bool Sandboxed = false;
+};
 
 TIeLaunch LaunchIeProcess(const TIeHostSetup &setup)
 {
@@ -147,6 +151,7 @@ TIeLaunch LaunchIeProcess(const TIeHostSetup &setup)
     }
     return launch;
 }
+} // namespace
 
 QString IeUnavailableText()
 {
@@ -173,21 +178,22 @@ bool TIeHost::Start()
 {
     if (!Running()) {
         m_unconfirmed.clear();
-        Adopt(LaunchIeProcess(m_setup));
+        TIeLaunch launch = LaunchIeProcess(m_setup);
+        Adopt(std::move(launch.Process), launch.Sandboxed);
     }
     return Running();
 }
 
-void TIeHost::Adopt(TIeLaunch launch)
+void TIeHost::Adopt(std::unique_ptr<QProcess> process, bool sandboxed)
 {
-    if (!launch.Process || Running())
+    if (!process)
         return;
     m_frames = TFrameReader();
     m_replies.clear();
     m_awaited.clear();
     m_ready = false;
-    m_process = std::move(launch.Process);
-    m_sandboxed = launch.Sandboxed;
+    m_process = std::move(process);
+    m_sandboxed = sandboxed;
     if (!m_sandboxed)
         TellSandboxMissing();
     connect(m_process.get(), &QProcess::readyReadStandardOutput, this, &TIeHost::OnOutput);
@@ -297,7 +303,8 @@ void TIeHost::OnFinished()
         NoteSandboxFailed();
         m_process->disconnect(this);
         m_process.release()->deleteLater();
-        Adopt(LaunchIeProcess(m_setup));
+        TIeLaunch launch = LaunchIeProcess(m_setup);
+        Adopt(std::move(launch.Process), launch.Sandboxed);
         if (Running())
             return;
     }

@@ -28,17 +28,6 @@ struct TIeHostSetup {
     QVector<bool> ShortcutUsesUp;  // the page never sees that key
 };
 
-// A compatibility-engine process just started, for a host to take on.
-struct TIeLaunch {
-    std::unique_ptr<QProcess> Process;
-    bool Sandboxed = false;
-};
-
-// Starts the process (sandboxed unless bubblewrap is missing or failed here before); safe on
-// any thread, so a start-up can begin it beside the window's building. No process when the
-// program cannot start.
-TIeLaunch LaunchIeProcess(const TIeHostSetup &setup);
-
 // The compatibility-engine process of one browser process, started with the first page that
 // needs it and again after it ended. Its pages are the proxies attached here by id. It runs
 // sandboxed when bubblewrap works; the process is never trusted: a frame that breaks the rules
@@ -53,8 +42,9 @@ public:
     // The sign-in dialog: fills user and password and answers true, or answers false.
     std::function<bool(const QUrl &url, const QString &realm, QString *user, QString *password)> SignIn;
 
-    // Takes on a process started beforehand, unless one runs already.
-    void Adopt(TIeLaunch launch);
+    // Starts the process unless it runs: sandboxed unless bubblewrap is missing or failed here
+    // before. False when it cannot start.
+    bool Start();
     // Starts the process if needed; 0 when it cannot start.
     qint32 Attach(TIeProxy *proxy, const QSize &size);
     void Detach(qint32 view);
@@ -77,7 +67,8 @@ signals:
     void ReplyArrived();
 
 private:
-    bool Start();
+    // Takes on a process just started.
+    void Adopt(std::unique_ptr<QProcess> process, bool sandboxed);
     void OnOutput();
     // The process ended by itself: a sandbox that never came up gives way to the bare program.
     void OnFinished();

@@ -154,6 +154,8 @@ TFormMain::TFormMain(TDb &db, const QString &commandLineUrl)
 
     m_messageHook = std::make_unique<TApplicationMessageHook>(*this);
     BuildShortcuts();
+    if (m_startPageInIe)
+        StartIeProcess();
     m_windowBuilt.release();
 }
 
@@ -224,28 +226,22 @@ void TFormMain::TellEngineUnavailable(bool &told, const QString &error, const QS
 // The compatibility engine's process starts with its first page; its pages see nothing of the
 // browser's files but the engine's own folder, and the shortcut keys typed in them come here.
 // Null when the engine's program is missing; the user is told once, and Chromium goes on working.
-TIeHostSetup TFormMain::IeHostSetup() const
-{
-    TIeHostSetup setup;
-    setup.Program = ProgramFolder + QStringLiteral("PelvaneIeHost");
-    setup.EngineFolder = m_profileSlot->IeFolder();
-    setup.CookieFile = m_profileSlot->IeCookieFile();
-    setup.HiddenFolders =
-        QStringList{ProgramFolder + QStringLiteral("dat/"), ProductDataFolder,
-                    m_profileSlot->ChromiumFolder(), QFileInfo(ProgramSettingsFile()).absolutePath()};
-    return setup;
-}
-
 TIeHost *TFormMain::IeHost()
 {
     if (m_ieHost)
         return m_ieHost;
-    TIeHostSetup setup = IeHostSetup();
+    TIeHostSetup setup;
+    setup.Program = ProgramFolder + QStringLiteral("PelvaneIeHost");
     if (!QFileInfo(setup.Program).isExecutable()) {
         static bool told = false;
         TellEngineUnavailable(told, QStringLiteral("missing ") + setup.Program, IeUnavailableText());
         return nullptr;
     }
+    setup.EngineFolder = m_profileSlot->IeFolder();
+    setup.CookieFile = m_profileSlot->IeCookieFile();
+    setup.HiddenFolders =
+        QStringList{ProgramFolder + QStringLiteral("dat/"), ProductDataFolder,
+                    m_profileSlot->ChromiumFolder(), QFileInfo(ProgramSettingsFile()).absolutePath()};
     for (const TShortcuts::TShortcut &shortcut : Shortcuts->List()) {
         setup.ShortcutKeys << (quint32(shortcut.Key) | quint32(shortcut.Modifiers));
         setup.ShortcutUsesUp << shortcut.UsesUpKey;
@@ -255,6 +251,12 @@ TIeHost *TFormMain::IeHost()
         return webAuthenticate(url, realm, user, password);
     };
     return m_ieHost;
+}
+
+void TFormMain::StartIeProcess()
+{
+    if (TIeHost *host = IeHost())
+        host->Start();
 }
 
 TChromiumProfile *TFormMain::ChromiumProfile()
@@ -665,8 +667,9 @@ void TFormMain::LoadServiceData()
 }
 
 // Mapping an engine's libraries is the longest single step of a start: the start page's engine
-// is loaded here, beside the building of the window; the compatibility engine's process starts
-// here and is handed to the interface thread.
+// is loaded here, beside the building of the window. The compatibility engine's process starts
+// on the interface thread (bubblewrap ends it with the thread that started it): at the end of
+// the window's building when this was quicker, else at once after.
 void TFormMain::PreloadStartEngine(const QString &page)
 {
     if (IsOptionsAddress(page))
@@ -675,14 +678,9 @@ void TFormMain::PreloadStartEngine(const QString &page)
         ChromiumModule();
         return;
     }
-    const TIeHostSetup setup = IeHostSetup();
-    if (!QFileInfo(setup.Program).isExecutable())
-        return;
-    auto launch = std::make_unique<TIeLaunch>(LaunchIeProcess(setup));
-    if (!launch->Process)
-        return;
-    launch->Process->moveToThread(thread());
-    m_startIeLaunch = std::move(launch);
+    m_startPageInIe = true;
+    QMetaObject::invokeMethod(
+        this, [this] { StartIeProcess(); }, Qt::QueuedConnection);
 }
 
 QString TFormMain::StartPage(const TSettings &settings) const
@@ -732,10 +730,6 @@ void TFormMain::CompleteStartup()
     DownloadQueue = std::make_unique<TDownloadQueue>(m_db, this);
     DownloadQueue->OnActiveCountChanged = [this](int count) { ShowActiveDownloads(count); };
     ShowKernelIcon(KernelChromium);
-    if (const std::unique_ptr<TIeLaunch> launch = std::move(m_startIeLaunch)) {
-        if (TIeHost *host = IeHost())
-            host->Adopt(std::move(*launch));
-    }
     // The start page opens directly, in the engine its host is stored for; the first tab is
     // never opened in the background.
     const QString startPage = StartPage(*m_config);

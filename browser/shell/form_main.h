@@ -357,10 +357,10 @@ private:
     TChromiumProfile *m_chromium = nullptr; // made by ChromiumProfile() on first use
     TIeHost *IeHost();
     TIeHost *m_ieHost = nullptr; // made by IeHost() on first use
-    // The compatibility engine's program and what it may see; safe on any thread.
-    struct TIeHostSetup IeHostSetup() const;
-    // Started by the start-up worker for a first page of that engine, handed to the host on 2030.
-    std::unique_ptr<struct TIeLaunch> m_startIeLaunch;
+    // Set by the start-up worker when the first page is one of the compatibility engine: its
+    // process starts as soon as the window is built.
+    std::atomic<bool> m_startPageInIe{false};
+    void StartIeProcess();
     // The engine module `load` gives; when it cannot be loaded, null, and the user is told once
     // per run (the status bar says it each time).
     template <typename Module>
