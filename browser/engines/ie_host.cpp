@@ -13,7 +13,6 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <atomic>
 #include <cstdio>
 
 using namespace IeWire;
@@ -104,14 +103,17 @@ void TellSandboxMissing()
                        MB_OK | MB_ICONWARNING);
     });
 }
+
 // Set once bubblewrap failed to bring the process up here; every later start goes without it.
-std::atomic<bool> g_sandboxFailed{false};
+bool g_sandboxFailed = false;
 
 void NoteSandboxFailed()
 {
-    if (!g_sandboxFailed.exchange(true))
+    if (!g_sandboxFailed)
         std::fprintf(stderr, "[%s]: %s\n", "Quorinza", "bubblewrap did not start the IE engine");
+    g_sandboxFailed = true;
 }
+
 // A process just started.
 struct TIeLaunch {
     std::unique_ptr<QProcess> Process;
