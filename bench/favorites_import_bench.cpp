@@ -1,6 +1,7 @@
 // Importing a large bookmark file of another browser: reading and writing times, the links stored,
 // and the favorites bar rebuilt over them. Usage: bench_favorites_import [links]   (default 276000,
 // about 50 MB)
+#include "bench/bench_data.h"
 #include "browser/favorites_history/bookmark_file.h"
 #include "browser/favorites_history/favorites.h"
 #include "browser/favorites_history/favorites_bar.h"
@@ -15,33 +16,6 @@
 #include <QMenu>
 
 #include <cstdio>
-
-namespace
-{
-
-// Folders of 1,000 links each, every link with a date and an inline icon, as browsers export them.
-bool WriteBookmarkFile(const QString &path, int links)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
-               "charset=UTF-8\">\n<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n<DL><p>\n");
-    const QByteArray icon = "data:image/png;base64," + QByteArray(60, 'A');
-    for (int i = 0; i < links; ++i) {
-        if (i % 1000 == 0)
-            file.write((i ? "    </DL><p>\n" : QByteArray()) + "    <DT><H3 ADD_DATE=\"1700000000\">文件夹 " +
-                       QByteArray::number(i / 1000) + "</H3>\n    <DL><p>\n");
-        file.write("        <DT><A HREF=\"https://site" + QByteArray::number(i % 9973) +
-                   ".example.com/page/" + QByteArray::number(i) +
-                   "?a=1&amp;b=2\" ADD_DATE=\"1700000000\" ICON=\"" + icon + "\">页面 " +
-                   QByteArray::number(i) + " &amp; more</A>\n");
-    }
-    file.write("    </DL><p>\n</DL><p>\n");
-    return file.error() == QFileDevice::NoError;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
