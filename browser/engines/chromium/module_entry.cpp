@@ -2,6 +2,7 @@
 #include "browser/engines/chromium/internal_pages.h"
 #include "browser/engines/chromium/panel_page.h"
 #include "browser/engines/chromium/web_profile.h"
+#include "browser/engines/chromium/window_composition.h"
 
 #include <QDialog>
 #include <QWebEngineView>
@@ -12,7 +13,11 @@ class TWebEngineModule : public TChromiumModule
 {
 public:
     // Made on the module's first use, before any object of the engine.
-    TWebEngineModule() { TInternalPages::RegisterScheme(); }
+    TWebEngineModule()
+    {
+        ChooseSceneGraphBackend();
+        TInternalPages::RegisterScheme();
+    }
 
     TChromiumProfile *NewProfile(const QString &storageFolder, QObject *parent) override
     {
