@@ -113,22 +113,38 @@ bool TFavorites::AddFavs(const QList<TFavInfo> &favs)
     return m_db.ExecuteScript(batch);
 }
 
-void TFavorites::LoadFavs()
+namespace
+{
+std::optional<QList<TFavInfo>> ReadFavs(TDb &db)
 {
     // The ranking column has integer affinity, so this orders by number.
-    auto table = m_db.Query(QStringLiteral("SELECT id, fav_name, fav_url, ranking FROM sb_fav "
-                                           "ORDER BY ranking, id ASC"));
+    auto table = db.Query(QStringLiteral("SELECT id, fav_name, fav_url, ranking FROM sb_fav "
+                                         "ORDER BY ranking, id ASC"));
     if (!table)
-        return;
-    m_favs.clear();
+        return std::nullopt;
+    QList<TFavInfo> favs;
+    favs.reserve(table->Count());
     for (; !table->Eof(); table->Next()) {
         TFavInfo fav;
         fav.id = table->FieldAsString(0);
         fav.fav_name = table->FieldAsString(1);
         fav.fav_url = table->FieldAsString(2);
         fav.ranking = table->FieldAsString(3);
-        m_favs.append(fav);
+        favs.append(fav);
     }
+    return favs;
+}
+} // namespace
+
+void TFavorites::LoadFavs()
+{
+    if (auto favs = ReadFavs(m_db))
+        m_favs = std::move(*favs);
+}
+
+TFavorites::TFavsReader TFavorites::Reader() const
+{
+    return [&db = m_db] { return ReadFavs(db); };
 }
 
 bool TFavorites::RankFavs(const QStringList &ids)

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
 class TDb;
 
 // One row of sb_fav. image_index is the favorite's picture in the favorites bar's image list.
@@ -19,7 +22,8 @@ struct TFavInfo {
 
 // The favorites table and the list as last loaded, in display order (ranking, then id).
 // Writes report failure by returning false; nothing is shown. Names longer than kMaxNameLength
-// characters are stored cut to it. Only Favs() and LoadFavs() belong to the user-interface thread.
+// characters are stored cut to it. Only Favs(), LoadFavs() and SetFavs()
+// belong to the user-interface thread.
 class TFavorites
 {
 public:
@@ -48,6 +52,11 @@ public:
     bool AddFavs(const QList<TFavInfo> &favs);
     // Refills Favs() from the table; a failed query keeps the list as it was.
     void LoadFavs();
+    // Reads the table as LoadFavs does, without touching Favs(); nothing when the query failed.
+    // The reader may run on any thread and needs only the data file, not this object.
+    using TFavsReader = std::function<std::optional<QList<TFavInfo>>()>;
+    TFavsReader Reader() const;
+    void SetFavs(QList<TFavInfo> favs) { m_favs = std::move(favs); }
     // Rankings 1, 2, 3... for the given ids in this order, in one transaction.
     bool RankFavs(const QStringList &ids);
 

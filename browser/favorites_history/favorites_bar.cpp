@@ -2,6 +2,7 @@
 
 #include "browser/favorites_history/favorites.h"
 #include "browser/favorites_history/form_new_fav.h"
+#include "common/common_thread.h"
 #include "common/global.h"
 #include "common/message_box.h"
 #include "common/qrn_function.h"
@@ -129,6 +130,10 @@ TFavoritesBar::TFavoritesBar(TFavorites &favorites, const QIcon &defaultIcon, QW
 TFavoritesBar::~TFavoritesBar()
 {
     StopDragging();
+    for (const QPointer<TCommonThread> &loader : qAsConst(m_loaders)) {
+        if (loader)
+            loader->wait();
+    }
 }
 
 void TFavoritesBar::StopDragging()
@@ -152,6 +157,35 @@ QWidget *TFavoritesBar::NewButtonRow()
 
 void TFavoritesBar::Rebuild(const QJsonValue &FixedFavorites)
 {
+    ++m_loadNumber; // a background read still under way would bring older rows
+    Build(FixedFavorites, m_favorites.Reader()());
+}
+
+void TFavoritesBar::RebuildInBackground(const QJsonValue &FixedFavorites)
+{
+    const int number = ++m_loadNumber;
+    auto *loader = new TCommonThread; // deletes itself once its single run has ended
+    loader->RunCount = 1;
+    loader->Interval = 0;
+    loader->Synchronized = false;
+    loader->SetMethod([this, read = m_favorites.Reader(), FixedFavorites, number] {
+        std::optional<QList<TFavInfo>> stored = read();
+        QMetaObject::invokeMethod(
+            this,
+            [this, FixedFavorites, number, stored] {
+                if (number == m_loadNumber)
+                    Build(FixedFavorites, stored);
+            },
+            Qt::QueuedConnection);
+    });
+    m_loaders.removeAll(nullptr);
+    m_loaders.append(loader);
+    loader->start();
+}
+
+// A failed read keeps the stored favorites as they were last loaded.
+void TFavoritesBar::Build(const QJsonValue &FixedFavorites, std::optional<QList<TFavInfo>> stored)
+{
     StopDragging();
     m_items.clear();
     m_images.resize(ImageMenuDefault + 1);
@@ -164,7 +198,8 @@ void TFavoritesBar::Rebuild(const QJsonValue &FixedFavorites)
         AddItem(QString(), fav.value(QStringLiteral("fav_name")).toString(),
                 fav.value(QStringLiteral("fav_url")).toString());
     }
-    m_favorites.LoadFavs();
+    if (stored)
+        m_favorites.SetFavs(std::move(*stored));
     QList<TFavInfo> &favs = m_favorites.Favs();
     for (int i = 0; i < favs.size() && i < kMaxShownFavorites; ++i) {
         AddItem(favs[i].id, favs[i].fav_name, favs[i].fav_url);

@@ -6,13 +6,17 @@
 #include <QVector>
 #include <QWidget>
 
+#include <optional>
+
 class QAction;
 class QHBoxLayout;
 class QJsonValue;
 class QMenu;
 class QScrollArea;
 class QToolButton;
+class TCommonThread;
 class TFavorites;
+struct TFavInfo;
 
 // The favorites bar: one button per service favorite, then one per stored favorite in ranking
 // order. Stored favorites can be cut, deleted, edited and dragged to a new place; the favorites
@@ -28,6 +32,9 @@ public:
     // Reloads the stored favorites and builds buttons and menu items anew. FixedFavorites is the
     // service's array of {"fav_name", "fav_url"} objects; anything else means none.
     void Rebuild(const QJsonValue &FixedFavorites);
+    // The same, with the stored favorites read on a worker (hundreds of thousands take seconds);
+    // the bar is rebuilt once they are there, and only for the latest call.
+    void RebuildInBackground(const QJsonValue &FixedFavorites);
     // Fills menu with the seven fixed items and then every favorite of the bar.
     void BuildFavoritesMenu(QMenu *menu);
 
@@ -62,6 +69,7 @@ private:
         bool IsUser() const { return !id.isEmpty(); }
     };
 
+    void Build(const QJsonValue &FixedFavorites, std::optional<QList<TFavInfo>> stored);
     QWidget *NewButtonRow();
     void AddItem(const QString &id, const QString &name, const QString &url);
     int LoadIcon(const QString &url);
@@ -94,4 +102,6 @@ private:
     QPointer<QMenu> m_menu;
     QPoint m_pressPoint;
     bool m_dragging = false;
+    int m_loadNumber = 0; // of the latest background read
+    QList<QPointer<TCommonThread>> m_loaders; // they call back into the bar: waited for on destruction
 };

@@ -53,7 +53,7 @@ void TFormMain::BuildFavorites()
     connect(FavoritesBar, &TFavoritesBar::ManageFavoritesRequested, this, &TFormMain::OpenFavoritesManager);
     connect(FavoritesBar, &TFavoritesBar::ImportExportRequested, this, &TFormMain::OpenImportExport);
     connect(FavoritesBar, &TFavoritesBar::ToggleBarRequested, this, &TFormMain::ToggleFavoritesBar);
-    FavoritesBar->Rebuild(FixedFavorites);
+    FavoritesBar->RebuildInBackground(FixedFavorites);
 }
 
 // A favorite opens in the current tab when that tab is blank (or the start page) and idle, else

@@ -64,7 +64,7 @@ void TFormMain::customEvent(QEvent *event)
     case WM_DOWNLOAD_END: OnDownloadFinished(); break;
     case WM_REBUILD_FAVORITES:
         if (FavoritesBar && !Closing)
-            FavoritesBar->Rebuild(FixedFavorites);
+            FavoritesBar->RebuildInBackground(FixedFavorites);
         break;
     case WM_MANAGE_FAVORITES: OpenFavoritesManager(); break;
     case WM_SERVICE_CONFIG:

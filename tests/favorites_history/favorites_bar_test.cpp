@@ -76,6 +76,7 @@ private slots:
     void init();
     void cleanup();
     void serviceFavoritesThenStoredOnes();
+    void backgroundRebuildShowsTheLatestCall();
     void longNameIsCutHintIsWhole();
     void iconsFromFilesMissingOnesRequested();
     void dropReorders_data();
@@ -182,6 +183,24 @@ void FavoritesBarTest::serviceFavoritesThenStoredOnes()
     m_bar->Rebuild(QJsonValue());
     QCOMPARE(Captions(m_bar->Buttons()), (QStringList{"u1", "u2", "u3"}));
     QCOMPARE(MenuFavorites(menu), (QStringList{"u1", "u2", "u3"}));
+}
+
+// The stored favorites are read on a worker; the bar and its menu take them once they arrive,
+// and of two rebuilds asked for in a row the later one is what stays.
+void FavoritesBarTest::backgroundRebuildShowsTheLatestCall()
+{
+    MakeBar({});
+    QMenu menu;
+    m_bar->BuildFavoritesMenu(&menu);
+    QVERIFY(m_store->favorites.AddFav("u4", "http://u4.example/", "65535"));
+
+    m_bar->RebuildInBackground(Fixed({"s1"}));
+    m_bar->RebuildInBackground(Fixed({"s2"}));
+    const QStringList latest{"s2", "u1", "u2", "u3", "u4"};
+    QTRY_COMPARE(Captions(m_bar->Buttons()), latest);
+    QCOMPARE(MenuFavorites(menu), latest);
+    QCOMPARE(m_store->favorites.Favs().size(), 4);
+    QCOMPARE(OpenedBy([&] { m_bar->Buttons().constLast()->click(); }), QStringList{"http://u4.example/"});
 }
 
 void FavoritesBarTest::longNameIsCutHintIsWhole()

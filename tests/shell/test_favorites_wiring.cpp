@@ -139,6 +139,8 @@ void TestFavoritesWiring::init()
     m_messages = std::make_unique<MessageLog>(m_fixture->form.get());
     m_fixture->form->show();
     QVERIFY(QTest::qWaitFor([this] { return form().InitDone.load(); }, 20000));
+    // The stored favorites are read off the interface thread; the bar fills once they are there.
+    QVERIFY(QTest::qWaitFor([this] { return bar() && bar()->Buttons().size() == 3; }, 20000));
 }
 
 void TestFavoritesWiring::cleanup()
