@@ -142,7 +142,8 @@ public:
     {
         TFormImportExportFav *window = TFormImportExportFav::Open(&m_form, *m_form.Favorites, &m_form);
         window->ImportFrom(file);
-        if (!WaitUntil(AnswerMessageBox, 600000))
+        bool answered = false;
+        if (!WaitUntil([&] { return answered = answered || AnswerMessageBox(); }, 600000))
             return false;
         return WaitUntil([&] { return m_form.Favorites->Favs().size() > Favorites; }, 300000);
     }

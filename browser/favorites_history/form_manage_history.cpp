@@ -290,5 +290,7 @@ QIcon TFormManageHistory::IconOf(const QString &url)
             return icon;
         }
     }
-    return style()->standardIcon(QStyle::SP_FileIcon);
+    if (m_pageIcon.isNull())
+        m_pageIcon = style()->standardIcon(QStyle::SP_FileIcon);
+    return m_pageIcon;
 }

@@ -47,6 +47,7 @@ private:
     QObject *m_mainWindow;
     THistory &m_history;
     QHash<QString, QIcon> m_icons; // icon file -> icon
+    QIcon m_pageIcon;              // for a page without an icon file; made once, it is read from files
     QDateTime m_start;             // the window shown; null until a load found rows
     QDateTime m_end;
     QPointer<TCommonThread> m_loader;

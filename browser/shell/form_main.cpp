@@ -826,6 +826,8 @@ void TFormMain::closeEvent(QCloseEvent *event)
     if (m_optionsPage)
         m_optionsPage->LeaveFocusedControl();
     SavePageLog();
+    // Freeing the tabs and the stores takes a while with a big profile: the window goes first.
+    hide();
     ReleaseResources();
     event->accept();
 }
