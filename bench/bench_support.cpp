@@ -27,18 +27,20 @@
 namespace
 {
 
-// Proportional set size: shared pages are divided among the processes that map them, so the
-// sum over a tree counts each library once rather than once per process.
-qint64 PssKiB(qint64 pid)
+// The KiB of the fields of one process's memory summary whose names start with one of the
+// prefixes.
+qint64 RollupKiB(qint64 pid, const QList<QByteArray> &prefixes)
 {
     QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
     if (!rollup.open(QIODevice::ReadOnly))
         return 0;
+    qint64 total = 0;
     for (const QByteArray &line : rollup.readAll().split('\n')) {
-        if (line.startsWith("Pss:"))
-            return line.mid(4).trimmed().split(' ').first().toLongLong();
+        const int colon = line.indexOf(':');
+        if (colon > 0 && prefixes.contains(line.left(colon)))
+            total += line.mid(colon + 1).trimmed().split(' ').first().toLongLong();
     }
-    return 0;
+    return total;
 }
 
 int SharedObjectCount(qint64 pid)
@@ -84,6 +86,8 @@ TChildRun RunChild(const QString &program, const QStringList &arguments,
                 run.loadedMs = now;
             else if (line.startsWith("switched "))
                 run.switchMs = line.mid(9).toDouble();
+            else if (line.startsWith("returned "))
+                run.returnMs = line.mid(9).toDouble();
             else if (line == "ready")
                 ready = true;
         }
@@ -93,16 +97,31 @@ TChildRun RunChild(const QString &program, const QStringList &arguments,
         QTimer::singleShot(settleMs, &settle, &QEventLoop::quit);
         settle.exec();
         run.sharedObjects = SharedObjectCount(child.processId());
-        for (qint64 pid : processTree(child.processId()))
-            run.pssMiB += PssKiB(pid) / 1024.0;
+        run.memory = TreeMemory(child.processId());
+        run.pssMiB = run.memory.pssMiB;
         run.ok = run.loadedMs > 0;
     }
+    EndProcessTree(child);
+    return run;
+}
+
+TTreeMemory TreeMemory(qint64 root)
+{
+    TTreeMemory memory;
+    for (qint64 pid : processTree(root)) {
+        memory.pssMiB += RollupKiB(pid, {"Pss"}) / 1024.0;
+        memory.privateMiB += RollupKiB(pid, {"Private_Clean", "Private_Dirty"}) / 1024.0;
+    }
+    return memory;
+}
+
+void EndProcessTree(QProcess &child)
+{
     const QList<qint64> tree = processTree(child.processId());
     child.kill();
     child.waitForFinished(10000);
     for (qint64 pid : tree)
         ::kill(pid_t(pid), SIGKILL);
-    return run;
 }
 
 QProcessEnvironment FreshHome(const QString &root)

@@ -13,6 +13,18 @@
 
 class TestEnv;
 
+class QProcess;
+
+// Memory of a process and all its descendants.
+struct TTreeMemory {
+    double pssMiB = 0;     // proportional: shared pages divided among the processes mapping them
+    double privateMiB = 0; // Private_Clean + Private_Dirty: pages no other process maps
+};
+TTreeMemory TreeMemory(qint64 root);
+
+// Kills a child and everything below it.
+void EndProcessTree(QProcess &child);
+
 struct TChildRun {
     bool ok = false;
     double shownMs = 0;    // process start to the window first exposed
@@ -20,6 +32,8 @@ struct TChildRun {
     double pssMiB = 0;     // proportional memory of the process tree once loaded and settled
     int sharedObjects = 0; // libraries mapped into the main process once loaded
     double switchMs = -1;  // a child's own "switched <ms>" line: one kernel switch until loaded
+    double returnMs = -1;  // a child's own "returned <ms>" line: a discarded tab shown again
+    TTreeMemory memory;
 };
 
 // Starts `program`, times its "shown" and "loaded" lines, waits `settleMs` after "loaded",

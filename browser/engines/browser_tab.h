@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -26,6 +27,7 @@ struct TBrowserTab {
     bool DevToolsOpen = false;
     QPointer<QWidget> DevToolsSplitter;
     QPointer<QWidget> DevTools;
+    QStringList DownloadPins; // addresses of downloads its pages started
 };
 
 std::unique_ptr<TBrowserTab> NewTabRecord(quint8 kernel, TChromiumEngine *browser, TTabSheet *sheet,

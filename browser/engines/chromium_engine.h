@@ -63,4 +63,6 @@ signals:
     // A menu command that needs the main window; `argument` is the address of the link or image
     // the command is about.
     void ContextCommand(int command, const QString &argument);
+    // The page started a download (the profile hands it to the browser's download manager).
+    void DownloadStarted(const QString &url);
 };

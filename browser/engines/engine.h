@@ -31,6 +31,13 @@ enum TContextCommand : int {
     CmdCopyLinkAddress = 25,
 };
 
+// How much of a page its engine keeps while the user does not look at it.
+enum class TLifecycle {
+    Active,
+    Frozen,    // scripts and timers wait
+    Discarded, // the page is freed; its address, title and icon stay
+};
+
 // What both engines offer the rest of the browser, so callers branch on the kernel only
 // where the engines really differ.
 class TEngine
@@ -49,6 +56,13 @@ public:
     virtual void GoForward() = 0;
     virtual void Reload() = 0;
     virtual void StopLoading() = 0;
+
+    virtual TLifecycle Lifecycle() const = 0;
+    // Only a hidden page leaves Active. A discarded page made Active loads again, with its
+    // back and forward entries as the engine kept them, at the scroll position it was left at.
+    virtual void SetLifecycle(TLifecycle state) = 0;
+    // Discarding would lose what the user cares about: sound playing, a form typed into.
+    virtual bool MustStayLoaded() const = 0;
 
     // Whether a top-level page of this address first shows the warning of an unsafe site
     // (nothing of it loads until the user goes on); unset, none does.

@@ -42,6 +42,9 @@ enum TMessage : quint8 {
     Answer,     // quint32 serial, then the question's answer
     FocusPage,  // bool forward: Tab brought the keyboard, to the first (last) element
     ShowWindow, // the page's window is embedded: it may show now
+    Freeze,         // bool frozen
+    SaveHistory,    // quint32 serial -> Reply: QByteArray, kept by the browser as it is
+    RestoreHistory, // QByteArray from SaveHistory
 
     // process -> browser
     Ready = 64,
@@ -58,6 +61,7 @@ enum TMessage : quint8 {
     OpenExternal,  // QString url
     Reply,         // quint32 serial, then the answer
     FocusLeaves,   // bool forward: Tab went past the last (first) element
+    FieldEdited,   //
     Question = 96, // quint32 serial, qint32 kind (TQuestion), then its fields; answered by Answer
 };
 

@@ -83,9 +83,52 @@ TIeProxy::~TIeProxy()
 void TIeProxy::Attach()
 {
     delete m_crashPage;
+    m_lifecycle = TLifecycle::Active;
     m_view = m_host ? m_host->Attach(this, size()) : 0;
     if (!m_view)
         ShowCrashPage();
+}
+
+void TIeProxy::SetLifecycle(TLifecycle state)
+{
+    if (state == m_lifecycle || (state != TLifecycle::Active && isVisible()) || !m_host)
+        return;
+    if (state == TLifecycle::Discarded) {
+        Discard();
+    } else if (m_lifecycle == TLifecycle::Discarded) {
+        if (state != TLifecycle::Active)
+            return;
+        Attach();
+        if (m_view && !m_savedHistory.isEmpty())
+            m_host->Send(TWriter(RestoreHistory, m_view) << m_savedHistory);
+        else
+            Load(m_address);
+        m_savedHistory.clear();
+    } else if (m_view) {
+        m_host->Send(TWriter(Freeze, m_view) << (state == TLifecycle::Frozen));
+        m_lifecycle = state;
+    }
+}
+
+// The page's process keeps nothing of it; its history, in the process's own format, waits here.
+void TIeProxy::Discard()
+{
+    const QByteArray reply = Call(SaveHistory, nullptr);
+    TReader result(reply);
+    quint32 serial = 0;
+    QByteArray saved;
+    result >> serial >> saved;
+    m_savedHistory = result.Complete() ? saved : QByteArray();
+    delete m_container;
+    m_window.clear();
+    if (m_view)
+        m_host->Detach(m_view);
+    m_view = 0;
+    m_lifecycle = TLifecycle::Discarded;
+    if (m_loading) {
+        m_loading = false;
+        emit LoadingStateChanged(false);
+    }
 }
 
 void TIeProxy::ProcessEnded()
@@ -444,6 +487,8 @@ bool TIeProxy::Handle(TReader &message)
             return false;
         m_loading = loading;
         m_address = address;
+        if (loading)
+            m_fieldEdited = false;
         emit LoadingStateChanged(loading);
         if (!loading)
             emit DocumentComplete(address);
@@ -507,6 +552,11 @@ bool TIeProxy::Handle(TReader &message)
             LeavePage(forward);
         return true;
     }
+    case FieldEdited:
+        if (!message.Complete())
+            return false;
+        m_fieldEdited = true;
+        return true;
     case OpenExternal: {
         QString text;
         message >> text;

@@ -23,7 +23,7 @@ public:
     ~TIeProxy() override;
 
     TIeHost *Host() const { return m_host; }
-    bool Crashed() const { return m_view == 0; }
+    bool Crashed() const { return m_view == 0 && m_lifecycle != TLifecycle::Discarded; }
     // The page's own window once embedded; null without a window system.
     QWindow *PageWindow() const { return m_window; }
     // Whether the window system shows the page's window (it takes the keyboard only then).
@@ -37,6 +37,9 @@ public:
     void GoForward() override;
     void Reload() override;
     void StopLoading() override;
+    TLifecycle Lifecycle() const override { return m_lifecycle; }
+    void SetLifecycle(TLifecycle state) override;
+    bool MustStayLoaded() const override { return m_fieldEdited; }
 
     QIcon PageIcon() const override { return m_icon; }
     QVariant RunScript(const QString &script) override;
@@ -68,6 +71,7 @@ protected:
 
 private:
     void Attach();
+    void Discard();
     void Embed(quint64 window);
     void ShowCrashPage();
     void ShowMenu(const QPoint &at, const QUrl &link, const QUrl &image, quint32 enabled);
@@ -93,4 +97,7 @@ private:
     QPointer<QWindow> m_window;
     QPointer<QWidget> m_crashPage;
     QPointer<TUnsafeSiteWarning> m_warning;
+    TLifecycle m_lifecycle = TLifecycle::Active;
+    QByteArray m_savedHistory; // the page's own bytes while it is discarded
+    bool m_fieldEdited = false;
 };

@@ -32,6 +32,10 @@ void ConfigureEngineRuntime()
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (!flags.contains("--lang="))
         flags += " --lang=zh-CN";
+    // All pages of one site share a renderer process instead of one each; different sites
+    // stay in separate processes.
+    if (!flags.contains("--process-per-site"))
+        flags += " --process-per-site";
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
     // Chromium refuses to start its sandbox as root; a normal user keeps it.
     if (geteuid() == 0)

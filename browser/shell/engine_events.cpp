@@ -42,6 +42,12 @@ bool IsUsableTitle(const QString &title)
 }
 } // namespace
 
+void TFormMain::PinForDownload(QWidget *engineView, const QString &url)
+{
+    if (TBrowserTab *tab = TabOfEngine(engineView))
+        tab->DownloadPins.append(url);
+}
+
 void TFormMain::ConnectChromiumEvents(TChromiumEngine *engine)
 {
     connect(engine, &TChromiumEngine::AddressChanged, this,
@@ -55,6 +61,8 @@ void TFormMain::ConnectChromiumEvents(TChromiumEngine *engine)
             SetLoadState(engine, !loading);
     });
     connect(engine, &TChromiumEngine::StatusText, this, &TFormMain::crmStatusMessage);
+    connect(engine, &TChromiumEngine::DownloadStarted, this,
+            [this, engine](const QString &url) { PinForDownload(engine, url); });
     // Each page meets the popup filter as it is set when the page starts.
     connect(engine, &TChromiumEngine::NavigationStarting, this, [this, engine] {
         if (Closing)
@@ -105,6 +113,8 @@ void TFormMain::ConnectIeEvents(TIeEngine *engine)
             [this, engine](const QString &address) { webDocumentComplete(engine, address); });
     connect(engine, &TIeEngine::CloseRequested, this, [this, engine] { webWindowClosing(engine); });
     connect(engine, &TIeEngine::DownloadRequested, this, &TFormMain::RequestDownload);
+    connect(engine, &TIeEngine::DownloadRequested, this,
+            [this, engine](const QString &url) { PinForDownload(engine, url); });
     connect(engine, &TIeEngine::ContextCommand, this, [this, engine](int command, const QString &argument) {
         crmContextMenuCommand(engine, command, argument);
     });

@@ -26,6 +26,7 @@
 #include "browser/shell/shortcuts.h"
 #include "browser/shell/skins.h"
 #include "browser/shell/start_page.h"
+#include "browser/shell/tab_keeper.h"
 #include "browser/store/config.h"
 #include "browser/store/db.h"
 #include "browser/store/history_text_indexer.h"
@@ -60,6 +61,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
@@ -126,6 +128,10 @@ TFormMain::TFormMain(TDb &db, const QString &commandLineUrl)
     ConnectServiceCommands();
     BuildAddressBar();
     CreateTemplatePage();
+    TabKeeper = new TTabKeeper(*this);
+    // However a tab becomes the current one (a click, a new tab, a closed neighbour).
+    connect(FrameBrowser1->Pages, &QStackedWidget::currentChanged, TabKeeper,
+            [this] { TabKeeper->Show(CurrentTab()); });
     AddSparePage();
     setAcceptDrops(true);
 

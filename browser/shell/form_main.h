@@ -155,6 +155,8 @@ public:
     void PlaceNewTabButton();
     void PageControl1Change();
     void OpenNewWindow();
+    // Freezes and discards the tabs the user does not look at.
+    class TTabKeeper *TabKeeper;
     // The settings page in a tab of its own, at most one (option_commands.cpp).
     void OpenOptionsTab();
 
@@ -198,6 +200,8 @@ public:
     bool AskForSignIn(const TAuthTarget &target, QString *user, QString *password);
     // A page's download, from either engine: handed to the download manager as message 2038.
     void RequestDownload(const QString &url, const QString &fileName, qint64 totalSize);
+    // The tab of the engine stays loaded while the download runs.
+    void PinForDownload(QWidget *engineView, const QString &url);
     void SaveImageFromUrl(const QString &address);
     void NInternetOptionClick();
 

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QTimer>
 #include <QWebEngineCertificateError>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 
 #include <csignal>
 
@@ -45,11 +47,42 @@ private:
     bool m_reported = false;
 };
 
+// Said on the console, from the browser's own script world, once the user edits a field of a
+// document: the page then holds typing that reloading would lose.
+const QString kFieldEditedNote = QStringLiteral("lumetta:field-edited");
+
+// "input" comes only from the user's own edits, never from a script setting a value.
+QWebEngineScript FieldEditWatch()
+{
+    QWebEngineScript watch;
+    watch.setName(QStringLiteral("field-edit-watch"));
+    watch.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    watch.setWorldId(QWebEngineScript::ApplicationWorld);
+    watch.setRunsOnSubFrames(true);
+    watch.setSourceCode(QStringLiteral("addEventListener('input', function edited(event) {"
+                                       "  var field = event.target;"
+                                       "  if (field && (field.form !== undefined || field.isContentEditable)) {"
+                                       "    removeEventListener('input', edited, true);"
+                                       "    console.info('%1');"
+                                       "  }"
+                                       "}, true);")
+                            .arg(kFieldEditedNote));
+    return watch;
+}
+
 } // namespace
 
 TChromiumPage::TChromiumPage(QWebEngineProfile *profile, TScriptDialogGuard &dialogs, QObject *parent)
     : QWebEnginePage(profile, parent), m_dialogs(dialogs)
 {
+    scripts().insert(FieldEditWatch());
+}
+
+void TChromiumPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
+                                             int, const QString &)
+{
+    if (level == InfoMessageLevel && message == kFieldEditedNote)
+        emit FieldEdited();
 }
 
 QWebEnginePage *TChromiumPage::createWindow(WebWindowType)

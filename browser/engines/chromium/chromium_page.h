@@ -28,6 +28,10 @@ signals:
     void NavigationStarting();
     // A top-level page was refused until the user has seen the warning of an unsafe site.
     void UnsafeAddressHeld(const QUrl &url);
+    // The user typed into a field of the page.
+    void FieldEdited();
+    // The page started a download, which the browser's own download manager took over.
+    void DownloadStarted(const QString &url);
 
 protected:
     QWebEnginePage *createWindow(WebWindowType type) override;
@@ -37,6 +41,8 @@ protected:
     bool javaScriptPrompt(const QUrl &origin, const QString &message, const QString &defaultValue,
                           QString *result) override;
     bool certificateError(const QWebEngineCertificateError &error) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int line,
+                                  const QString &source) override;
 
 private:
     bool FromEndedRenderer() const;

@@ -10,6 +10,7 @@
 #include <QWebEngineFindTextResult>
 #include <QWebEngineHistory>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -41,6 +42,11 @@ TChromiumView::TChromiumView(QWebEngineProfile *profile, QWidget *parent)
                 ReplaceErrorPage(m_page, page);
         }
         m_loading = false;
+        if (m_scrollAfterReload) {
+            m_scrollAfterReload = false;
+            m_page->runJavaScript(QStringLiteral("scrollTo(%1, %2)").arg(m_leftAt.x()).arg(m_leftAt.y()),
+                                  QWebEngineScript::ApplicationWorld);
+        }
         emit LoadingStateChanged(false);
         // Not from inside the engine's own report: discarding replaces the page's contents.
         if (m_parked)
@@ -49,7 +55,10 @@ TChromiumView::TChromiumView(QWebEngineProfile *profile, QWidget *parent)
     connect(m_page, &QWebEnginePage::linkHovered, this, &TChromiumEngine::StatusText);
     connect(m_page, &QWebEnginePage::findTextFinished, this,
             [this](const QWebEngineFindTextResult &result) { m_lastFindMatches = result.numberOfMatches(); });
+    connect(m_page, &TChromiumPage::FieldEdited, this, [this] { m_fieldEdited = true; });
+    connect(m_page, &TChromiumPage::DownloadStarted, this, &TChromiumEngine::DownloadStarted);
     connect(m_page, &TChromiumPage::NavigationStarting, this, [this] {
+        m_fieldEdited = false;
         TUnsafeSiteWarning::Close(m_warning);
         emit NavigationStarting();
     });
@@ -117,6 +126,35 @@ void TChromiumView::StopLoading()
     m_view->stop();
 }
 
+TLifecycle TChromiumView::Lifecycle() const
+{
+    switch (m_page->lifecycleState()) {
+    case QWebEnginePage::LifecycleState::Frozen:
+        return TLifecycle::Frozen;
+    case QWebEnginePage::LifecycleState::Discarded:
+        return TLifecycle::Discarded;
+    default:
+        return TLifecycle::Active;
+    }
+}
+
+void TChromiumView::SetLifecycle(TLifecycle state)
+{
+    if (state == Lifecycle() || (state != TLifecycle::Active && m_page->isVisible()))
+        return;
+    if (state == TLifecycle::Discarded)
+        m_scrollAfterReload = !m_leftAt.isNull();
+    static const QWebEnginePage::LifecycleState engineState[] = {
+        QWebEnginePage::LifecycleState::Active, QWebEnginePage::LifecycleState::Frozen,
+        QWebEnginePage::LifecycleState::Discarded};
+    m_page->setLifecycleState(engineState[int(state)]);
+}
+
+bool TChromiumView::MustStayLoaded() const
+{
+    return m_fieldEdited || m_page->recentlyAudible();
+}
+
 void TChromiumView::Park()
 {
     m_parked = true;
@@ -134,6 +172,19 @@ void TChromiumView::showEvent(QShowEvent *event)
 {
     m_parked = false;
     TChromiumEngine::showEvent(event);
+}
+
+// Read while the page still runs: a frozen or discarded page answers no script.
+void TChromiumView::hideEvent(QHideEvent *event)
+{
+    TChromiumEngine::hideEvent(event);
+    QPointer<TChromiumView> self(this);
+    m_page->runJavaScript(QStringLiteral("[scrollX, scrollY]"), QWebEngineScript::ApplicationWorld,
+                          [self](const QVariant &position) {
+                              const QVariantList xy = position.toList();
+                              if (self && xy.size() == 2)
+                                  self->m_leftAt = QPoint(xy[0].toInt(), xy[1].toInt());
+                          });
 }
 
 QIcon TChromiumView::PageIcon() const

@@ -29,6 +29,9 @@ public:
     void GoForward() override;
     void Reload() override;
     void StopLoading() override;
+    TLifecycle Lifecycle() const override;
+    void SetLifecycle(TLifecycle state) override;
+    bool MustStayLoaded() const override;
 
     void Park() override;
     QIcon PageIcon() const override;
@@ -46,6 +49,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     // The right-click menu for what lies under the pointer (link and image addresses empty when
@@ -62,6 +66,9 @@ private:
     QPointer<TUnsafeSiteWarning> m_warning;
     bool m_loading = false;
     bool m_parked = false;
+    bool m_fieldEdited = false;       // since the last main-frame navigation
+    QPoint m_leftAt;                  // the scroll position when the page was last hidden
+    bool m_scrollAfterReload = false; // a discarded page goes back to m_leftAt once loaded
     // Chromium goes on with a search of the same text under its first letter-case rule.
     bool m_findMatchCase = false;
     bool m_finding = false;

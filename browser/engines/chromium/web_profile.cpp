@@ -1,5 +1,6 @@
 #include "browser/engines/chromium/web_profile.h"
 
+#include "browser/engines/chromium/chromium_page.h"
 #include "browser/engines/chromium/chromium_view.h"
 #include "browser/engines/chromium/internal_pages.h"
 #include "browser/engines/chromium/request_headers.h"
@@ -58,5 +59,7 @@ void TWebProfile::OnDownloadRequested(QWebEngineDownloadItem *item)
     const QString name = item->downloadFileName();
     const qint64 size = item->totalBytes();
     item->cancel();
+    if (auto *page = qobject_cast<TChromiumPage *>(item->page()))
+        emit page->DownloadStarted(url);
     emit DownloadRequested(url, name, size);
 }

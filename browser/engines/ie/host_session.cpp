@@ -3,6 +3,7 @@
 #include "browser/engines/cookie_jar.h"
 #include "browser/engines/ie/ie_network.h"
 #include "browser/engines/ie/ie_view.h"
+#include "browser/engines/ie/page_rest.h"
 
 #include <QAbstractNetworkCache>
 #include <QApplication>
@@ -291,6 +292,25 @@ void THostSession::HandleView(TReader &message, TIeView &view)
         // The browser gave this window the focus; it may not have heard yet that it lost it.
         view.SelectKeys(true);
         web->FocusFirst(forward);
+        return;
+    }
+    case Freeze: {
+        bool frozen = false;
+        message >> frozen;
+        view.Rest()->SetFrozen(frozen);
+        return;
+    }
+    case SaveHistory: {
+        quint32 serial = 0;
+        message >> serial;
+        const QByteArray saved = view.Rest()->SavedHistory();
+        Reply(serial, [&](QDataStream &stream) { stream << saved; });
+        return;
+    }
+    case RestoreHistory: {
+        QByteArray saved;
+        message >> saved;
+        view.Rest()->RestoreHistory(saved);
         return;
     }
     case Markup: {

@@ -4,6 +4,7 @@
 #include "browser/engines/external_scheme.h"
 #include "browser/engines/ie/host_session.h"
 #include "browser/engines/ie/ie_compat.h"
+#include "browser/engines/ie/page_rest.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -271,7 +272,7 @@ TIeView::TIeView(THostSession &session, qint32 id, QNetworkAccessManager *networ
     : QWidget(dialog,
               dialog ? Qt::Widget : Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint),
       m_session(session), m_id(id), m_inDialog(dialog), m_view(new TIeWebView(this)),
-      m_page(new TIePage(this, m_view)), m_compat(nullptr)
+      m_page(new TIePage(this, m_view)), m_compat(nullptr), m_rest(new TPageRest(m_page))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -320,6 +321,7 @@ TIeView::TIeView(THostSession &session, qint32 id, QNetworkAccessManager *networ
         m_session.Send(message);
     });
     connect(this, &TIeView::CloseRequested, this, [this] { m_session.Send(TWriter(CloseRequest, m_id)); });
+    connect(m_rest, &TPageRest::FieldEdited, this, [this] { m_session.Send(TWriter(FieldEdited, m_id)); });
     resize(size);
     // Shown at once, the window would flash at the screen's corner until the browser embeds
     // it: it waits for the browser's word.

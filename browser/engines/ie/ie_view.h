@@ -6,6 +6,7 @@
 
 class THostSession;
 class TIeCompat;
+class TPageRest;
 class TIeView;
 
 // The page of a compatibility-engine view: the browser decides which top-level addresses it
@@ -82,6 +83,7 @@ public:
     TIePage *IePage() const { return m_page; }
     TIeWebView *WebView() const { return m_view; }
     TIeCompat *Compat() const { return m_compat; }
+    TPageRest *Rest() const { return m_rest; }
     void ShowStatus(const QString &text);
 
     void Load(const QString &url);
@@ -112,6 +114,7 @@ private:
     TIeWebView *m_view;
     TIePage *m_page;
     TIeCompat *m_compat;
+    TPageRest *m_rest;
     QSize m_printPage;
     double m_printScale = 1;
     int m_printCount = 0;
