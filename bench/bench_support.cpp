@@ -27,22 +27,6 @@
 namespace
 {
 
-// The KiB of the fields of one process's memory summary whose names start with one of the
-// prefixes.
-qint64 RollupKiB(qint64 pid, const QList<QByteArray> &prefixes)
-{
-    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-    if (!rollup.open(QIODevice::ReadOnly))
-        return 0;
-    qint64 total = 0;
-    for (const QByteArray &line : rollup.readAll().split('\n')) {
-        const int colon = line.indexOf(':');
-        if (colon > 0 && prefixes.contains(line.left(colon)))
-            total += line.mid(colon + 1).trimmed().split(' ').first().toLongLong();
-    }
-    return total;
-}
-
 int SharedObjectCount(qint64 pid)
 {
     QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
@@ -88,6 +72,8 @@ TChildRun RunChild(const QString &program, const QStringList &arguments,
                 run.switchMs = line.mid(9).toDouble();
             else if (line.startsWith("returned "))
                 run.returnMs = line.mid(9).toDouble();
+            else if (line.startsWith("discarded "))
+                run.discarded = line.mid(10).toInt();
             else if (line == "ready")
                 ready = true;
         }
@@ -108,10 +94,9 @@ TChildRun RunChild(const QString &program, const QStringList &arguments,
 TTreeMemory TreeMemory(qint64 root)
 {
     TTreeMemory memory;
-    for (qint64 pid : processTree(root)) {
+    for (qint64 pid : processTree(root))
         memory.pssMiB += RollupKiB(pid, {"Pss"}) / 1024.0;
-        memory.privateMiB += RollupKiB(pid, {"Private_Clean", "Private_Dirty"}) / 1024.0;
-    }
+    memory.privateMiB = ProcessTreePrivateKiB(root) / 1024.0;
     return memory;
 }
 

@@ -33,6 +33,7 @@ struct TChildRun {
     int sharedObjects = 0; // libraries mapped into the main process once loaded
     double switchMs = -1;  // a child's own "switched <ms>" line: one kernel switch until loaded
     double returnMs = -1;  // a child's own "returned <ms>" line: a discarded tab shown again
+    int discarded = -1;    // a child's own "discarded <n>" line: tabs it discarded
     TTreeMemory memory;
 };
 

@@ -12,9 +12,10 @@
 // Fifty tabs: an index page clicks its 50 links, each opening a different page of the local
 // server in a new tab, in the browser and in Chromium (the "chromium" program) side by side.
 // Memory is private memory (Private_Clean + Private_Dirty) and PSS of the whole process tree,
-// read 2 s after all 50 pages have loaded. The browser runs twice: with the default memory
-// budget, and with budgetMiB in its settings file, where it discards tabs until under the
-// budget (or none may go) and then shows one discarded tab again, timed until it has loaded.
+// read 2 s after all 50 pages have loaded. The browser runs three ways: with the default memory
+// budget; with budgetMiB in its settings file, where it discards tabs until under the budget (or
+// none may go) and then shows one discarded tab again, timed until it has loaded; and with the
+// engine's own process model (a renderer per tab) instead of one renderer per site.
 // Usage (needs an X server): bench_tabs [rounds] [budgetMiB] [fifty-rounds]
 #include "bench/bench_support.h"
 #include "tests/support/local_http_server.h"
@@ -98,10 +99,14 @@ void Pause(int ms)
 
 // Child side: the browser on the index page until its 50 tabs have loaded; with a budget, then
 // discards as the browser does over it, and shows the first discarded tab again.
-int RunFiftyChild(int argc, char **argv, const QString &programFolder, const QString &url)
+int RunFiftyChild(int argc, char **argv, const QString &programFolder, const QString &url, bool rendererPerTab)
 {
     ProgramFolder = programFolder;
     ConfigureEngineRuntime();
+    // The engine's own process model, as the browser had it before pages of a site shared one.
+    if (rendererPerTab)
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").replace("--process-per-site", "").trimmed());
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TApplication app(argc, argv);
     TDb db;
@@ -132,8 +137,10 @@ int RunFiftyChild(int argc, char **argv, const QString &programFolder, const QSt
     TTabKeeper &keeper = *form.TabKeeper;
     const auto discarded = [&] {
         int count = 0;
-        for (TBrowserTab *tab : pageTabs())
-            count += form.VisibleEngine(tab)->Lifecycle() == TLifecycle::Discarded;
+        for (auto &entry : form.TabMap) {
+            const TEngine *engine = form.VisibleEngine(entry.second.get());
+            count += engine && engine->Lifecycle() == TLifecycle::Discarded;
+        }
         return count;
     };
     // Checks as the keeper's own timer does over the budget, without its pauses in between.
@@ -206,8 +213,9 @@ TChildRun RunChromium(const QString &chromium, const QString &url, const QString
 
 int main(int argc, char **argv)
 {
-    if (argc >= 4 && QByteArray(argv[1]) == "--fifty")
-        return RunFiftyChild(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc >= 5 && QByteArray(argv[1]) == "--fifty")
+        return RunFiftyChild(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                             QByteArray(argv[4]) == "per-tab");
     if (argc >= 6 && QByteArray(argv[1]) == "--browser")
         return RunBrowserChild(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                                atoi(argv[4]), QByteArray(argv[5]) == "switch");
@@ -284,28 +292,32 @@ int main(int argc, char **argv)
     }
     struct TFifty {
         const char *name;
-        TSeries privateMiB, pssMiB, loadedMs, returnMs;
-    } fifty[] = {{"browser, default budget", {}, {}, {}, {}},
-                 {"browser, low budget", {}, {}, {}, {}},
-                 {"chromium", {}, {}, {}, {}}};
+        TSeries privateMiB, pssMiB, loadedMs, returnMs, discarded;
+    } fifty[] = {{"chromium", {}, {}, {}, {}, {}},
+                 {"browser, default budget", {}, {}, {}, {}, {}},
+                 {"browser, low budget", {}, {}, {}, {}, {}},
+                 {"browser, renderer per tab", {}, {}, {}, {}, {}}};
+    constexpr int kFiftyCases = sizeof(fifty) / sizeof(fifty[0]);
     int runTag = 0;
     for (int round = 0; round < fiftyRounds; ++round) {
-        for (int turn = 0; turn < 3; ++turn) {
-            const int which = (turn + round) % 3;
+        for (int turn = 0; turn < kFiftyCases; ++turn) {
+            const int which = (turn + round) % kFiftyCases;
             const QString tag = QStringLiteral("run%1").arg(++runTag);
             const QString index = server.url(QStringLiteral("index.html?") + tag);
             const QProcessEnvironment home = FreshHome(env.root());
             TChildRun run;
-            if (which == 2) {
+            if (which == 0) {
                 run = RunChromium(chromium, index, tag, server, home);
             } else {
-                if (which == 1) {
+                if (which == 2) {
                     QSettings settings(home.value(QStringLiteral("XDG_CONFIG_HOME")) +
                                            QStringLiteral("/Quorinza/Pelvane1.ini"),
                                        QSettings::IniFormat);
                     settings.setValue(QStringLiteral("Tabs/MemoryBudgetMiB"), budgetMiB);
                 }
-                run = RunChild(self, {QStringLiteral("--fifty"), PrepareProgramFolder(env, index, false), index},
+                run = RunChild(self,
+                               {QStringLiteral("--fifty"), PrepareProgramFolder(env, index, false), index,
+                                which == 3 ? QStringLiteral("per-tab") : QStringLiteral("per-site")},
                                home, kSettleMs, 600000);
             }
             if (!run.ok) {
@@ -317,17 +329,19 @@ int main(int argc, char **argv)
             fifty[which].loadedMs.add(run.loadedMs);
             if (run.returnMs >= 0)
                 fifty[which].returnMs.add(run.returnMs);
+            if (run.discarded >= 0)
+                fifty[which].discarded.add(run.discarded);
         }
     }
     std::printf("\nFifty tabs opened by clicking links; memory of the process tree in MiB once loaded "
                 "(low budget: %d MiB, after discarding); median (min-max)\n",
                 budgetMiB);
-    std::printf("%-25s %-20s %-20s %-18s %-22s %s\n", "case", "private MiB", "PSS MiB", "private ratio",
-                "all loaded ms", "discarded tab back ms");
+    std::printf("%-25s %-20s %-20s %-18s %-22s %-14s %s\n", "case", "private MiB", "PSS MiB", "private ratio",
+                "all loaded ms", "discarded", "discarded tab back ms");
     for (const TFifty &f : fifty) {
-        std::printf("%-25s %-20s %-20s %-18s %-22s %s\n", f.name, qPrintable(f.privateMiB.text()),
-                    qPrintable(f.pssMiB.text()), qPrintable(Ratios(f.privateMiB, fifty[2].privateMiB).text(2)),
-                    qPrintable(f.loadedMs.text()), qPrintable(f.returnMs.text()));
+        std::printf("%-25s %-20s %-20s %-18s %-22s %-14s %s\n", f.name, qPrintable(f.privateMiB.text()),
+                    qPrintable(f.pssMiB.text()), qPrintable(Ratios(f.privateMiB, fifty[0].privateMiB).text(2)),
+                    qPrintable(f.loadedMs.text()), qPrintable(f.discarded.text()), qPrintable(f.returnMs.text()));
     }
     return 0;
 }

@@ -2,14 +2,13 @@
 
 // The processes below a process and their memory, found through /proc.
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QList>
 #include <QString>
 
 #include <map>
-
-#include <unistd.h>
 
 // Every process's parent.
 inline std::map<qint64, qint64> parentsOfAllProcesses()
@@ -50,19 +49,27 @@ inline QList<qint64> processTree(qint64 root)
     return tree;
 }
 
-// The private memory of `root` and all its descendants, in KiB: resident pages that are not
-// backed by a file (statm's resident less shared), cheap enough to read often.
+// The sum of the fields of one process's memory summary (/proc/<pid>/smaps_rollup) named in
+// `fields`, in KiB.
+inline qint64 RollupKiB(qint64 pid, const QList<QByteArray> &fields)
+{
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return 0;
+    qint64 total = 0;
+    for (const QByteArray &line : rollup.readAll().split('\n')) {
+        const int colon = line.indexOf(':');
+        if (colon > 0 && fields.contains(line.left(colon)))
+            total += line.mid(colon + 1).trimmed().split(' ').first().toLongLong();
+    }
+    return total;
+}
+
+// The private memory (pages no other process maps) of `root` and all its descendants, in KiB.
 inline qint64 ProcessTreePrivateKiB(qint64 root)
 {
-    const qint64 pageKiB = sysconf(_SC_PAGESIZE) / 1024;
     qint64 total = 0;
-    for (const qint64 pid : processTree(root)) {
-        QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
-        if (!statm.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> pages = statm.readAll().split(' ');
-        if (pages.size() > 2)
-            total += (pages[1].toLongLong() - pages[2].toLongLong()) * pageKiB;
-    }
+    for (const qint64 pid : processTree(root))
+        total += RollupKiB(pid, {"Private_Clean", "Private_Dirty"});
     return total;
 }
