@@ -73,9 +73,10 @@ bool WriteFiftyPages(const QString &folder)
     for (int i = 1; i <= kFiftyTabs; ++i) {
         index += "<a target='_blank' href='page" + QByteArray::number(i) + ".html'>" + QByteArray::number(i) +
                  "</a> ";
-        QByteArray page = "<html><head><title>Page " + QByteArray::number(i) +
-                          "</title></head><body onload=\"new Image().src = 'loaded.txt' + location.search + '&" +
-                          QByteArray::number(i) + "'\"><h1>Page " + QByteArray::number(i) + "</h1>";
+        QByteArray page =
+            "<html><head><title>Page " + QByteArray::number(i) +
+            "</title></head><body onload=\"new Image().src = 'loaded.txt' + location.search + '&" +
+            QByteArray::number(i) + "'\"><h1>Page " + QByteArray::number(i) + "</h1>";
         for (int p = 0; p < 200; ++p)
             page += "<p>Paragraph " + QByteArray::number(p) + " of page " + QByteArray::number(i) +
                     " <a href='#'>link</a></p>";
@@ -99,7 +100,8 @@ void Pause(int ms)
 
 // Child side: the browser on the index page until its 50 tabs have loaded; with a budget, then
 // discards as the browser does over it, and shows the first discarded tab again.
-int RunFiftyChild(int argc, char **argv, const QString &programFolder, const QString &url, bool rendererPerTab)
+int RunFiftyChild(int argc, char **argv, const QString &programFolder, const QString &url,
+                  bool rendererPerTab)
 {
     ProgramFolder = programFolder;
     ConfigureEngineRuntime();
@@ -177,10 +179,10 @@ TChildRun RunChromium(const QString &chromium, const QString &url, const QString
     child.setStandardOutputFile(QProcess::nullDevice());
     child.setStandardErrorFile(QProcess::nullDevice());
     const QString profile = environment.value(QStringLiteral("HOME")) + QStringLiteral("/chromium");
-    QStringList arguments = {QStringLiteral("--user-data-dir=") + profile, QStringLiteral("--no-first-run"),
-                             QStringLiteral("--no-default-browser-check"),
-                             QStringLiteral("--disable-popup-blocking"), QStringLiteral("--password-store=basic"),
-                             url};
+    QStringList arguments = {
+        QStringLiteral("--user-data-dir=") + profile, QStringLiteral("--no-first-run"),
+        QStringLiteral("--no-default-browser-check"), QStringLiteral("--disable-popup-blocking"),
+        QStringLiteral("--password-store=basic"),     url};
     if (geteuid() == 0)
         arguments.prepend(QStringLiteral("--no-sandbox"));
     QElapsedTimer clock;
@@ -225,7 +227,8 @@ int main(int argc, char **argv)
     const int budgetMiB = argc > 2 ? std::max(1, atoi(argv[2])) : 200;
     const int fiftyRounds = argc > 3 ? std::max(0, atoi(argv[3])) : 3;
     TestEnv env;
-    if (!WriteBenchPage(env.root() + QStringLiteral("site")) || !WriteFiftyPages(env.root() + QStringLiteral("site")))
+    if (!WriteBenchPage(env.root() + QStringLiteral("site")) ||
+        !WriteFiftyPages(env.root() + QStringLiteral("site")))
         return 1;
     LocalHttpServer server(env.root() + QStringLiteral("site"));
     if (!server.isRunning())
@@ -339,9 +342,10 @@ int main(int argc, char **argv)
     std::printf("%-25s %-20s %-20s %-18s %-22s %-14s %s\n", "case", "private MiB", "PSS MiB", "private ratio",
                 "all loaded ms", "discarded", "discarded tab back ms");
     for (const TFifty &f : fifty) {
-        std::printf("%-25s %-20s %-20s %-18s %-22s %-14s %s\n", f.name, qPrintable(f.privateMiB.text()),
-                    qPrintable(f.pssMiB.text()), qPrintable(Ratios(f.privateMiB, fifty[0].privateMiB).text(2)),
-                    qPrintable(f.loadedMs.text()), qPrintable(f.discarded.text()), qPrintable(f.returnMs.text()));
+        std::printf(
+            "%-25s %-20s %-20s %-18s %-22s %-14s %s\n", f.name, qPrintable(f.privateMiB.text()),
+            qPrintable(f.pssMiB.text()), qPrintable(Ratios(f.privateMiB, fifty[0].privateMiB).text(2)),
+            qPrintable(f.loadedMs.text()), qPrintable(f.discarded.text()), qPrintable(f.returnMs.text()));
     }
     return 0;
 }

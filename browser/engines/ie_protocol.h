@@ -39,9 +39,9 @@ enum TMessage : quint8 {
     Input, // qint32 kind (TInput), qint32 x, qint32 y, qint32 key or button, qint32 modifiers, QString text
     ClearCaches,
     ClearCookies,
-    Answer,     // quint32 serial, then the question's answer
-    FocusPage,  // bool forward: Tab brought the keyboard, to the first (last) element
-    ShowWindow, // the page's window is embedded: it may show now
+    Answer,         // quint32 serial, then the question's answer
+    FocusPage,      // bool forward: Tab brought the keyboard, to the first (last) element
+    ShowWindow,     // the page's window is embedded: it may show now
     Freeze,         // bool frozen
     SaveHistory,    // quint32 serial -> Reply: QByteArray, kept by the browser as it is
     RestoreHistory, // QByteArray from SaveHistory

@@ -14,7 +14,8 @@ int TabToDiscard(const std::vector<TTabUse> &tabs)
 {
     const TTabUse *oldest = nullptr;
     for (const TTabUse &tab : tabs) {
-        if (!tab.Visible && !tab.Discarded && !tab.MustStay && (!oldest || tab.LastSeenMs < oldest->LastSeenMs))
+        if (!tab.Visible && !tab.Discarded && !tab.MustStay &&
+            (!oldest || tab.LastSeenMs < oldest->LastSeenMs))
             oldest = &tab;
     }
     return oldest ? oldest->Id : 0;

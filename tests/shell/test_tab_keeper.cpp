@@ -69,10 +69,9 @@ void TestTabKeeper::initTestCase()
     QVERIFY(m_site.write(QStringLiteral("tick.txt"), "tick"));
     QVERIFY(m_site.write(QStringLiteral("one.html"),
                          "<html><head><title>Page one</title></head><body>one</body></html>"));
-    QVERIFY(m_site.write(QStringLiteral("long.html"),
-                         "<html><head><title>Long page</title></head><body>"
-                         "<input id='q' style='width:300px;height:40px'>"
-                         "<div style='height:6000px'>long</div></body></html>"));
+    QVERIFY(m_site.write(QStringLiteral("long.html"), "<html><head><title>Long page</title></head><body>"
+                                                      "<input id='q' style='width:300px;height:40px'>"
+                                                      "<div style='height:6000px'>long</div></body></html>"));
     m_server = std::make_unique<LocalHttpServer>(m_site.path());
     QVERIFY(m_server->isRunning());
 }
@@ -116,7 +115,9 @@ int TestTabKeeper::ticks(const QString &tab) const
 {
     int count = 0;
     for (const QJsonObject &request : m_server->requests())
-        count += request.value(QStringLiteral("path")).toString().startsWith(QStringLiteral("/tick.txt?") + tab + QLatin1Char('&'));
+        count += request.value(QStringLiteral("path"))
+                     .toString()
+                     .startsWith(QStringLiteral("/tick.txt?") + tab + QLatin1Char('&'));
     return count;
 }
 

@@ -59,14 +59,15 @@ QWebEngineScript FieldEditWatch()
     watch.setInjectionPoint(QWebEngineScript::DocumentCreation);
     watch.setWorldId(QWebEngineScript::ApplicationWorld);
     watch.setRunsOnSubFrames(true);
-    watch.setSourceCode(QStringLiteral("addEventListener('input', function edited(event) {"
-                                       "  var field = event.target;"
-                                       "  if (field && (field.form !== undefined || field.isContentEditable)) {"
-                                       "    removeEventListener('input', edited, true);"
-                                       "    console.info('%1');"
-                                       "  }"
-                                       "}, true);")
-                            .arg(kFieldEditedNote));
+    watch.setSourceCode(
+        QStringLiteral("addEventListener('input', function edited(event) {"
+                       "  var field = event.target;"
+                       "  if (field && (field.form !== undefined || field.isContentEditable)) {"
+                       "    removeEventListener('input', edited, true);"
+                       "    console.info('%1');"
+                       "  }"
+                       "}, true);")
+            .arg(kFieldEditedNote));
     return watch;
 }
 
@@ -78,8 +79,8 @@ TChromiumPage::TChromiumPage(QWebEngineProfile *profile, TScriptDialogGuard &dia
     scripts().insert(FieldEditWatch());
 }
 
-void TChromiumPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
-                                             int, const QString &)
+void TChromiumPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int,
+                                             const QString &)
 {
     if (level == InfoMessageLevel && message == kFieldEditedNote)
         emit FieldEdited();

@@ -129,12 +129,9 @@ void TChromiumView::StopLoading()
 TLifecycle TChromiumView::Lifecycle() const
 {
     switch (m_page->lifecycleState()) {
-    case QWebEnginePage::LifecycleState::Frozen:
-        return TLifecycle::Frozen;
-    case QWebEnginePage::LifecycleState::Discarded:
-        return TLifecycle::Discarded;
-    default:
-        return TLifecycle::Active;
+    case QWebEnginePage::LifecycleState::Frozen: return TLifecycle::Frozen;
+    case QWebEnginePage::LifecycleState::Discarded: return TLifecycle::Discarded;
+    default: return TLifecycle::Active;
     }
 }
 
@@ -144,9 +141,9 @@ void TChromiumView::SetLifecycle(TLifecycle state)
         return;
     if (state == TLifecycle::Discarded)
         m_scrollAfterReload = !m_leftAt.isNull();
-    static const QWebEnginePage::LifecycleState engineState[] = {
-        QWebEnginePage::LifecycleState::Active, QWebEnginePage::LifecycleState::Frozen,
-        QWebEnginePage::LifecycleState::Discarded};
+    static const QWebEnginePage::LifecycleState engineState[] = {QWebEnginePage::LifecycleState::Active,
+                                                                 QWebEnginePage::LifecycleState::Frozen,
+                                                                 QWebEnginePage::LifecycleState::Discarded};
     m_page->setLifecycleState(engineState[int(state)]);
 }
 
