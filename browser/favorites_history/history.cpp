@@ -25,6 +25,14 @@ QString EscapeLike(const QString &text)
 // there, and only a rarer one needs the text index.
 constexpr int RecentRows = 2000;
 
+// Rows the index lacks are scanned in ranges of this many ids, newest first: each range holds
+// the data file's lock for a few milliseconds only.
+constexpr int ScanRows = 5000;
+
+// Closed pages are looked for among this many of the newest rows, read by id: few rows are
+// closed ones, and a search by time would walk the whole history to find them.
+constexpr int RecentClosedRows = 20000;
+
 // The trigram index finds terms of three characters or more; other than ASCII, a text is
 // looked for in its encoded forms, which are longer.
 bool IsIndexable(const QString &text)
@@ -111,18 +119,17 @@ QList<THistoryInfo> THistory::GetHistoryLike(const QString &text)
     const QString inAddress =
         QStringLiteral("(h.site_url LIKE ? ESCAPE '\\' OR h.site_url LIKE ? ESCAPE '\\')");
     const QString inTitle = QStringLiteral("stored_text_contains(h.site_name, ?)");
-    const QString newestSix = QStringLiteral(" ORDER BY h.id DESC LIMIT 0, 6");
+    const QString matches = inAddress + QStringLiteral(" OR ") + inTitle;
     const QVariantList patterns{pattern, encodedPattern, text};
-    // Until the index holds every row, the table is scanned: the same rows either way.
-    if (!IsIndexable(text) || m_db.HistoryTextIndex() != THistoryTextIndex::Ready)
-        return Select(QStringLiteral("SELECT h.* FROM sb_history h WHERE ") + inAddress +
-                          QStringLiteral(" OR ") + inTitle + newestSix,
-                      patterns);
+    const qint64 indexedFrom = IsIndexable(text) ? m_db.HistoryTextIndexedFrom() : -1;
+    if (indexedFrom < 0)
+        return ScanBelow(ReadNumber(QStringLiteral("SELECT MAX(id) AS t FROM sb_history"), {}) + 1, matches,
+                         patterns, {});
     // Six among the newest rows are the six newest of all.
     QList<THistoryInfo> rows = Select(
         QStringLiteral("SELECT h.* FROM sb_history h WHERE h.id > (SELECT MAX(id) FROM sb_history) - ? "
                        "AND (") +
-            inAddress + QStringLiteral(" OR ") + inTitle + QLatin1Char(')') + newestSix,
+            matches + QStringLiteral(") ORDER BY h.id DESC LIMIT 0, 6"),
         QVariantList{RecentRows} + patterns);
     if (rows.size() == 6)
         return rows;
@@ -131,13 +138,26 @@ QList<THistoryInfo> THistory::GetHistoryLike(const QString &text)
     QStringList addressPhrases{QStringLiteral("site_url : ") + Phrase(encoded)};
     if (encoded != text)
         addressPhrases.append(QStringLiteral("site_url : ") + Phrase(text));
-    return Select(
+    rows = Select(
         QStringLiteral("SELECT h.* FROM sb_history_text t JOIN sb_history h ON h.id = t.rowid "
                        "WHERE sb_history_text MATCH (? || ' OR site_name : \"' || hex(lower(?)) || '\"') "
-                       "AND (") +
-            inAddress + QStringLiteral(" OR ") + inTitle +
-            QStringLiteral(") ORDER BY t.rowid DESC LIMIT 0, 6"),
-        QVariantList{addressPhrases.join(QStringLiteral(" OR ")), text} + patterns);
+                       "AND t.rowid >= ? AND (") +
+            matches + QStringLiteral(") ORDER BY t.rowid DESC LIMIT 0, 6"),
+        QVariantList{addressPhrases.join(QStringLiteral(" OR ")), text, indexedFrom} + patterns);
+    // Older rows than the index holds yet are scanned: they all come after those it found.
+    return rows.size() == 6 || indexedFrom == 0 ? rows : ScanBelow(indexedFrom, matches, patterns, rows);
+}
+
+// Appends the newest rows below the id `below` that meet `matches` to `found`, up to six in all.
+QList<THistoryInfo> THistory::ScanBelow(qint64 below, const QString &matches, const QVariantList &patterns,
+                                        QList<THistoryInfo> found)
+{
+    const qint64 lowest = ReadNumber(QStringLiteral("SELECT MIN(id) AS t FROM sb_history"), {});
+    for (qint64 top = below; found.size() < 6 && lowest >= 0 && top > lowest; top -= ScanRows)
+        found += Select(QStringLiteral("SELECT h.* FROM sb_history h WHERE h.id < ? AND h.id >= ? AND (") +
+                            matches + QStringLiteral(") ORDER BY h.id DESC LIMIT ?"),
+                        QVariantList{top, top - ScanRows} + patterns + QVariantList{6 - found.size()});
+    return found;
 }
 
 QList<THistoryInfo> THistory::GetHistoryBetween(qint64 from, qint64 to)
@@ -149,19 +169,19 @@ QList<THistoryInfo> THistory::GetHistoryBetween(qint64 from, qint64 to)
 
 qint64 THistory::LatestVisitBefore(qint64 time)
 {
-    return VisitTime(QStringLiteral("SELECT MAX(create_time) AS t FROM sb_history WHERE create_time < ?"),
-                     time);
+    return ReadNumber(QStringLiteral("SELECT MAX(create_time) AS t FROM sb_history WHERE create_time < ?"),
+                      {time});
 }
 
 qint64 THistory::EarliestVisitAfter(qint64 time)
 {
-    return VisitTime(QStringLiteral("SELECT MIN(create_time) AS t FROM sb_history WHERE create_time > ?"),
-                     time);
+    return ReadNumber(QStringLiteral("SELECT MIN(create_time) AS t FROM sb_history WHERE create_time > ?"),
+                      {time});
 }
 
-qint64 THistory::VisitTime(const QString &sql, qint64 time)
+qint64 THistory::ReadNumber(const QString &sql, const QVariantList &params)
 {
-    const auto table = m_db.Query(sql, {time});
+    const auto table = m_db.Query(sql, params);
     if (!table || table->Count() == 0 || table->FieldAsString(QStringLiteral("t")).isEmpty())
         return -1;
     return table->FieldAsInteger(QStringLiteral("t"));
@@ -180,8 +200,10 @@ QList<THistoryInfo> THistory::MostVisited(int count)
 
 QList<THistoryInfo> THistory::GetClosedHistory()
 {
-    return Select(
-        QStringLiteral("SELECT * FROM sb_history WHERE isclose = 1 ORDER BY create_time DESC LIMIT 0, 10"));
+    // "+create_time": sorting the few found rows beats walking the index of times.
+    return Select(QStringLiteral("SELECT * FROM sb_history WHERE id > (SELECT MAX(id) FROM sb_history) - ? "
+                                 "AND isclose = 1 ORDER BY +create_time DESC LIMIT 0, 10"),
+                  {RecentClosedRows});
 }
 
 QList<THistoryInfo> THistory::Select(const QString &sql, const QVariantList &params)

@@ -51,12 +51,15 @@ public:
     // first among equals, each with its latest title; counted over the newest rows only.
     static constexpr int MostVisitedRows = 20000;
     QList<THistoryInfo> MostVisited(int count);
-    // At most 10 closed pages, latest first.
+    // At most 10 closed pages among the newest rows, latest first.
     QList<THistoryInfo> GetClosedHistory();
 
 private:
     QList<THistoryInfo> Select(const QString &sql, const QVariantList &params = {});
-    qint64 VisitTime(const QString &sql, qint64 time);
+    QList<THistoryInfo> ScanBelow(qint64 below, const QString &matches, const QVariantList &patterns,
+                                  QList<THistoryInfo> found);
+    // The column "t" of the first row; -1 when there is none or it is NULL.
+    qint64 ReadNumber(const QString &sql, const QVariantList &params);
 
     TDb &m_db;
 };

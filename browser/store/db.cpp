@@ -398,6 +398,9 @@ void TDb::UpgradeSchema()
 // of its stored bytes with ASCII letters lowered, which the index reads reliably. New rows enter
 // by the trigger; the rows below the id in sb_history_text_fill are added later, in steps. An
 // earlier index is put aside to be removed in steps as well: dropping it at once takes long.
+// While rows are added, the index merges its segments only when told to (automerge 0), in
+// steps of their own: its own merges would rewrite whole levels in one write. The settings are
+// kept in the file, so a build left half done goes on the same way.
 bool TDb::CreateHistoryTextIndex(bool replacesEarlier)
 {
     qint64 newest = 0;
@@ -412,10 +415,24 @@ bool TDb::CreateHistoryTextIndex(bool replacesEarlier)
            ReadInteger(QStringLiteral("SELECT MAX(id) FROM sb_history"), {}, &newest) &&
            (newest == 0 ||
             (RunPlain("CREATE TABLE sb_history_text_fill (below INTEGER NOT NULL)") &&
-             RunStatement(QStringLiteral("INSERT INTO sb_history_text_fill VALUES (?)"), {newest + 1})));
+             RunStatement(QStringLiteral("INSERT INTO sb_history_text_fill VALUES (?)"), {newest + 1}) &&
+             RunPlain("INSERT INTO sb_history_text (sb_history_text, rank) VALUES ('automerge', 0)") &&
+             RunPlain("INSERT INTO sb_history_text (sb_history_text, rank) VALUES ('crisismerge', 64)")));
 }
 
-TIndexStep TDb::BuildHistoryTextIndex(int rows, double *heldMs)
+qint64 TDb::HistoryTextIndexedFrom()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_conn || m_historyTextIndex == THistoryTextIndex::None)
+        return -1;
+    qint64 below = 0;
+    if (m_historyTextIndex == THistoryTextIndex::Building &&
+        !ReadInteger(QStringLiteral("SELECT below FROM sb_history_text_fill"), {}, &below))
+        return -1;
+    return below;
+}
+
+TIndexStep TDb::BuildHistoryTextIndex(const std::function<int(TIndexStep)> &amount, double *heldMs)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     QElapsedTimer held;
@@ -428,27 +445,57 @@ TIndexStep TDb::BuildHistoryTextIndex(int rows, double *heldMs)
         return TIndexStep::Done;
     // Read from the file each time: another process on the same file may have gone further.
     TIndexStep step = TIndexStep::Done;
-    bool complete = true;
     const bool done = InTransaction([&] {
+        qint64 automerge = -1;
+        if (!ReadInteger(QStringLiteral("SELECT v FROM sb_history_text_config WHERE k = 'automerge'"), {},
+                         &automerge))
+            return false;
+        const bool mergingInSteps = automerge == 0;
+        bool merged = false;
+        if (mergingInSteps) {
+            if (!MergeHistoryTextIndex(std::max(1, amount(TIndexStep::Merged)), &merged))
+                return false;
+            if (merged) {
+                step = TIndexStep::Merged;
+                return true;
+            }
+        }
         if (Exists("sb_history_text_fill")) {
             step = TIndexStep::Filled;
-            return FillHistoryTextIndex(std::max(1, rows), &complete);
+            return FillHistoryTextIndex(std::max(1, amount(step)));
         }
         if (Exists("sb_history_text_old")) {
             step = TIndexStep::Retired;
-            return RetireEarlierTextIndex(std::max(1, rows), &complete);
+            return RetireEarlierTextIndex(std::max(1, amount(step)));
         }
-        return true;
+        // Every row is in and nothing is left to merge: the index's own settings again.
+        return !mergingInSteps ||
+               (RunPlain("INSERT INTO sb_history_text (sb_history_text, rank) VALUES ('automerge', 4)") &&
+                RunPlain("INSERT INTO sb_history_text (sb_history_text, rank) VALUES ('crisismerge', 16)"));
     });
     if (!done)
         return TIndexStep::Failed;
     m_historyTextIndex =
-        step == TIndexStep::Filled && !complete ? THistoryTextIndex::Building : THistoryTextIndex::Ready;
+        Exists("sb_history_text_fill") ? THistoryTextIndex::Building : THistoryTextIndex::Ready;
     return step;
 }
 
+// Merges about `pages` pages of the index's segments, where a level has enough of them to be
+// worth it. Whether anything was merged shows in the count of changed rows, which grows by at
+// least two then.
+bool TDb::MergeHistoryTextIndex(int pages, bool *merged)
+{
+    const int before = sqlite3_total_changes(m_conn);
+    if (!RunStatement(
+            QStringLiteral("INSERT INTO sb_history_text (sb_history_text, rank) VALUES ('merge', ?)"),
+            {pages}))
+        return false;
+    *merged = sqlite3_total_changes(m_conn) - before >= 2;
+    return true;
+}
+
 // Adds the `rows` newest rows that the index lacks, and keeps where it got to.
-bool TDb::FillHistoryTextIndex(int rows, bool *complete)
+bool TDb::FillHistoryTextIndex(int rows)
 {
     qint64 below = -1;
     qint64 from = 0; // stays 0 when fewer rows than that are left
@@ -457,18 +504,17 @@ bool TDb::FillHistoryTextIndex(int rows, bool *complete)
             QStringLiteral("SELECT id FROM sb_history WHERE id < ? ORDER BY id DESC LIMIT 1 OFFSET ?"),
             {below, rows - 1}, &from))
         return false;
-    *complete = from == 0;
     return RunStatement(QStringLiteral("INSERT INTO sb_history_text (rowid, site_url, site_name) "
                                        "SELECT id, site_url, hex(lower(site_name)) FROM sb_history "
                                        "WHERE id >= ? AND id < ?"),
                         {from, below}) &&
-           (*complete ? RunPlain("DROP TABLE sb_history_text_fill")
+           (from == 0 ? RunPlain("DROP TABLE sb_history_text_fill")
                       : RunStatement(QStringLiteral("UPDATE sb_history_text_fill SET below = ?"), {from}));
 }
 
 // Empties the big tables behind the earlier index a part at a time; the drop is quick then. The
 // index's own records (rowids up to 10) stay: the drop cannot open the index without them.
-bool TDb::RetireEarlierTextIndex(int rows, bool *complete)
+bool TDb::RetireEarlierTextIndex(int rows)
 {
     for (const char *table : {"sb_history_text_old_data", "sb_history_text_old_docsize"}) {
         if (!Exists(table))
@@ -479,12 +525,9 @@ bool TDb::RetireEarlierTextIndex(int rows, bool *complete)
                               .arg(name),
                           {rows}))
             return false;
-        if (sqlite3_changes(m_conn) > 0) {
-            *complete = false;
+        if (sqlite3_changes(m_conn) > 0)
             return true;
-        }
     }
-    *complete = true;
     return RunPlain("DROP TABLE sb_history_text_old");
 }
 

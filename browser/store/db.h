@@ -71,6 +71,7 @@ enum class THistoryTextIndex {
 enum class TIndexStep {
     Done,    // nothing was left to do
     Filled,  // older rows were added to the index
+    Merged,  // part of the index's segments were merged
     Retired, // part of an index of an earlier build was removed
     Failed,  // the step was undone (the file is busy or cannot be written)
 };
@@ -112,11 +113,15 @@ public:
     bool StartNewFile(QString *keptAs = nullptr);
     // Whether history suggestions can use the trigram index of the data file.
     THistoryTextIndex HistoryTextIndex() const;
-    // One short transaction of the index's background work: adds at most `rows` older history
-    // rows to it, newest first, or removes at most `rows` blocks of an index of an earlier build.
-    // Where it got to is kept in the file, so a later open goes on from there. heldMs gets how
-    // long the step held the lock.
-    TIndexStep BuildHistoryTextIndex(int rows, double *heldMs = nullptr);
+    // Rows with this id or a higher one are all in the text index: 0 when it covers every row,
+    // -1 when there is no index.
+    qint64 HistoryTextIndexedFrom();
+    // One short transaction of the index's background work, of the size `amount` gives for its
+    // kind: merges about that many pages of the index's segments, or adds that many older history
+    // rows to it, newest first, or removes that many blocks of an index of an earlier build. Where
+    // it got to is kept in the file, so a later open goes on from there. heldMs gets how long the
+    // step held the lock.
+    TIndexStep BuildHistoryTextIndex(const std::function<int(TIndexStep)> &amount, double *heldMs = nullptr);
 
     // Runs one SELECT; nullptr on empty SQL, without an open file or on any failure.
     std::unique_ptr<TSQLiteTable> Query(const QString &sql, const QVariantList &params = {});
@@ -139,8 +144,9 @@ private:
     TDbProblem Inspect();
     void UpgradeSchema();
     bool CreateHistoryTextIndex(bool replacesEarlier);
-    bool FillHistoryTextIndex(int rows, bool *complete);
-    bool RetireEarlierTextIndex(int rows, bool *complete);
+    bool FillHistoryTextIndex(int rows);
+    bool MergeHistoryTextIndex(int pages, bool *merged);
+    bool RetireEarlierTextIndex(int rows);
     bool Exists(const char *name);
     bool ReadInteger(const QString &sql, const QVariantList &params, qint64 *value);
     bool Failed(const QString &logText);

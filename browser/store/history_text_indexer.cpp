@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 
 namespace
 {
 
-// Rows of a first step, and the fewest a step adds: small against the cost of a commit.
-constexpr int FirstRows = 100;
+// Rows, pages or blocks of a kind's first step, and the fewest a step does: small against the
+// cost of a commit.
+constexpr int FirstAmount = 100;
 // A step that held the lock less than this long is followed by a bigger one, one that held it
 // longer than the second by a smaller one. A commit costs about the same for any number of rows
 // (on a slow disk, most of the step), so the size is not made proportional to the time.
@@ -42,13 +44,16 @@ void THistoryTextIndexer::Run()
 {
     using Ms = std::chrono::duration<double, std::milli>;
     const auto start = std::chrono::steady_clock::now();
-    int rows = FirstRows;
-    TIndexStep previous = TIndexStep::Done;
+    // Each kind of work costs its own time per unit, so each has its own size.
+    std::map<TIndexStep, int> amounts;
+    const auto amountOf = [&amounts](TIndexStep kind) {
+        return amounts.emplace(kind, FirstAmount).first->second;
+    };
     std::unique_lock<std::mutex> guard(m_lock);
     while (!m_stop) {
         guard.unlock();
         double heldMs = 0;
-        const TIndexStep step = m_db.BuildHistoryTextIndex(rows, &heldMs);
+        const TIndexStep step = m_db.BuildHistoryTextIndex(amountOf, &heldMs);
         guard.lock();
         if (step == TIndexStep::Done || step == TIndexStep::Failed) {
             m_figures.complete = step == TIndexStep::Done;
@@ -56,14 +61,10 @@ void THistoryTextIndexer::Run()
         }
         ++m_figures.steps;
         m_figures.longestHoldMs = std::max(m_figures.longestHoldMs, heldMs);
-        // Removing an earlier index costs another time per row than filling: start small again.
-        if (step != previous)
-            rows = FirstRows;
-        else
-            rows = heldMs < GrowBelowMs     ? rows + rows / 2
-                   : heldMs > ShrinkAboveMs ? std::max(FirstRows, rows / 2)
-                                            : rows;
-        previous = step;
+        int &amount = amounts[step];
+        amount = heldMs < GrowBelowMs     ? amount + amount / 2
+                 : heldMs > ShrinkAboveMs ? std::max(FirstAmount, amount / 2)
+                                          : amount;
         m_wake.wait_for(guard, Ms(heldMs / 2 + 1), [this] { return m_stop; });
     }
     m_figures.ended = true;

@@ -49,6 +49,7 @@ private slots:
     void likeMatchesTextLiterally_data();
     void likeMatchesTextLiterally();
     void suggestionsStayRightWhileTheIndexIsBuilt();
+    void suggestionsDuringTheBuildEqualThoseAfterIt();
     void indexIsBuiltInTheBackground();
     void suggestionsMatchTitlesAndEncodedAddresses();
     void batchOfVisitsFollowsTheDayRule();
@@ -65,6 +66,7 @@ private:
     // Runs the index's steps of `rows` rows until nothing is left.
     void buildIndex(int rows);
     int indexedRows(const QString &phrase);
+    qint64 indexSetting(const QString &name);
     bool visit(const QString &url, const QString &title, const QString &when, bool closed = false);
     QList<Row> rows();
 
@@ -272,7 +274,8 @@ void HistoryTest::dropIndex()
 void HistoryTest::buildIndex(int rows)
 {
     TIndexStep step;
-    while ((step = m_history.db().BuildHistoryTextIndex(rows)) != TIndexStep::Done)
+    while ((step = m_history.db().BuildHistoryTextIndex([rows](TIndexStep) { return rows; })) !=
+           TIndexStep::Done)
         QVERIFY(step != TIndexStep::Failed);
     QCOMPARE(m_history.db().HistoryTextIndex(), THistoryTextIndex::Ready);
 }
@@ -284,6 +287,62 @@ int HistoryTest::indexedRows(const QString &phrase)
         QStringLiteral("SELECT count(*) FROM sb_history_text WHERE sb_history_text MATCH ?"),
         {QStringLiteral("site_url : \"%1\"").arg(phrase)});
     return table ? int(table->FieldAsInteger(0)) : -1;
+}
+
+qint64 HistoryTest::indexSetting(const QString &name)
+{
+    const auto table =
+        m_history.db().Query(QStringLiteral("SELECT v FROM sb_history_text_config WHERE k = ?"), {name});
+    return table && !table->Eof() ? table->FieldAsInteger(0) : -1;
+}
+
+// While the index is built in steps, each answer is the one the complete index gives: the
+// newest matches, some from the part already indexed and some from the rows still scanned. The
+// index's segments are merged in steps of their own, also across a restart, and its own merge
+// settings are back once it is complete.
+void HistoryTest::suggestionsDuringTheBuildEqualThoseAfterIt()
+{
+    dropIndex();
+    QVERIFY(m_history.db().Execute(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+        "INSERT INTO sb_history (site_name, site_url, create_time, isclose) "
+        "SELECT CASE WHEN i % 2300 = 0 THEN 'Rare title' ELSE 'Filler' END, "
+        "CASE WHEN i <= 3 THEN 'http://ancient.test/' || i WHEN i % 1700 = 0 THEN 'http://rare.test/' || i "
+        "ELSE 'http://filler.test/' || i END, 0, 0 FROM n")));
+    QVERIFY(m_history.reopen());
+    QCOMPARE(m_history.db().HistoryTextIndex(), THistoryTextIndex::Building);
+    QCOMPARE(indexSetting("automerge"), 0);
+
+    const QStringList terms{"rare", "ancient.test", "never.there", "/17", "t/"};
+    QList<QStringList> during;
+    const auto ask = [&] {
+        for (const QString &term : terms)
+            during.append(Urls(m_history->GetHistoryLike(term)));
+    };
+    bool merged = false;
+    ask();
+    for (int step = 0; m_history.db().HistoryTextIndex() == THistoryTextIndex::Building; ++step) {
+        const TIndexStep kind = m_history.db().BuildHistoryTextIndex([](TIndexStep) { return 1500; });
+        QVERIFY(kind == TIndexStep::Filled || kind == TIndexStep::Merged);
+        merged = merged || kind == TIndexStep::Merged;
+        ask();
+        if (step == 8) {
+            QVERIFY(m_history.reopen());
+            QCOMPARE(indexSetting("automerge"), 0);
+        }
+    }
+    QVERIFY(merged);
+    buildIndex(1500);
+    QCOMPARE(indexSetting("automerge"), 4);
+    QCOMPARE(indexSetting("crisismerge"), 16);
+    QVERIFY(m_history.db().Execute(
+        QStringLiteral("INSERT INTO sb_history_text (sb_history_text, rank) VALUES ('integrity-check', 0)")));
+
+    QCOMPARE(Urls(m_history->GetHistoryLike("ancient.test")),
+             (QStringList{"http://ancient.test/3", "http://ancient.test/2", "http://ancient.test/1"}));
+    QCOMPARE(m_history->GetHistoryLike("rare").size(), 6);
+    for (int i = 0; i < during.size(); ++i)
+        QCOMPARE(during[i], Urls(m_history->GetHistoryLike(terms[i % terms.size()])));
 }
 
 // A file of a build before the text index: it opens at once, suggestions scan the table until
@@ -301,7 +360,7 @@ void HistoryTest::suggestionsStayRightWhileTheIndexIsBuilt()
 
     const QStringList both{"http://old.example/deleted", "http://old.example/kept"};
     QCOMPARE(Urls(m_history->GetHistoryLike("old.example")), both);
-    QCOMPARE(m_history.db().BuildHistoryTextIndex(1000), TIndexStep::Filled);
+    QCOMPARE(m_history.db().BuildHistoryTextIndex([](TIndexStep) { return 1000; }), TIndexStep::Filled);
     QCOMPARE(m_history.db().HistoryTextIndex(), THistoryTextIndex::Building);
     QCOMPARE(Urls(m_history->GetHistoryLike("old.example")), both);
     QVERIFY(visit("http://new.example/during", "New", "2024-03-06 09:00:00"));
