@@ -1,10 +1,11 @@
 // History at scale: opening the data file, the text index built in the background (its total
-// time and the longest it held the file's lock, for a file without an index and for one with the
-// addresses-only index of an earlier build), address-bar suggestions for terms that match and for
-// terms that match nothing (p50 and p99; also by table scan, before the index is complete), the
-// start page's most visited sites, and the cost of
-// recording a visit, on histories of 100,000 and 1,000,000 rows spread over three years. Every
-// figure of the rounds is the median of several rounds, with the range of the rounds beside it.
+// time, the longest it held the file's lock and the longest another thread waited for the lock
+// meanwhile, for a file without an index and for one with the addresses-only index of an earlier
+// build), address-bar suggestions for terms that match and for terms that match nothing (p50 and
+// p99; also while the index is built), the start page's most visited sites, the closed pages a
+// closed tab asks for, and the cost of recording a visit, on histories of 100,000 and 1,000,000
+// rows spread over three years. Every figure of the rounds is the median of several rounds, with
+// the range of the rounds beside it.
 // Usage: bench_history [rounds] [rows ...]   (default 3 rounds; 100000 1000000 rows)
 #include "bench/history_rows.h"
 #include "browser/favorites_history/history.h"
@@ -18,6 +19,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -42,26 +44,60 @@ bool AddEarlierIndex(const QString &file)
     return ok;
 }
 
-// Builds the text index of an open file as the browser does after its first page, to the end.
-THistoryTextIndexer::TFigures BuildIndex(TDb &db)
-{
-    THistoryTextIndexer indexer(db);
-    while (!indexer.Figures().ended)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return indexer.Figures();
-}
-
-void PrintBuild(const char *what, const THistoryTextIndexer::TFigures &build)
-{
-    std::printf("  %s: %s, %.0f ms in all, %d steps, longest lock hold %.1f ms\n", what,
-                build.complete ? "complete" : "NOT complete", build.totalMs, build.steps,
-                build.longestHoldMs);
-}
-
 double Percentile(std::vector<double> values, int percent)
 {
+    if (values.empty())
+        return 0;
     std::sort(values.begin(), values.end());
     return values[std::min(values.size() - 1, values.size() * percent / 100)];
+}
+
+struct TBuildRun {
+    THistoryTextIndexer::TFigures figures;
+    std::vector<double> lockWaitsMs; // of a tiny query, made every few milliseconds on another thread
+    std::vector<double> meanwhileMs; // each call of the work done meanwhile
+};
+
+// Builds the text index of an open file as the browser does after its first page, to the end,
+// doing `meanwhile` over and over (when given) while a second thread measures how long a tiny
+// query waits for the file's lock.
+TBuildRun BuildIndex(TDb &db, const std::function<void(int)> &meanwhile = {})
+{
+    TBuildRun run;
+    THistoryTextIndexer indexer(db);
+    std::atomic<bool> ended{false};
+    std::thread probe([&] {
+        while (!ended) {
+            QElapsedTimer clock;
+            clock.start();
+            db.Query(QStringLiteral("SELECT 1"));
+            run.lockWaitsMs.push_back(clock.nsecsElapsed() / 1e6);
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+    });
+    for (int i = 0; !indexer.Figures().ended; ++i) {
+        if (!meanwhile) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            continue;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        meanwhile(i);
+        run.meanwhileMs.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    ended = true;
+    probe.join();
+    run.figures = indexer.Figures();
+    return run;
+}
+
+void PrintBuild(const char *what, const TBuildRun &build)
+{
+    std::printf("  %s: %s, %.0f ms in all, %d steps, longest lock hold %.1f ms; "
+                "another thread's wait for the lock p99 %.1f max %.1f ms\n",
+                what, build.figures.complete ? "complete" : "NOT complete", build.figures.totalMs,
+                build.figures.steps, build.figures.longestHoldMs, Percentile(build.lockWaitsMs, 99),
+                Percentile(build.lockWaitsMs, 100));
 }
 
 // p50 and p99 of one round of `runs` calls, in milliseconds. A slow round stops after 20 s
@@ -125,7 +161,7 @@ int main(int argc, char **argv)
         TDb upgraded;
         if (!upgraded.Open(earlier))
             return 1;
-        const THistoryTextIndexer::TFigures replaced = BuildIndex(upgraded);
+        const TBuildRun replaced = BuildIndex(upgraded);
         upgraded.Close();
 
         const QString file = env.freshDataFile();
@@ -137,18 +173,18 @@ int main(int argc, char **argv)
         if (!db.Open(file))
             return 1;
         const double firstOpen = opening.nsecsElapsed() / 1e6;
-        // Until the index is complete, suggestions scan the table.
-        THistory scanning(db);
-        const auto scanMatch = Round(30, [&](int i) { scanning.GetHistoryLike(matching(i)); });
-        const auto scanMiss = Round(30, [&](int i) { scanning.GetHistoryLike(missing(i)); });
-        const THistoryTextIndexer::TFigures built = BuildIndex(db);
+        // Until the index is complete, suggestions scan what it lacks.
+        THistory building(db);
+        const TBuildRun built =
+            BuildIndex(db, [&](int i) { building.GetHistoryLike(i % 2 ? matching(i / 2) : missing(i / 2)); });
         db.Close();
         opening.start();
         db.Open(file);
         const double laterOpen = opening.nsecsElapsed() / 1e6;
         THistory history(db);
 
-        std::vector<double> matchP50, matchP99, missP50, missP99, mostP50, mostP99, visit;
+        std::vector<double> matchP50, matchP99, missP50, missP99, mostP50, mostP99, closedP50, closedP99,
+            visit;
         for (int round = 0; round < rounds; ++round) {
             const auto match = Round(300, [&](int i) { history.GetHistoryLike(matching(i)); });
             const auto miss = Round(300, [&](int i) { history.GetHistoryLike(missing(i)); });
@@ -159,6 +195,9 @@ int main(int argc, char **argv)
             const auto most = Round(30, [&](int) { history.MostVisited(8); });
             mostP50.push_back(most.first);
             mostP99.push_back(most.second);
+            const auto closed = Round(30, [&](int) { history.GetClosedHistory(); });
+            closedP50.push_back(closed.first);
+            closedP99.push_back(closed.second);
             QElapsedTimer clock;
             clock.start();
             constexpr int Visits = 200;
@@ -173,10 +212,10 @@ int main(int argc, char **argv)
         std::printf("  first open of the file      %10.0f\n", firstOpen);
         PrintBuild("text index built after it", built);
         PrintBuild("earlier index replaced", replaced);
-        std::printf(
-            "  suggestions before it is complete (table scan, one round): matching p50 %.2f p99 %.2f, "
-            "no match p50 %.2f p99 %.2f\n",
-            scanMatch.first, scanMatch.second, scanMiss.first, scanMiss.second);
+        std::printf("  suggestions while it is built (%zu, half of them matching nothing): p50 %.2f p99 %.2f "
+                    "max %.2f\n",
+                    built.meanwhileMs.size(), Percentile(built.meanwhileMs, 50),
+                    Percentile(built.meanwhileMs, 99), Percentile(built.meanwhileMs, 100));
         std::printf("  later open                  %10.0f\n", laterOpen);
         std::printf("  suggestions, matching   p50 %s\n", Summary(matchP50).constData());
         std::printf("  suggestions, matching   p99 %s\n", Summary(matchP99).constData());
@@ -184,6 +223,8 @@ int main(int argc, char **argv)
         std::printf("  suggestions, no match   p99 %s\n", Summary(missP99).constData());
         std::printf("  most visited sites      p50 %s\n", Summary(mostP50).constData());
         std::printf("  most visited sites      p99 %s\n", Summary(mostP99).constData());
+        std::printf("  closed pages            p50 %s\n", Summary(closedP50).constData());
+        std::printf("  closed pages            p99 %s\n", Summary(closedP99).constData());
         std::printf("  recording a visit (each)    %s\n", Summary(visit).constData());
         std::fflush(stdout);
     }
