@@ -56,16 +56,18 @@ QString XdotoolOutput(const QStringList &arguments)
     return QString::fromLatin1(xdotool.readAllStandardOutput()).trimmed();
 }
 
-// The visible windows of a process, once it shows at least `atLeast` of them.
-QStringList Windows(qint64 pid, int atLeast)
+// The visible windows of the browser, once it shows at least `atLeast` of them or has ended (a
+// browser that could not start shows none).
+QStringList Windows(const QProcess &browser, int atLeast)
 {
+    const qint64 pid = browser.processId();
     QStringList windows;
     QTest::qWaitFor(
         [&] {
             windows = XdotoolOutput({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                      QStringLiteral("--pid"), QString::number(pid)})
                           .split('\n', Qt::SkipEmptyParts);
-            return windows.size() >= atLeast;
+            return windows.size() >= atLeast || browser.state() != QProcess::Running;
         },
         60000);
     return windows;
@@ -160,7 +162,7 @@ void TestEngineModules::compatibilityPageLeavesChromiumUnmapped()
     const QString url = m_server->url(QStringLiteral("page.html"));
     QVERIFY(StartBrowser(url, true));
     const qint64 pid = m_browser.processId();
-    const QStringList windows = Windows(pid, 1);
+    const QStringList windows = Windows(m_browser, 1);
     QVERIFY2(!windows.isEmpty(), "the browser shows no window");
     QVERIFY(QTest::qWaitFor([&] { return PageRequests(*m_server, false) > 0; }, 30000));
     // Settled: the start-up work is done before the page is asked for, and the page's icon is
@@ -194,7 +196,7 @@ void TestEngineModules::chromiumStartLeavesTheCompatibilityEngineAlone()
 {
     QVERIFY(StartBrowser(m_server->url(QStringLiteral("page.html")), false));
     const qint64 pid = m_browser.processId();
-    QVERIFY(!Windows(pid, 1).isEmpty());
+    QVERIFY(!Windows(m_browser, 1).isEmpty());
     QVERIFY(QTest::qWaitFor([&] { return PageRequests(*m_server, true) > 0; }, 30000));
     QCOMPARE(PageRequests(*m_server, false), 0);
     QVERIFY(!Maps(pid, "libQt5WebKit"));
@@ -223,7 +225,7 @@ void TestEngineModules::withoutAnEngineModulePagesOpenInTheOther()
     QVERIFY(StartBrowser(m_server->url(QStringLiteral("page.html")), compatibilityHost,
                          qPrintable(missingModule)));
     // The box comes once the start page's tab was opened.
-    QCOMPARE(Windows(m_browser.processId(), 2).size(), 2);
+    QCOMPARE(Windows(m_browser, 2).size(), 2);
     if (compatibilityHost)
         QVERIFY(QTest::qWaitFor([&] { return PageRequests(*m_server, true) > 0; }, 30000));
     QCOMPARE(m_browser.state(), QProcess::Running);
@@ -238,7 +240,7 @@ void TestEngineModules::sandboxThatCannotStartGivesWayToTheBareProgram()
     QVERIFY(StartBrowser(m_server->url(QStringLiteral("page.html")), true, nullptr, true));
     const qint64 pid = m_browser.processId();
     QVERIFY(QTest::qWaitFor([&] { return PageRequests(*m_server, false) > 0; }, 30000));
-    QCOMPARE(Windows(pid, 2).size(), 2);
+    QCOMPARE(Windows(m_browser, 2).size(), 2);
     const qint64 host = descendantNamed(pid, QStringLiteral("PelvaneIeHost"));
     QVERIFY(host > 0);
     QCOMPARE(mountNamespaceOf(host), mountNamespaceOf(pid));
