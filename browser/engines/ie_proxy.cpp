@@ -62,6 +62,27 @@ public:
 private:
     QSet<quint32> m_windows;
 };
+
+// The keys going to a window inside the browser's (a page's) leave the browser's window the
+// active one. Made inactive, it would be made active again once the keys come back, late, after
+// they were handed to a widget, and its activation would send them to the page again.
+class TFocusStaysInside : public QAbstractNativeEventFilter
+{
+public:
+    static void Install()
+    {
+        static TFocusStaysInside filter;
+        static const bool installed = (QCoreApplication::instance()->installNativeEventFilter(&filter), true);
+        Q_UNUSED(installed)
+    }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, long *) override
+    {
+        const auto *event = static_cast<xcb_generic_event_t *>(message);
+        return type == "xcb_generic_event_t" && (event->response_type & 0x7f) == XCB_FOCUS_OUT &&
+               reinterpret_cast<const xcb_focus_out_event_t *>(event)->detail == XCB_NOTIFY_DETAIL_INFERIOR;
+    }
+};
 } // namespace
 
 TIeProxy::TIeProxy(TIeHost &host, QWidget *parent) : TIeEngine(parent), m_host(&host)
@@ -176,6 +197,7 @@ void TIeProxy::Embed(quint64 window)
     if (!QX11Info::isPlatformX11() || window == 0 || m_container)
         return;
     m_window = QWindow::fromWinId(WId(window));
+    TFocusStaysInside::Install();
     if (!m_window)
         return;
     QWidget *container = QWidget::createWindowContainer(m_window, this);
