@@ -221,12 +221,14 @@ void Report(const char *marker)
     std::fflush(stdout);
 }
 
-int RunBrowserChild(int argc, char **argv, const QString &programFolder, const QString &url, int extraTabs,
-                    bool switchKernel)
+int RunShownBrowser(int argc, char **argv, const QString &programFolder, const QString &url,
+                    const std::function<int(TFormMain &)> &run, const std::function<void()> &adjustRuntime)
 {
     // As the program's entry does it.
     ProgramFolder = programFolder;
     ConfigureEngineRuntime();
+    if (adjustRuntime)
+        adjustRuntime();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TApplication app(argc, argv);
     TDb db;
@@ -235,37 +237,44 @@ int RunBrowserChild(int argc, char **argv, const QString &programFolder, const Q
     if (!WaitUntil([&form] { return form.windowHandle() && form.windowHandle()->isExposed(); }, 60000))
         return 1;
     Report("shown");
+    return run(form);
+}
 
-    const auto showsPage = [&form, &url](const TBrowserTab *tab) {
-        const TEngine *engine = form.VisibleEngine(tab);
-        return tab && tab->Loaded && engine && engine->Address() == url;
-    };
-    if (!WaitUntil([&] { return form.InitDone && showsPage(form.CurrentTab()); }, 120000))
-        return 1;
-    const int firstExtra = form.TabIdCounter + 1;
-    for (int i = 0; i < extraTabs; ++i)
-        form.OpenInNewTab(url, 0);
-    const auto allLoaded = [&] {
-        for (int id = firstExtra; id < firstExtra + extraTabs; ++id) {
-            if (!showsPage(form.FindTab(id)))
-                return false;
-        }
-        return true;
-    };
-    if (!WaitUntil(allLoaded, 120000))
-        return 1;
-    Report("loaded");
-
-    if (switchKernel) {
-        TBrowserTab *tab = form.CurrentTab();
-        const int kernelBefore = tab->Kernel;
-        QElapsedTimer clock;
-        clock.start();
-        form.ImageKernelClick();
-        if (!WaitUntil([&] { return tab->Kernel != kernelBefore && showsPage(tab); }, 60000))
+int RunBrowserChild(int argc, char **argv, const QString &programFolder, const QString &url, int extraTabs,
+                    bool switchKernel)
+{
+    return RunShownBrowser(argc, argv, programFolder, url, [&](TFormMain &form) {
+        const auto showsPage = [&form, &url](const TBrowserTab *tab) {
+            const TEngine *engine = form.VisibleEngine(tab);
+            return tab && tab->Loaded && engine && engine->Address() == url;
+        };
+        if (!WaitUntil([&] { return form.InitDone && showsPage(form.CurrentTab()); }, 120000))
             return 1;
-        std::printf("switched %lld\n", static_cast<long long>(clock.elapsed()));
-    }
-    Report("ready");
-    return app.exec();
+        const int firstExtra = form.TabIdCounter + 1;
+        for (int i = 0; i < extraTabs; ++i)
+            form.OpenInNewTab(url, 0);
+        const auto allLoaded = [&] {
+            for (int id = firstExtra; id < firstExtra + extraTabs; ++id) {
+                if (!showsPage(form.FindTab(id)))
+                    return false;
+            }
+            return true;
+        };
+        if (!WaitUntil(allLoaded, 120000))
+            return 1;
+        Report("loaded");
+
+        if (switchKernel) {
+            TBrowserTab *tab = form.CurrentTab();
+            const int kernelBefore = tab->Kernel;
+            QElapsedTimer clock;
+            clock.start();
+            form.ImageKernelClick();
+            if (!WaitUntil([&] { return tab->Kernel != kernelBefore && showsPage(tab); }, 60000))
+                return 1;
+            std::printf("switched %lld\n", static_cast<long long>(clock.elapsed()));
+        }
+        Report("ready");
+        return QCoreApplication::exec();
+    });
 }

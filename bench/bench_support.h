@@ -66,6 +66,15 @@ struct TSeries {
 // Median of the per-round ratios a[i] / b[i].
 TSeries Ratios(const TSeries &a, const TSeries &b);
 
+class TFormMain;
+
+// The browser as the program's entry starts it (`adjustRuntime`, if given, changes the engines'
+// settings just before), with `url` as the first command-line argument; once its window is
+// shown, prints "shown" and returns what `run` returns.
+int RunShownBrowser(int argc, char **argv, const QString &programFolder, const QString &url,
+                    const std::function<int(TFormMain &)> &run,
+                    const std::function<void()> &adjustRuntime = {});
+
 // Child side of the browser: the window as the program's entry starts it, with `url` as the
 // first command-line argument; `extraTabs` more tabs of the same address open once the first
 // page has loaded (each with the kernel the host table gives). Prints "shown" and "loaded";

@@ -103,69 +103,67 @@ void Pause(int ms)
 int RunFiftyChild(int argc, char **argv, const QString &programFolder, const QString &url,
                   bool rendererPerTab)
 {
-    ProgramFolder = programFolder;
-    ConfigureEngineRuntime();
     // The engine's own process model, as the browser had it before pages of a site shared one.
-    if (rendererPerTab)
+    const auto rendererPerTabFlags = [] {
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
                 qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").replace("--process-per-site", "").trimmed());
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    TApplication app(argc, argv);
-    TDb db;
-    TFormMain form(db, url);
-    form.show();
-    if (!WaitUntil([&form] { return form.windowHandle() && form.windowHandle()->isExposed(); }, 60000))
-        return 1;
-    Report("shown");
-    const auto pageTabs = [&form] {
-        std::vector<TBrowserTab *> tabs;
-        for (auto &entry : form.TabMap) {
-            const TEngine *engine = form.VisibleEngine(entry.second.get());
-            if (engine && engine->Address().contains(QLatin1String("/page")))
-                tabs.push_back(entry.second.get());
-        }
-        return tabs;
     };
-    if (!WaitUntil(
-            [&] {
-                const std::vector<TBrowserTab *> tabs = pageTabs();
-                return tabs.size() == kFiftyTabs &&
-                       std::all_of(tabs.begin(), tabs.end(), [](const TBrowserTab *t) { return t->Loaded; });
-            },
-            300000))
-        return 1;
-    Report("loaded");
+    return RunShownBrowser(
+        argc, argv, programFolder, url,
+        [&](TFormMain &form) {
+            const auto pageTabs = [&form] {
+                std::vector<TBrowserTab *> tabs;
+                for (auto &entry : form.TabMap) {
+                    const TEngine *engine = form.VisibleEngine(entry.second.get());
+                    if (engine && engine->Address().contains(QLatin1String("/page")))
+                        tabs.push_back(entry.second.get());
+                }
+                return tabs;
+            };
+            if (!WaitUntil(
+                    [&] {
+                        const std::vector<TBrowserTab *> tabs = pageTabs();
+                        return tabs.size() == kFiftyTabs &&
+                               std::all_of(tabs.begin(), tabs.end(),
+                                           [](const TBrowserTab *t) { return t->Loaded; });
+                    },
+                    300000))
+                return 1;
+            Report("loaded");
 
-    TTabKeeper &keeper = *form.TabKeeper;
-    const auto discarded = [&] {
-        int count = 0;
-        for (auto &entry : form.TabMap) {
-            const TEngine *engine = form.VisibleEngine(entry.second.get());
-            count += engine && engine->Lifecycle() == TLifecycle::Discarded;
-        }
-        return count;
-    };
-    // Checks as the keeper's own timer does over the budget, without its pauses in between.
-    for (int before = -1; keeper.MemoryKiB() > keeper.Limits.MemoryBudgetKiB && discarded() != before;) {
-        before = discarded();
-        keeper.Check();
-        Pause(1000);
-    }
-    std::printf("discarded %d\n", discarded());
-    for (TBrowserTab *tab : pageTabs()) {
-        if (form.VisibleEngine(tab)->Lifecycle() != TLifecycle::Discarded)
-            continue;
-        QElapsedTimer clock;
-        clock.start();
-        form.SwitchToPage(form.FrameBrowser1->PageControl1->IndexOf(tab->Sheet));
-        WaitUntil([&] { return !tab->Loaded; }, 10000);
-        if (!WaitUntil([&] { return tab->Loaded; }, 60000))
-            return 1;
-        std::printf("returned %lld\n", static_cast<long long>(clock.elapsed()));
-        break;
-    }
-    Report("ready");
-    return app.exec();
+            TTabKeeper &keeper = *form.TabKeeper;
+            const auto discarded = [&] {
+                int count = 0;
+                for (auto &entry : form.TabMap) {
+                    const TEngine *engine = form.VisibleEngine(entry.second.get());
+                    count += engine && engine->Lifecycle() == TLifecycle::Discarded;
+                }
+                return count;
+            };
+            // Checks as the keeper's own timer does over the budget, without its pauses in between.
+            for (int before = -1;
+                 keeper.MemoryKiB() > keeper.Limits.MemoryBudgetKiB && discarded() != before;) {
+                before = discarded();
+                keeper.Check();
+                Pause(1000);
+            }
+            std::printf("discarded %d\n", discarded());
+            for (TBrowserTab *tab : pageTabs()) {
+                if (form.VisibleEngine(tab)->Lifecycle() != TLifecycle::Discarded)
+                    continue;
+                QElapsedTimer clock;
+                clock.start();
+                form.SwitchToPage(form.FrameBrowser1->PageControl1->IndexOf(tab->Sheet));
+                WaitUntil([&] { return !tab->Loaded; }, 10000);
+                if (!WaitUntil([&] { return tab->Loaded; }, 60000))
+                    return 1;
+                std::printf("returned %lld\n", static_cast<long long>(clock.elapsed()));
+                break;
+            }
+            Report("ready");
+            return QCoreApplication::exec();
+        },
+        rendererPerTab ? std::function<void()>(rendererPerTabFlags) : std::function<void()>());
 }
 
 // Chromium on the same index page in a fresh profile, until the server has seen all 50 pages
