@@ -31,6 +31,9 @@ enum TContextCommand : int {
     CmdCopyLinkAddress = 25,
 };
 
+// The menu caption of a command, the same in both engines' menus.
+QString ContextCommandCaption(TContextCommand command);
+
 // How much of a page its engine keeps while the user does not look at it.
 enum class TLifecycle {
     Active,

@@ -600,35 +600,35 @@ void TIeProxy::ShowMenu(const QPoint &at, const QUrl &link, const QUrl &image, q
 {
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const auto about = [this, menu](int command, const QString &caption, const QUrl &url) {
-        QAction *item = menu->addAction(caption);
+    const auto about = [this, menu](TContextCommand command, const QUrl &url) {
+        QAction *item = menu->addAction(ContextCommandCaption(command));
         connect(item, &QAction::triggered, this,
                 [this, command, url] { emit ContextCommand(command, url.toString(QUrl::FullyEncoded)); });
     };
     if (link.isValid()) {
-        about(CmdOpenLinkInNewTab, QStringLiteral("在新标签页中打开"), link);
-        about(CmdCopyLinkAddress, QStringLiteral("复制链接地址"), link);
+        about(CmdOpenLinkInNewTab, link);
+        about(CmdCopyLinkAddress, link);
         menu->addSeparator();
     }
-    const auto add = [this, menu, enabled](const QString &caption, TPageAction action) {
-        QAction *item = menu->addAction(caption);
+    const auto add = [this, menu, enabled](TContextCommand command, TPageAction action) {
+        QAction *item = menu->addAction(ContextCommandCaption(command));
         item->setEnabled(enabled & (1u << action));
         connect(item, &QAction::triggered, this, [this, action] {
             if (m_host && m_view)
                 m_host->Send(TWriter(PageAction, m_view) << qint32(action));
         });
     };
-    add(QStringLiteral("后退(&B)"), ActionBack);
-    add(QStringLiteral("前进(&F)"), ActionForward);
-    add(QStringLiteral("刷新"), ActionReload);
+    add(CmdBack, ActionBack);
+    add(CmdForward, ActionForward);
+    add(CmdRefresh, ActionReload);
     menu->addSeparator();
-    add(QStringLiteral("剪切"), ActionCut);
-    add(QStringLiteral("复制"), ActionCopy);
-    add(QStringLiteral("粘贴"), ActionPaste);
-    add(QStringLiteral("全选"), ActionSelectAll);
+    add(CmdCut, ActionCut);
+    add(CmdCopy, ActionCopy);
+    add(CmdPaste, ActionPaste);
+    add(CmdSelectAll, ActionSelectAll);
     if (image.isValid()) {
         menu->addSeparator();
-        about(CmdOpenImageInNewTab, QStringLiteral("在新标签页中打开图片"), image);
+        about(CmdOpenImageInNewTab, image);
     }
     menu->popup(mapToGlobal(at));
 }

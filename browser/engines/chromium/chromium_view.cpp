@@ -277,70 +277,69 @@ QMenu *TChromiumView::CreateContextMenu(const QUrl &linkUrl, const QUrl &imageUr
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const QString link = linkUrl.toString(QUrl::FullyEncoded);
     const QString image = imageUrl.toString(QUrl::FullyEncoded);
-    const auto about = [this, menu](int command, const QString &caption, const QString &argument) {
-        QAction *action = menu->addAction(caption);
+    const auto about = [this, menu](TContextCommand command, const QString &argument) {
+        QAction *action = menu->addAction(ContextCommandCaption(command));
         action->setData(command);
         connect(action, &QAction::triggered, this,
                 [this, command, argument] { emit ContextCommand(command, argument); });
         return action;
     };
-    const auto add = [this, menu, image, about](int command, const QString &caption,
-                                                const std::function<void()> &own) {
+    const auto add = [this, menu, image, about](TContextCommand command, const std::function<void()> &own) {
         if (!own)
-            return about(command, caption, image);
-        QAction *action = menu->addAction(caption);
+            return about(command, image);
+        QAction *action = menu->addAction(ContextCommandCaption(command));
         action->setData(command);
         connect(action, &QAction::triggered, this, own);
         return action;
     };
     if (!link.isEmpty()) {
-        about(CmdOpenLinkInNewTab, QStringLiteral("在新标签页中打开"), link);
-        about(CmdCopyLinkAddress, QStringLiteral("复制链接地址"), link);
+        about(CmdOpenLinkInNewTab, link);
+        about(CmdCopyLinkAddress, link);
         menu->addSeparator();
     }
     const auto pageAction = [this](QWebEnginePage::WebAction action) {
         return [this, action] { m_page->triggerAction(action); };
     };
-    add(CmdBack, QStringLiteral("后退(&B)"), [this] {
+    add(CmdBack, [this] {
         GoBack();
     })->setEnabled(m_page->history()->canGoBack());
-    add(CmdForward, QStringLiteral("前进(&F)"), [this] {
+    add(CmdForward, [this] {
         GoForward();
     })->setEnabled(m_page->history()->canGoForward());
     menu->addSeparator();
-    add(CmdPrint, QStringLiteral("打印(&P)"), nullptr);
-    add(CmdViewSource, QStringLiteral("查看网页源代码(&V)"), nullptr);
+    add(CmdPrint, nullptr);
+    add(CmdViewSource, nullptr);
     menu->addSeparator();
-    add(CmdRefresh, QStringLiteral("刷新"), [this] { Reload(); });
-    add(CmdSelectAll, QStringLiteral("全选"), pageAction(QWebEnginePage::SelectAll));
-    add(CmdCut, QStringLiteral("剪切"), pageAction(QWebEnginePage::Cut));
-    add(CmdCopy, QStringLiteral("复制"), pageAction(QWebEnginePage::Copy));
+    add(CmdRefresh, [this] { Reload(); });
+    add(CmdSelectAll, pageAction(QWebEnginePage::SelectAll));
+    add(CmdCut, pageAction(QWebEnginePage::Cut));
+    add(CmdCopy, pageAction(QWebEnginePage::Copy));
     if (editable) {
         const auto can = [editFlags](QWebEngineContextMenuData::EditFlag flag) {
             return (editFlags & flag) != 0;
         };
-        add(CmdPaste, QStringLiteral("粘贴"), pageAction(QWebEnginePage::Paste))
+        add(CmdPaste, pageAction(QWebEnginePage::Paste))
             ->setEnabled(can(QWebEngineContextMenuData::CanPaste));
-        add(CmdDelete, QStringLiteral("删除"), [this] {
+        add(CmdDelete, [this] {
             m_page->runJavaScript(QStringLiteral("document.execCommand('delete')"));
         })->setEnabled(can(QWebEngineContextMenuData::CanDelete));
         menu->addSeparator();
-        add(CmdUndo, QStringLiteral("撤销"), pageAction(QWebEnginePage::Undo))
+        add(CmdUndo, pageAction(QWebEnginePage::Undo))
             ->setEnabled(can(QWebEngineContextMenuData::CanUndo));
-        add(CmdRedo, QStringLiteral("重做"), pageAction(QWebEnginePage::Redo))
+        add(CmdRedo, pageAction(QWebEnginePage::Redo))
             ->setEnabled(can(QWebEngineContextMenuData::CanRedo));
     }
     menu->addSeparator();
-    add(CmdAddFavorite, QStringLiteral("添加到收藏夹"), nullptr);
-    add(CmdSavePage, QStringLiteral("网页另存为"), nullptr);
+    add(CmdAddFavorite, nullptr);
+    add(CmdSavePage, nullptr);
     if (!imageUrl.isEmpty()) {
         menu->addSeparator();
-        add(CmdSaveImage, QStringLiteral("图片另存为..."), nullptr);
-        add(CmdCopyImageAddress, QStringLiteral("复制图片地址"), nullptr);
-        add(CmdOpenImageInNewTab, QStringLiteral("在新标签页中打开图片"), nullptr);
+        add(CmdSaveImage, nullptr);
+        add(CmdCopyImageAddress, nullptr);
+        add(CmdOpenImageInNewTab, nullptr);
     }
     menu->addSeparator();
-    add(CmdInspect, QStringLiteral("审查元素"), nullptr);
+    add(CmdInspect, nullptr);
     return menu;
 }
 
