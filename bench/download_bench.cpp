@@ -5,6 +5,7 @@
 // the size is chosen so that curl needs at least 5 seconds. 5 runs by default.
 #include "browser/downloads/download_queue.h"
 #include "browser/store/db.h"
+#include "browser/store/store_writer.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/test_env.h"
 
@@ -94,7 +95,8 @@ qint64 RunOurs(TDb &db, const QString &url, const QString &target, qint64 size, 
     QEventLoop loop;
     QElapsedTimer clock;
     qint64 elapsed = -1;
-    TDownloadQueue queue(db, nullptr);
+    TStoreWriter writer;
+    TDownloadQueue queue(db, writer, nullptr);
     // Every progress report and the end are one database write each.
     queue.OnProgress = [&writes](const TDownloadInfo &) { ++writes; };
     queue.OnFinish = [&](const TDownloadInfo &info) {

@@ -2,6 +2,7 @@
 
 #include "browser/downloads/download.h"
 #include "browser/store/db.h"
+#include "browser/store/store_writer.h"
 #include "common/messages.h"
 #include "common/qrn_function.h"
 
@@ -64,8 +65,8 @@ private:
     TDownloadQueue &m_queue;
 };
 
-TDownloadQueue::TDownloadQueue(TDb &db, QObject *owner)
-    : m_db(db), m_owner(owner), m_window(std::make_unique<TWindow>(*this))
+TDownloadQueue::TDownloadQueue(TDb &db, TStoreWriter &writer, QObject *owner)
+    : m_db(db), m_writer(writer), m_owner(owner), m_window(std::make_unique<TWindow>(*this))
 {
 }
 
@@ -82,8 +83,7 @@ TDownloadQueue::~TDownloadQueue()
 
 void TDownloadQueue::AddRecord(const TDownloadInfo &info)
 {
-    const std::lock_guard<std::mutex> guard(m_lock);
-    m_db.Execute(QStringLiteral("INSERT INTO sb_download (file_name, url, position, total_size, finished, "
+    Write(QStringLiteral("INSERT INTO sb_download (file_name, url, position, total_size, finished, "
                                 "create_time) VALUES (?, ?, ?, ?, ?, ?)"),
                  {info.FileName(), info.Url(), info.position, info.total_size, int(info.finished),
                   DateTimeToUnixLocal(QDateTime::currentDateTime())});
@@ -91,18 +91,16 @@ void TDownloadQueue::AddRecord(const TDownloadInfo &info)
 
 void TDownloadQueue::ClearRecords()
 {
-    const std::lock_guard<std::mutex> guard(m_lock);
-    m_db.Execute(QStringLiteral("DELETE FROM sb_download WHERE finished <> 2"));
-    m_db.Execute(
+    Write(QStringLiteral("DELETE FROM sb_download WHERE finished <> 2"));
+    Write(
         QStringLiteral("DELETE FROM sb_download_check WHERE url NOT IN (SELECT url FROM sb_download)"));
 }
 
 void TDownloadQueue::DeleteTask(const QString &url)
 {
     StopTask(url);
-    const std::lock_guard<std::mutex> guard(m_lock);
-    m_db.Execute(QStringLiteral("DELETE FROM sb_download WHERE url = ?"), {url});
-    m_db.Execute(QStringLiteral("DELETE FROM sb_download_check WHERE url = ?"), {url});
+    Write(QStringLiteral("DELETE FROM sb_download WHERE url = ?"), {url});
+    Write(QStringLiteral("DELETE FROM sb_download_check WHERE url = ?"), {url});
 }
 
 bool TDownloadQueue::StartTask(const QString &url, const QString &fileName, qint64 totalSize)
@@ -135,23 +133,22 @@ bool TDownloadQueue::StartTask(const QString &url, const QString &fileName, qint
 
 bool TDownloadQueue::TaskExists(const QString &url)
 {
-    const auto table = m_db.Query(QStringLiteral("SELECT COUNT(id) c FROM sb_download WHERE url = ?"), {url});
+    const auto table = Read(QStringLiteral("SELECT COUNT(id) c FROM sb_download WHERE url = ?"), {url});
     return table && table->FieldAsInteger(QStringLiteral("c")) > 0;
 }
 
 bool TDownloadQueue::TargetInUse(const QString &fileName, const QString &url)
 {
     const auto table =
-        m_db.Query(QStringLiteral("SELECT COUNT(id) c FROM sb_download WHERE file_name = ? AND url <> ?"),
+        Read(QStringLiteral("SELECT COUNT(id) c FROM sb_download WHERE file_name = ? AND url <> ?"),
                    {fileName, url});
     return table && table->FieldAsInteger(QStringLiteral("c")) > 0;
 }
 
 QByteArray TDownloadQueue::Validator(const QString &url)
 {
-    const std::lock_guard<std::mutex> guard(m_lock);
     const auto table =
-        m_db.Query(QStringLiteral("SELECT validator FROM sb_download_check WHERE url = ?"), {url});
+        Read(QStringLiteral("SELECT validator FROM sb_download_check WHERE url = ?"), {url});
     if (!table || table->Count() == 0)
         return QByteArray();
     return table->FieldAsString(QStringLiteral("validator")).toLatin1();
@@ -159,19 +156,17 @@ QByteArray TDownloadQueue::Validator(const QString &url)
 
 void TDownloadQueue::SetValidator(const QString &url, const QByteArray &validator)
 {
-    const std::lock_guard<std::mutex> guard(m_lock);
     if (validator.isEmpty())
-        m_db.Execute(QStringLiteral("DELETE FROM sb_download_check WHERE url = ?"), {url});
+        Write(QStringLiteral("DELETE FROM sb_download_check WHERE url = ?"), {url});
     else
-        m_db.Execute(
+        Write(
             QStringLiteral("INSERT OR REPLACE INTO sb_download_check (url, validator) VALUES (?, ?)"),
             {url, QString::fromLatin1(validator)});
 }
 
 TDownloadInfo TDownloadQueue::GetTask(const QString &url)
 {
-    const std::lock_guard<std::mutex> guard(m_lock);
-    const auto table = m_db.Query(SelectColumns + QStringLiteral(" WHERE url = ?"), {url});
+    const auto table = Read(SelectColumns + QStringLiteral(" WHERE url = ?"), {url});
     if (!table || table->Count() == 0)
         return TDownloadInfo{};
     return RecordOf(*table);
@@ -179,9 +174,8 @@ TDownloadInfo TDownloadQueue::GetTask(const QString &url)
 
 std::vector<TDownloadInfo> TDownloadQueue::GetTasks()
 {
-    const std::lock_guard<std::mutex> guard(m_lock);
     std::vector<TDownloadInfo> tasks;
-    auto table = m_db.Query(SelectColumns + QStringLiteral(" ORDER BY id ASC"));
+    auto table = Read(SelectColumns + QStringLiteral(" ORDER BY id ASC"));
     if (!table)
         return tasks;
     tasks.reserve(size_t(table->Count()));
@@ -192,22 +186,19 @@ std::vector<TDownloadInfo> TDownloadQueue::GetTasks()
 
 void TDownloadQueue::UpdateTask(const TDownloadInfo &info)
 {
-    const std::lock_guard<std::mutex> guard(m_lock);
-    m_db.Execute(
+    Write(
         QStringLiteral("UPDATE sb_download SET position = ?, total_size = ?, finished = ? WHERE url = ?"),
         {info.position, info.total_size, int(info.finished), info.Url()});
 }
 
 void TDownloadQueue::ResetActiveTasks()
 {
-    const std::lock_guard<std::mutex> guard(m_lock);
-    m_db.Execute(QStringLiteral("UPDATE sb_download SET finished = 0 WHERE finished = 2"));
+    Write(QStringLiteral("UPDATE sb_download SET finished = 0 WHERE finished = 2"));
 }
 
 void TDownloadQueue::SetTaskState(const QString &url, quint8 state)
 {
-    const std::lock_guard<std::mutex> guard(m_lock);
-    m_db.Execute(QStringLiteral("UPDATE sb_download SET finished = ? WHERE url = ?"), {int(state), url});
+    Write(QStringLiteral("UPDATE sb_download SET finished = ? WHERE url = ?"), {int(state), url});
 }
 
 void TDownloadQueue::StopTask(const QString &url)
@@ -232,6 +223,17 @@ void TDownloadQueue::Retire(const QString &key)
                                    [](const std::unique_ptr<TDownload> &task) { return task->Ended(); }),
                     m_retired.end());
     TellActiveCount();
+}
+
+void TDownloadQueue::Write(const QString &sql, const QVariantList &params)
+{
+    m_writer.Post([&db = m_db, sql, params] { db.Execute(sql, params); });
+}
+
+std::unique_ptr<TSQLiteTable> TDownloadQueue::Read(const QString &sql, const QVariantList &params)
+{
+    m_writer.Flush();
+    return m_db.Query(sql, params);
 }
 
 void TDownloadQueue::TellActiveCount()

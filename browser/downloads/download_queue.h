@@ -5,16 +5,19 @@
 #include <QString>
 
 #include <chrono>
+#include <QVariantList>
+
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 class QEvent;
 class QObject;
 class TDb;
 class TDownload;
+class TSQLiteTable;
+class TStoreWriter;
 
 // The key of a task: Md5Hex of its address, with the characters outside ASCII first
 // percent-encoded as UTF-8 so that two addresses differing only there get different keys.
@@ -22,13 +25,20 @@ QString DownloadKey(const QString &url);
 
 // Every download of the browser: the rows of sb_download, the running threads (one per
 // address) and the turning of their progress and end messages into stored state and window
-// callbacks. Lives on the user-interface thread; the threads only call GetTask and post.
+// callbacks. Lives on the user-interface thread; the threads only call GetTask, Validator and
+// SetValidator, and post.
+// Every write goes to the store writer's thread, in the order it was made, so the interface
+// never waits for the disk; the file thus holds a prefix of the writes, and a position stored
+// there never runs ahead of the bytes and the validator stored before it. A read first waits for
+// the writes posted before it.
 class TDownloadQueue
 {
 public:
-    // owner receives a plain message 2034 for every finished task (may be null).
-    TDownloadQueue(TDb &db, QObject *owner);
-    // Stops every thread and waits for them, then stores every downloading task as stopped.
+    // owner receives a plain message 2034 for every finished task (may be null). writer must
+    // outlive the queue.
+    TDownloadQueue(TDb &db, TStoreWriter &writer, QObject *owner);
+    // Stops every thread and waits for them, then stores every downloading task as stopped
+    // (written when the writer gets to it).
     ~TDownloadQueue();
     TDownloadQueue(const TDownloadQueue &) = delete;
     TDownloadQueue &operator=(const TDownloadQueue &) = delete;
@@ -75,11 +85,13 @@ private:
     // Takes a thread out of the map; it is kept until it has ended.
     void Retire(const QString &key);
     void TellActiveCount();
+    void Write(const QString &sql, const QVariantList &params = {});
+    std::unique_ptr<TSQLiteTable> Read(const QString &sql, const QVariantList &params = {});
 
     TDb &m_db;
+    TStoreWriter &m_writer;
     QObject *const m_owner;
     std::unique_ptr<TWindow> m_window;
-    std::mutex m_lock;
     std::map<QString, std::unique_ptr<TDownload>> m_running;
     std::vector<std::unique_ptr<TDownload>> m_retired;
     int m_lastId = 0;

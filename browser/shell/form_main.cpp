@@ -733,7 +733,7 @@ void TFormMain::CompleteStartup()
     HistoryRecorder = std::make_unique<THistoryRecorder>(*History, *StoreWriter);
     HistorySuggester = std::make_unique<THistorySuggester>(*History);
     Favorites = std::make_unique<TFavorites>(m_db);
-    DownloadQueue = std::make_unique<TDownloadQueue>(m_db, this);
+    DownloadQueue = std::make_unique<TDownloadQueue>(m_db, *StoreWriter, this);
     DownloadQueue->OnActiveCountChanged = [this](int count) { ShowActiveDownloads(count); };
     ShowKernelIcon(KernelChromium);
     // The start page opens directly, in the engine its host is stored for; the first tab is
@@ -855,7 +855,9 @@ void TFormMain::ReleaseResources()
     MoveViewBackFromFullScreen();
     TabMap.clear();
     DomainKernel.reset();
-    // Pending visits and page-log writes go to the file before the stores and the file close.
+    // Pending visits, download states and page-log writes go to the file before the stores and
+    // the file close.
+    DownloadQueue.reset();
     PageLogKeeper.reset();
     HistoryTextIndexer.reset();
     HistorySuggester.reset();
@@ -864,7 +866,6 @@ void TFormMain::ReleaseResources()
     m_db.OnWriteFailed = nullptr;
     History.reset();
     Favorites.reset();
-    DownloadQueue.reset();
     PageLog.reset();
     if (m_chromium)
         disconnect(m_chromium, nullptr, this, nullptr);

@@ -2,6 +2,7 @@
 #include "browser/downloads/download.h"
 #include "browser/downloads/download_queue.h"
 #include "browser/store/db.h"
+#include "browser/store/store_writer.h"
 #include "common/messages.h"
 #include "common/qrn_function.h"
 #include "tests/support/local_http_server.h"
@@ -129,6 +130,7 @@ private:
     QTemporaryDir m_targets;
     std::unique_ptr<LocalHttpServer> m_server;
     std::unique_ptr<TDb> m_db;
+    std::unique_ptr<TStoreWriter> m_writer;
     OwnerWindow m_owner;
     std::unique_ptr<TDownloadQueue> m_queue;
     std::vector<TDownloadInfo> m_progress;
@@ -182,7 +184,8 @@ void TestDownloadTransfer::init()
 {
     m_db = std::make_unique<TDb>();
     QVERIFY(m_db->Open(m_env.freshDataFile()));
-    m_queue = std::make_unique<TDownloadQueue>(*m_db, &m_owner);
+    m_writer = std::make_unique<TStoreWriter>();
+    m_queue = std::make_unique<TDownloadQueue>(*m_db, *m_writer, &m_owner);
     m_queue->RetryInterval = std::chrono::milliseconds(200);
     m_queue->OnProgress = [this](const TDownloadInfo &info) { m_progress.push_back(info); };
     m_queue->OnFinish = [this](const TDownloadInfo &info) { m_finished.push_back(info); };
@@ -194,6 +197,7 @@ void TestDownloadTransfer::init()
 void TestDownloadTransfer::cleanup()
 {
     m_queue.reset();
+    m_writer.reset();
     m_db.reset();
     QCoreApplication::sendPostedEvents(&m_owner); // a late end message belongs to this test
 }
@@ -777,7 +781,7 @@ void TestDownloadTransfer::shutdownStopsThreadsAndResetsState()
     for (const QString &name : names)
         QVERIFY(!isOpenInThisProcess(Target(name))); // nobody writes any more
 
-    TDownloadQueue reopened(*m_db, nullptr);
+    TDownloadQueue reopened(*m_db, *m_writer, nullptr);
     const std::vector<TDownloadInfo> tasks = reopened.GetTasks();
     QCOMPARE(int(tasks.size()), 3);
     QCOMPARE(tasks.at(0).finished, TDownloadInfo::Stopped);

@@ -7,6 +7,7 @@
 #include "browser/downloads/new_download_task.h"
 #include "browser/store/config.h"
 #include "browser/store/db.h"
+#include "browser/store/store_writer.h"
 #include "common/global.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/test_env.h"
@@ -94,6 +95,7 @@ private:
     std::unique_ptr<LocalHttpServer> m_server;
     std::unique_ptr<TDb> m_db;
     std::unique_ptr<TConfig> m_config;
+    std::unique_ptr<TStoreWriter> m_writer;
     std::unique_ptr<TDownloadQueue> m_queue;
     std::unique_ptr<TFormDownload> m_window;
 };
@@ -140,7 +142,8 @@ void TestDownloadWindows::init()
     QVERIFY(m_db->Open(m_env.freshDataFile()));
     m_config = std::make_unique<TConfig>(*m_db);
     m_config->LoadSettings();
-    m_queue = std::make_unique<TDownloadQueue>(*m_db, nullptr);
+    m_writer = std::make_unique<TStoreWriter>();
+    m_queue = std::make_unique<TDownloadQueue>(*m_db, *m_writer, nullptr);
     m_window = std::make_unique<TFormDownload>(*m_queue, TSafetyLookup(), *m_config);
 }
 
@@ -148,6 +151,7 @@ void TestDownloadWindows::cleanup()
 {
     m_window.reset();
     m_queue.reset();
+    m_writer.reset();
     m_config.reset();
     m_db.reset();
 }

@@ -7,6 +7,7 @@
 #include "browser/services/form_manage_software.h"
 #include "browser/services/form_net_bank.h"
 #include "browser/store/db.h"
+#include "browser/store/store_writer.h"
 #include "common/messages.h"
 #include "common/qrn_const.h"
 #include "tests/services/service_fixture.h"
@@ -213,7 +214,8 @@ private slots:
     {
         TDb db;
         QVERIFY(db.Open(m_env.freshDataFile()));
-        TDownloadQueue queue(db, nullptr);
+        TStoreWriter writer;
+        TDownloadQueue queue(db, writer, nullptr);
         TDownloadInfo known{};
         known.SetUrl(m_server->url(QStringLiteral("tool.bin")));
         known.SetFileName(QStringLiteral("tool.bin"));

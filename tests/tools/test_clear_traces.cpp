@@ -3,6 +3,7 @@
 #include "browser/favorites_history/page_log.h"
 #include "browser/store/config.h"
 #include "browser/store/db.h"
+#include "browser/store/store_writer.h"
 #include "browser/tools/form_clear_cache.h"
 #include "browser/tools/trace_cleaner.h"
 #include "tests/support/modal_watch.h"
@@ -77,6 +78,7 @@ private:
     std::unique_ptr<TDb> m_db;
     std::unique_ptr<THistory> m_history;
     std::unique_ptr<TPageLog> m_pageLog;
+    std::unique_ptr<TStoreWriter> m_writer;
     std::unique_ptr<TDownloadQueue> m_downloads;
     QString m_folder;
     std::atomic<int> m_engineCache{0};
@@ -110,7 +112,8 @@ void TestClearTraces::init()
     QVERIFY(m_db->Open(m_env.freshDataFile()));
     m_history = std::make_unique<THistory>(*m_db);
     m_pageLog = std::make_unique<TPageLog>(*m_db);
-    m_downloads = std::make_unique<TDownloadQueue>(*m_db, nullptr);
+    m_writer = std::make_unique<TStoreWriter>();
+    m_downloads = std::make_unique<TDownloadQueue>(*m_db, *m_writer, nullptr);
     QVERIFY(m_db->Execute(QStringLiteral("DELETE FROM sb_history")));
     QVERIFY(m_db->Execute(QStringLiteral("DELETE FROM sb_download")));
     for (const char *url : {"http://a.example/", "http://b.example/"})
@@ -134,6 +137,7 @@ void TestClearTraces::init()
 void TestClearTraces::cleanup()
 {
     m_downloads.reset();
+    m_writer.reset();
     m_pageLog.reset();
     m_history.reset();
     m_db.reset();
@@ -141,6 +145,7 @@ void TestClearTraces::cleanup()
 
 int TestClearTraces::Count(const QString &table, const QString &where)
 {
+    m_writer->Flush(); // the download records are written behind
     const auto result = m_db->Query(QStringLiteral("SELECT COUNT(*) FROM ") + table + where);
     return result ? int(result->FieldAsInteger(0)) : -1;
 }
