@@ -264,8 +264,12 @@ void TFormManageHistory::SetLoading(bool loading)
 void TFormManageHistory::ShowRows(const QList<THistoryInfo> &rows)
 {
     bsSkinListView1->clear();
+    // Handed to the list in one insertion: row by row, it did its bookkeeping once per row.
+    QList<QTreeWidgetItem *> items;
+    items.reserve(rows.size());
     for (const THistoryInfo &info : rows) {
-        auto *item = new QTreeWidgetItem(bsSkinListView1); // owned by the list
+        auto *item = new QTreeWidgetItem;
+        items.append(item);
         item->setText(ColumnTime, UnixToDateTimeLocal(info.create_time).toString(TimeFormat));
         item->setText(ColumnTitle, info.site_name);
         // Shown decoded; the stored, encoded address is what opens.
@@ -274,6 +278,7 @@ void TFormManageHistory::ShowRows(const QList<THistoryInfo> &rows)
         item->setText(ColumnId, info.id);
         item->setIcon(ColumnTime, IconOf(info.site_url));
     }
+    bsSkinListView1->addTopLevelItems(items); // the list owns them
 }
 
 QIcon TFormManageHistory::IconOf(const QString &url)
