@@ -10,8 +10,10 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QPainter>
 #include <QScreen>
+#include <QSet>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -21,21 +23,54 @@
 #include <algorithm>
 #include <memory>
 
-namespace
-{
-
-enum TColumn { ColumnTime, ColumnTitle, ColumnAddress, ColumnId };
+// One row as the list shows it. Made on the worker: a local time and an icon file cost a call
+// into the file system each, too many for the interface thread on a page of thousands.
+struct TShownRow {
+    QString time;
+    QString title;
+    QString shownAddress; // decoded; the stored, encoded address is what opens
+    QString url;
+    QString id;
+    QString iconFile; // empty when the page has no readable icon
+};
 
 // What a load hands back to the window with message 2025.
 struct TLoadedWindow {
     QDateTime start;
     QDateTime end;
-    QList<THistoryInfo> rows;
-    bool keepEmpty = false; // the window is kept even without rows
+    QList<TShownRow> rows;
+    QHash<QString, QImage> icons; // icon file -> image, for the rows' icon files
+    bool keepEmpty = false;       // the window is kept even without rows
 };
+
+namespace
+{
+
+enum TColumn { ColumnTime, ColumnTitle, ColumnAddress, ColumnId };
 
 constexpr int WindowDays = 2;
 const QString TimeFormat = QStringLiteral("yyyy-MM-dd hh:mm");
+
+// Every page of a site shares the site's icon file.
+void PrepareRows(const QList<THistoryInfo> &rows, TLoadedWindow &loaded)
+{
+    loaded.rows.reserve(rows.size());
+    QSet<QString> missing;
+    for (const THistoryInfo &info : rows) {
+        QString file = FaviconFile(info.site_url);
+        if (!file.isEmpty() && !loaded.icons.contains(file) && !missing.contains(file)) {
+            const auto image = QFileInfo::exists(file) ? LoadThumbnail(file, QString(), 16, false) : std::nullopt;
+            if (image)
+                loaded.icons.insert(file, *image);
+            else
+                missing.insert(file);
+        }
+        if (missing.contains(file))
+            file.clear();
+        loaded.rows.append({UnixToDateTimeLocal(info.create_time).toString(TimeFormat), info.site_name,
+                            DisplayAddress(info.site_url), info.site_url, info.id, file});
+    }
+}
 
 // A small spinning arc, turning while it is shown.
 class TLoadingIndicator : public QWidget
@@ -149,7 +184,7 @@ bool TFormManageHistory::event(QEvent *event)
         // An empty window leaves the list and the paging position as they were; only "最后"
         // keeps its window, so that the paging buttons can go on from there.
         if (!window.rows.isEmpty())
-            ShowRows(window.rows);
+            ShowRows(window);
         if (!window.rows.isEmpty() || window.keepEmpty) {
             m_start = window.start;
             m_end = window.end;
@@ -224,8 +259,9 @@ void TFormManageHistory::LoadWindow(const QDateTime &start, const QDateTime &end
         loaded->start = start;
         loaded->end = end;
         loaded->keepEmpty = step == TStep::None;
-        loaded->rows = history.GetHistoryBetween(DateTimeToUnixLocal(start), DateTimeToUnixLocal(end));
-        if (loaded->rows.isEmpty() && step != TStep::None) {
+        QList<THistoryInfo> rows =
+            history.GetHistoryBetween(DateTimeToUnixLocal(start), DateTimeToUnixLocal(end));
+        if (rows.isEmpty() && step != TStep::None) {
             // Skip the empty windows: move in whole windows until the nearest visit is inside.
             const bool earlier = step == TStep::Earlier;
             const qint64 visit = earlier ? history.LatestVisitBefore(DateTimeToUnixLocal(start))
@@ -243,10 +279,11 @@ void TFormManageHistory::LoadWindow(const QDateTime &start, const QDateTime &end
                     ++steps;
                 loaded->start = start.addDays(steps * days);
                 loaded->end = end.addDays(steps * days);
-                loaded->rows = history.GetHistoryBetween(DateTimeToUnixLocal(loaded->start),
-                                                         DateTimeToUnixLocal(loaded->end));
+                rows = history.GetHistoryBetween(DateTimeToUnixLocal(loaded->start),
+                                                 DateTimeToUnixLocal(loaded->end));
             }
         }
+        PrepareRows(rows, *loaded);
         PostMessage(window, WM_HISTORY_RELOAD, std::move(loaded));
     });
     m_loader = loader;
@@ -261,39 +298,35 @@ void TFormManageHistory::SetLoading(bool loading)
         paging->setEnabled(!loading);
 }
 
-void TFormManageHistory::ShowRows(const QList<THistoryInfo> &rows)
+void TFormManageHistory::ShowRows(const TLoadedWindow &window)
 {
     bsSkinListView1->clear();
     // Handed to the list in one insertion: row by row, it did its bookkeeping once per row.
     QList<QTreeWidgetItem *> items;
-    items.reserve(rows.size());
-    for (const THistoryInfo &info : rows) {
+    items.reserve(window.rows.size());
+    for (const TShownRow &row : window.rows) {
         auto *item = new QTreeWidgetItem;
         items.append(item);
-        item->setText(ColumnTime, UnixToDateTimeLocal(info.create_time).toString(TimeFormat));
-        item->setText(ColumnTitle, info.site_name);
-        // Shown decoded; the stored, encoded address is what opens.
-        item->setText(ColumnAddress, DisplayAddress(info.site_url));
-        item->setData(ColumnAddress, Qt::UserRole, info.site_url);
-        item->setText(ColumnId, info.id);
-        item->setIcon(ColumnTime, IconOf(info.site_url));
+        item->setText(ColumnTime, row.time);
+        item->setText(ColumnTitle, row.title);
+        item->setText(ColumnAddress, row.shownAddress);
+        item->setData(ColumnAddress, Qt::UserRole, row.url);
+        item->setText(ColumnId, row.id);
+        item->setIcon(ColumnTime, IconOf(row.iconFile, window.icons));
     }
     bsSkinListView1->addTopLevelItems(items); // the list owns them
 }
 
-QIcon TFormManageHistory::IconOf(const QString &url)
+QIcon TFormManageHistory::IconOf(const QString &file, const QHash<QString, QImage> &images)
 {
-    // Every page of a site shares the site's icon file.
-    const QString file = FaviconFile(url);
     const auto known = m_icons.constFind(file);
     if (known != m_icons.constEnd())
         return *known;
-    if (!file.isEmpty() && QFileInfo::exists(file)) {
-        if (const auto image = LoadThumbnail(file, QString(), 16, false)) {
-            const QIcon icon(QPixmap::fromImage(*image));
-            m_icons.insert(file, icon);
-            return icon;
-        }
+    const auto image = images.constFind(file);
+    if (image != images.constEnd()) {
+        const QIcon icon(QPixmap::fromImage(*image));
+        m_icons.insert(file, icon);
+        return icon;
     }
     if (m_pageIcon.isNull())
         m_pageIcon = style()->standardIcon(QStyle::SP_FileIcon);

@@ -6,12 +6,14 @@
 #include <QDialog>
 #include <QHash>
 #include <QIcon>
+#include <QImage>
 #include <QPointer>
 
 class QAction;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TCommonThread;
+struct TLoadedWindow;
 
 // The history window: lists history in two-day windows, newest first, loaded on a worker.
 // A double click asks the main window (message 2026) to open the row's address in a new tab.
@@ -41,12 +43,13 @@ private:
     // gives way to the nearest one in the direction of `step` that holds visits.
     void LoadWindow(const QDateTime &start, const QDateTime &end, TStep step);
     void SetLoading(bool loading);
-    void ShowRows(const QList<THistoryInfo> &rows);
-    QIcon IconOf(const QString &url);
+    void ShowRows(const TLoadedWindow &window);
+    // The icon of a row's icon file, from the images loaded with it; the page icon without one.
+    QIcon IconOf(const QString &file, const QHash<QString, QImage> &images);
 
     QObject *m_mainWindow;
     THistory &m_history;
-    QHash<QString, QIcon> m_icons; // icon file -> icon
+    QHash<QString, QIcon> m_icons; // icon file -> icon, made once
     QIcon m_pageIcon;              // for a page without an icon file; made once, it is read from files
     QDateTime m_start;             // the window shown; null until a load found rows
     QDateTime m_end;
