@@ -1,11 +1,11 @@
 // History at scale: opening the data file, the text index built in the background (its total
-// time, the longest it held the file's lock and the longest another thread waited for the lock
-// meanwhile, for a file without an index and for one with the addresses-only index of an earlier
-// build), address-bar suggestions for terms that match and for terms that match nothing (p50 and
-// p99; also while the index is built), the start page's most visited sites, the closed pages a
-// closed tab asks for, and the cost of recording a visit, on histories of 100,000 and 1,000,000
-// rows spread over three years. Every figure of the rounds is the median of several rounds, with
-// the range of the rounds beside it.
+// time, how long each kind of its steps held the file's lock (p50, p99, longest) and how long
+// another thread waited for the lock meanwhile, for a file without an index and for one with the
+// addresses-only index of an earlier build), address-bar suggestions for terms that match and for
+// terms that match nothing (p50 and p99; also while the index is built), the start page's most
+// visited sites, the closed pages a closed tab asks for, and the cost of recording a visit, on
+// histories of 100,000 and 1,000,000 rows spread over three years. Every figure of the rounds is
+// the median of several rounds, with the range of the rounds beside it.
 // Usage: bench_history [rounds] [rows ...]   (default 3 rounds; 100000 1000000 rows)
 #include "bench/history_rows.h"
 #include "browser/favorites_history/history.h"
@@ -42,6 +42,18 @@ bool AddEarlierIndex(const QString &file)
                      nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
+}
+
+const char *StepName(TIndexStep step)
+{
+    switch (step) {
+    case TIndexStep::Filled: return "rows added";
+    case TIndexStep::Merged: return "segments merged";
+    case TIndexStep::Retired: return "earlier index removed";
+    case TIndexStep::Done: return "completion";
+    case TIndexStep::Failed: return "failed";
+    }
+    return "";
 }
 
 double Percentile(std::vector<double> values, int percent)
@@ -93,11 +105,13 @@ TBuildRun BuildIndex(TDb &db, const std::function<void(int)> &meanwhile = {})
 
 void PrintBuild(const char *what, const TBuildRun &build)
 {
-    std::printf("  %s: %s, %.0f ms in all, %d steps, longest lock hold %.1f ms; "
-                "another thread's wait for the lock p99 %.1f max %.1f ms\n",
-                what, build.figures.complete ? "complete" : "NOT complete", build.figures.totalMs,
-                build.figures.steps, build.figures.longestHoldMs, Percentile(build.lockWaitsMs, 99),
-                Percentile(build.lockWaitsMs, 100));
+    std::printf(
+        "  %s: %s, %.0f ms in all, %d steps; another thread's wait for the lock p99 %.1f max %.1f ms\n", what,
+        build.figures.complete ? "complete" : "NOT complete", build.figures.totalMs, build.figures.steps,
+        Percentile(build.lockWaitsMs, 99), Percentile(build.lockWaitsMs, 100));
+    for (const auto &[step, holds] : build.figures.holdsMs)
+        std::printf("    %-24s %6zu steps, lock held p50 %.1f p99 %.1f max %.1f ms\n", StepName(step),
+                    holds.size(), Percentile(holds, 50), Percentile(holds, 99), Percentile(holds, 100));
 }
 
 // p50 and p99 of one round of `runs` calls, in milliseconds. A slow round stops after 20 s

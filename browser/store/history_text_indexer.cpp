@@ -55,12 +55,12 @@ void THistoryTextIndexer::Run()
         double heldMs = 0;
         const TIndexStep step = m_db.BuildHistoryTextIndex(amountOf, &heldMs);
         guard.lock();
+        m_figures.holdsMs[step].push_back(heldMs);
         if (step == TIndexStep::Done || step == TIndexStep::Failed) {
             m_figures.complete = step == TIndexStep::Done;
             break;
         }
         ++m_figures.steps;
-        m_figures.longestHoldMs = std::max(m_figures.longestHoldMs, heldMs);
         int &amount = amounts[step];
         amount = heldMs < GrowBelowMs     ? amount + amount / 2
                  : heldMs > ShrinkAboveMs ? std::max(FirstAmount, amount / 2)

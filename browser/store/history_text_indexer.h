@@ -1,10 +1,13 @@
 #pragma once
 
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class TDb;
+enum class TIndexStep;
 
 // Builds the history text index of a data file in the background, on a thread of its own: each
 // step is one transaction, sized by how long the steps before it held the file's lock (aiming at
@@ -23,7 +26,9 @@ public:
         bool ended = false;       // nothing more will be done
         bool complete = false;    // ended with nothing left to do
         int steps = 0;            // that did work
-        double longestHoldMs = 0; // the longest a step held the file's lock
+        // How long each step held the file's lock, by what it did; the last step's under Done
+        // (or Failed).
+        std::map<TIndexStep, std::vector<double>> holdsMs;
         double totalMs = 0;       // from the start to the end, pauses included
     };
     TFigures Figures() const;
