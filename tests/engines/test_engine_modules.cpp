@@ -29,6 +29,12 @@ bool MapsChromium(qint64 pid)
     return Maps(pid, "libQt5WebEngineCore");
 }
 
+// A Mesa driver (the display's software rasterizer here), mapped with the first OpenGL window.
+bool MapsGlDriver(qint64 pid)
+{
+    return Maps(pid, "_dri.so");
+}
+
 bool IconAskedFor(const LocalHttpServer &server)
 {
     const QList<QJsonObject> requests = server.requests();
@@ -108,6 +114,7 @@ void TestEngineModules::init()
                           "<html><head><title>Old site</title></head><body>old site</body></html>"));
     m_server = std::make_unique<LocalHttpServer>(m_site->path());
     QVERIFY(m_server->isRunning());
+    m_browser.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
 }
 
 void TestEngineModules::cleanup()
@@ -159,6 +166,10 @@ bool TestEngineModules::StartBrowser(const QString &url, bool compatibilityHost,
 
 void TestEngineModules::compatibilityPageLeavesChromiumUnmapped()
 {
+    // With the display's OpenGL, which the other tests go without.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_XCB_GL_INTEGRATION"));
+    m_browser.setProcessEnvironment(environment);
     const QString url = m_server->url(QStringLiteral("page.html"));
     QVERIFY(StartBrowser(url, true));
     const qint64 pid = m_browser.processId();
@@ -172,9 +183,14 @@ void TestEngineModules::compatibilityPageLeavesChromiumUnmapped()
     QVERIFY(!MapsChromium(pid));
     // The compatibility engine's pages live in a process of their own.
     QVERIFY(!Maps(pid, "libQt5WebKit"));
-    QVERIFY(descendantNamed(pid, QStringLiteral("PelvaneIeHost")) > 0);
+    const qint64 host = descendantNamed(pid, QStringLiteral("PelvaneIeHost"));
+    QVERIFY(host > 0);
     // Nor is the sound system mapped before a download finishes.
     QVERIFY(!Maps(pid, "libQt5Multimedia"));
+    // The display offers OpenGL and the browser's windows take it; the compatibility engine's
+    // pages draw in software and its process maps no driver.
+    QVERIFY(MapsGlDriver(pid));
+    QVERIFY(!MapsGlDriver(host));
 
     QProcess::execute(QStringLiteral("xdotool"),
                       {QStringLiteral("windowfocus"), QStringLiteral("--sync"), windows.first()});

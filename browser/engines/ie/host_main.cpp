@@ -18,6 +18,9 @@ int main(int argc, char *argv[])
     // The engine's threads each get an allocator arena of their own otherwise; the pages of a
     // browser window are not worth the memory that costs.
     mallopt(M_ARENA_MAX, 1);
+    // Pages draw in software here: without the window system's OpenGL the process never maps a
+    // GL driver, whose software rasteriser alone costs about 25 MiB.
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList arguments = QApplication::arguments();
