@@ -41,7 +41,7 @@ enum TMessage : quint8 {
     ClearCookies,
     Answer,         // quint32 serial, then the question's answer
     FocusPage,      // bool forward: Tab brought the keyboard, to the first (last) element
-    ShowWindow,     // the page's window is embedded: it may show now
+    ShowWindow,     // bool shown: the page's window is embedded and its tab shown, or hidden again
     Freeze,         // bool frozen
     SaveHistory,    // quint32 serial -> Reply: QByteArray, kept by the browser as it is
     RestoreHistory, // QByteArray from SaveHistory

@@ -207,10 +207,29 @@ void TIeProxy::Embed(quint64 window)
     // Only once the window system has it inside the tab does the page's window show.
     container->show();
     xcb_flush(QX11Info::connection());
-    if (m_host && m_view)
-        m_host->Send(TWriter(ShowWindow, m_view));
+    if (isVisible())
+        ShowPageWindow(true);
     if (hasFocus())
         FocusPageWindow();
+}
+
+// The page's window draws only while its tab is shown: hidden, it keeps no drawing buffer.
+void TIeProxy::ShowPageWindow(bool shown)
+{
+    if (m_container && m_host && m_view)
+        m_host->Send(TWriter(ShowWindow, m_view) << shown);
+}
+
+void TIeProxy::showEvent(QShowEvent *event)
+{
+    TIeEngine::showEvent(event);
+    ShowPageWindow(true);
+}
+
+void TIeProxy::hideEvent(QHideEvent *event)
+{
+    TIeEngine::hideEvent(event);
+    ShowPageWindow(false);
 }
 
 // Keys go where the X focus is: the browser hands it to the page's window itself (the window

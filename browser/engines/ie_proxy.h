@@ -61,6 +61,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -73,6 +75,7 @@ private:
     void Attach();
     void Discard();
     void Embed(quint64 window);
+    void ShowPageWindow(bool shown);
     void ShowCrashPage();
     void ShowMenu(const QPoint &at, const QUrl &link, const QUrl &image, quint32 enabled);
     bool Navigation(quint32 serial, IeWire::TReader &message);

@@ -285,7 +285,13 @@ void THostSession::HandleView(TReader &message, TIeView &view)
         return;
     }
     case StopFind: view.StopFinding(); return;
-    case ShowWindow: view.show(); return;
+    case ShowWindow: {
+        bool shown = false;
+        message >> shown;
+        // A hidden top-level window lets its drawing buffer go: a tab in the background keeps none.
+        view.setVisible(shown);
+        return;
+    }
     case FocusPage: {
         bool forward = true;
         message >> forward;
