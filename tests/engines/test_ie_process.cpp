@@ -39,6 +39,7 @@ private slots:
     void processSeesNoneOfTheBrowsersFiles();
     void fullScreenPageKeepsItsColours();
     void pageShowsInItsTabAtNormalSize();
+    void pageDrawsAgainWhenItsTabComesBack();
     void tabMovesTheFocusThroughThePage();
 
 private:
@@ -100,6 +101,14 @@ QStringList KeyStrokes(const TShortcuts::TShortcut &shortcut)
     for (const QString &modifier : modifiers)
         strokes << QStringLiteral("keyup") << modifier;
     return strokes;
+}
+
+// The colour the screen shows at `at` in widget.
+QColor ScreenColour(const QWidget *widget, const QPoint &at)
+{
+    const QPoint global = widget->mapToGlobal(at);
+    return QColor(
+        QGuiApplication::primaryScreen()->grabWindow(0, global.x(), global.y(), 1, 1).toImage().pixel(0, 0));
 }
 } // namespace
 
@@ -308,14 +317,7 @@ void TestIeProcess::fullScreenPageKeepsItsColours()
     auto *proxy = static_cast<TIeProxy *>(tab->WebBrowser.data());
     QCOMPARE(proxy->parentWidget(), form().bsSkinPanelFullScreen);
     QTRY_VERIFY(proxy->width() > 100 && proxy->PageWindowShown());
-    const QPoint corner = proxy->mapToGlobal(QPoint(proxy->width() - 5, proxy->height() - 5));
-    const auto pixel = [corner] {
-        return QColor(QGuiApplication::primaryScreen()
-                          ->grabWindow(0, corner.x(), corner.y(), 1, 1)
-                          .toImage()
-                          .pixel(0, 0));
-    };
-    QTRY_COMPARE(pixel(), QColor(Qt::white));
+    QTRY_COMPARE(ScreenColour(proxy, QPoint(proxy->width() - 5, proxy->height() - 5)), QColor(Qt::white));
 }
 
 // The page's window shows in its tab as the tab is, with no resize needed: the tab's area of the
@@ -326,17 +328,28 @@ void TestIeProcess::pageShowsInItsTabAtNormalSize()
     QVERIFY(tab);
     TIeEngine *page = tab->WebBrowser.data();
     const QColor green(0, 0xc0, 0);
-    const auto colourAt = [page](const QPoint &at) {
-        const QPoint global = page->mapToGlobal(at);
-        return QColor(QGuiApplication::primaryScreen()
-                          ->grabWindow(0, global.x(), global.y(), 1, 1)
-                          .toImage()
-                          .pixel(0, 0));
-    };
     const QList<QPoint> points = {QPoint(3, 3), QPoint(page->width() / 2, page->height() / 2),
                                   QPoint(page->width() - 20, page->height() - 20)};
     for (const QPoint &at : points)
-        QTRY_COMPARE(colourAt(at), green);
+        QTRY_COMPARE(ScreenColour(page, at), green);
+}
+
+// A page's window hides with its tab (and keeps no drawing buffer meanwhile); shown again, the
+// page is drawn again.
+void TestIeProcess::pageDrawsAgainWhenItsTabComesBack()
+{
+    TBrowserTab *greenTab = openEmbedded(QStringLiteral("green.html"));
+    QVERIFY(greenTab);
+    TIeEngine *green = greenTab->WebBrowser.data();
+    const QPoint centre(green->width() / 2, green->height() / 2);
+    QTRY_COMPARE(ScreenColour(green, centre), QColor(0, 0xc0, 0));
+    TBrowserTab *whiteTab = openEmbedded(QStringLiteral("keys.html"));
+    QVERIFY(whiteTab);
+    QVERIFY(!green->isVisible());
+    QTRY_COMPARE(ScreenColour(whiteTab->WebBrowser.data(), centre), QColor(Qt::white));
+    form().SwitchToPage(form().FrameBrowser1->PageControl1->IndexOf(greenTab->Sheet));
+    QTRY_VERIFY(static_cast<TIeProxy *>(green)->PageWindowShown());
+    QTRY_COMPARE(ScreenColour(green, centre), QColor(0, 0xc0, 0));
 }
 
 // Tab past the page's last element gives the keyboard back to the browser's widgets, and
