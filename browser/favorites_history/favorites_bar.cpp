@@ -21,6 +21,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 
 namespace
@@ -37,6 +38,8 @@ constexpr int kFixedMenuItems = 7;
 // Tens of thousands of buttons and menu items froze the window for minutes; the rest are reached
 // through the organize window.
 constexpr int kMaxShownFavorites = 2000;
+// Buttons made in one turn of the event loop while a rebuild fills the bar (about 20 ms).
+constexpr int kButtonsPerSlice = 100;
 enum TDefaultImage { ImageButtonDefault = 0, ImageMenuDefault = 1 };
 
 // Button and menu captions show "&" literally.
@@ -158,7 +161,7 @@ QWidget *TFavoritesBar::NewButtonRow()
 void TFavoritesBar::Rebuild(const QJsonValue &FixedFavorites)
 {
     ++m_loadNumber; // a background read still under way would bring older rows
-    Build(FixedFavorites, m_favorites.Reader()());
+    Build(FixedFavorites, m_favorites.Reader()(), kMaxShownFavorites);
 }
 
 void TFavoritesBar::RebuildInBackground(const QJsonValue &FixedFavorites)
@@ -169,12 +172,12 @@ void TFavoritesBar::RebuildInBackground(const QJsonValue &FixedFavorites)
     loader->Interval = 0;
     loader->Synchronized = false;
     loader->SetMethod([this, read = m_favorites.Reader(), FixedFavorites, number] {
-        std::optional<QList<TFavInfo>> stored = read();
+        // Moved, not shared: the bar writes into the list, which would copy all of it.
         QMetaObject::invokeMethod(
             this,
-            [this, FixedFavorites, number, stored] {
+            [this, FixedFavorites, number, stored = read()]() mutable {
                 if (number == m_loadNumber)
-                    Build(FixedFavorites, stored);
+                    Build(FixedFavorites, std::move(stored), kButtonsPerSlice);
             },
             Qt::QueuedConnection);
     });
@@ -184,7 +187,7 @@ void TFavoritesBar::RebuildInBackground(const QJsonValue &FixedFavorites)
 }
 
 // A failed read keeps the stored favorites as they were last loaded.
-void TFavoritesBar::Build(const QJsonValue &FixedFavorites, std::optional<QList<TFavInfo>> stored)
+void TFavoritesBar::Build(const QJsonValue &FixedFavorites, std::optional<QList<TFavInfo>> stored, int firstSlice)
 {
     StopDragging();
     m_items.clear();
@@ -200,13 +203,65 @@ void TFavoritesBar::Build(const QJsonValue &FixedFavorites, std::optional<QList<
     }
     if (stored)
         m_favorites.SetFavs(std::move(*stored));
-    QList<TFavInfo> &favs = m_favorites.Favs();
-    for (int i = 0; i < favs.size() && i < kMaxShownFavorites; ++i) {
-        AddItem(favs[i].id, favs[i].fav_name, favs[i].fav_url);
-        favs[i].image_index = m_items.constLast().image;
-    }
+    m_nextStored = 0;
+    m_filling = !AddStoredItems(firstSlice);
+    const int build = ++m_buildNumber;
     m_scroll->setWidget(row);
+    if (m_filling)
+        FillLater(build);
+    else
+        FillMenu();
+}
+
+bool TFavoritesBar::AddStoredItems(int count)
+{
+    QList<TFavInfo> &favs = m_favorites.Favs();
+    const int shown = std::min(favs.size(), kMaxShownFavorites);
+    for (const int end = std::min(shown, m_nextStored + count); m_nextStored < end; ++m_nextStored) {
+        TFavInfo &fav = favs[m_nextStored];
+        AddItem(fav.id, fav.fav_name, fav.fav_url);
+        fav.image_index = m_items.constLast().image;
+    }
+    return m_nextStored >= shown;
+}
+
+// The shown row takes the rest in slices, so that input and painting go on meanwhile.
+void TFavoritesBar::FillLater(int build)
+{
+    QTimer::singleShot(0, this, [this, build] {
+        if (build != m_buildNumber || !m_filling)
+            return; // replaced by a newer build, or completed for an edit
+        if (AddStoredItems(kButtonsPerSlice))
+            FinishFilling();
+        else
+            FillLater(build);
+    });
+}
+
+// The buttons of the later slices wait hidden: each one shown on its own would lay out the whole
+// shown row again. Shown together under the hidden row, they cost one layout; nothing is painted
+// in between.
+void TFavoritesBar::FinishFilling()
+{
+    m_filling = false;
+    QWidget *row = m_buttonLayout->parentWidget();
+    const bool shown = row->isVisible();
+    if (shown)
+        row->hide();
+    for (const TBarItem &item : qAsConst(m_items))
+        item.button->show();
+    if (shown)
+        row->show();
     FillMenu();
+}
+
+// An edit works on every button and stored favorite of the bar: the rest are made first.
+void TFavoritesBar::CompleteFilling()
+{
+    if (!m_filling)
+        return;
+    AddStoredItems(kMaxShownFavorites);
+    FinishFilling();
 }
 
 void TFavoritesBar::AddItem(const QString &id, const QString &name, const QString &url)
@@ -225,6 +280,8 @@ void TFavoritesBar::AddItem(const QString &id, const QString &name, const QStrin
     connect(button, &QWidget::customContextMenuRequested, this,
             [this, button](const QPoint &pos) { ShowPopup(button, pos); });
 
+    if (m_filling && m_buttonLayout->parentWidget()->isVisible())
+        button->hide(); // until FinishFilling
     m_items.append({button, id, name, url, LoadIcon(url)});
     m_buttonLayout->insertWidget(m_items.size() - 1, button);
     ShowItem(m_items.constLast());
@@ -349,6 +406,7 @@ void TFavoritesBar::NCutUrlClick()
 
 void TFavoritesBar::NDelFavClick()
 {
+    CompleteFilling();
     const int index = IndexOf(m_popupButton);
     if (index < 0 || !m_items.at(index).IsUser())
         return;
@@ -367,6 +425,7 @@ void TFavoritesBar::NDelFavClick()
 
 void TFavoritesBar::NEditFavClick()
 {
+    CompleteFilling();
     const int index = IndexOf(m_popupButton);
     if (index < 0 || !m_items.at(index).IsUser())
         return;
@@ -445,6 +504,7 @@ bool TFavoritesBar::eventFilter(QObject *watched, QEvent *event)
 
 void TFavoritesBar::Drop(int dragged, const QPoint &globalPos)
 {
+    CompleteFilling();
     int target = -1;
     for (int i = 0; i < m_items.size() && target < 0; ++i) {
         const QToolButton *button = m_items.at(i).button;

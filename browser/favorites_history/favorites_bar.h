@@ -33,7 +33,8 @@ public:
     // service's array of {"fav_name", "fav_url"} objects; anything else means none.
     void Rebuild(const QJsonValue &FixedFavorites);
     // The same, with the stored favorites read on a worker (hundreds of thousands take seconds);
-    // the bar is rebuilt once they are there, and only for the latest call.
+    // the bar is rebuilt once they are there, and only for the latest call. Its buttons are made
+    // a slice per turn of the event loop; the menu follows once the last is there.
     void RebuildInBackground(const QJsonValue &FixedFavorites);
     // Fills menu with the seven fixed items and then every favorite of the bar.
     void BuildFavoritesMenu(QMenu *menu);
@@ -69,7 +70,14 @@ private:
         bool IsUser() const { return !id.isEmpty(); }
     };
 
-    void Build(const QJsonValue &FixedFavorites, std::optional<QList<TFavInfo>> stored);
+    // Makes the buttons of the first firstSlice stored favorites at once, the others in later
+    // turns of the event loop.
+    void Build(const QJsonValue &FixedFavorites, std::optional<QList<TFavInfo>> stored, int firstSlice);
+    // Adds the next count stored favorites; true when every one to be shown is there.
+    bool AddStoredItems(int count);
+    void FillLater(int build);
+    void CompleteFilling();
+    void FinishFilling();
     QWidget *NewButtonRow();
     void AddItem(const QString &id, const QString &name, const QString &url);
     int LoadIcon(const QString &url);
@@ -102,6 +110,9 @@ private:
     QPointer<QMenu> m_menu;
     QPoint m_pressPoint;
     bool m_dragging = false;
-    int m_loadNumber = 0; // of the latest background read
+    int m_loadNumber = 0;  // of the latest background read
+    int m_buildNumber = 0; // of the latest build, whose slices are still wanted
+    int m_nextStored = 0;  // the first stored favorite without a button yet
+    bool m_filling = false; // the latest build's slices are still being made
     QList<QPointer<TCommonThread>> m_loaders; // they call back into the bar: waited for on destruction
 };

@@ -77,6 +77,7 @@ private slots:
     void cleanup();
     void serviceFavoritesThenStoredOnes();
     void backgroundRebuildShowsTheLatestCall();
+    void deletingWhileFillingKeepsEveryOtherFavorite();
     void longNameIsCutHintIsWhole();
     void iconsFromFilesMissingOnesRequested();
     void dropReorders_data();
@@ -201,6 +202,47 @@ void FavoritesBarTest::backgroundRebuildShowsTheLatestCall()
     QCOMPARE(MenuFavorites(menu), latest);
     QCOMPARE(m_store->favorites.Favs().size(), 4);
     QCOMPARE(OpenedBy([&] { m_bar->Buttons().constLast()->click(); }), QStringList{"http://u4.example/"});
+}
+
+// A background rebuild of many favorites makes their buttons over several turns of the event
+// loop; one deleted before the last are there leaves every other one on a button of its own.
+void FavoritesBarTest::deletingWhileFillingKeepsEveryOtherFavorite()
+{
+    QList<TFavInfo> favs;
+    QStringList names, urls;
+    for (int i = 0; i < 250; ++i) {
+        TFavInfo fav;
+        fav.fav_name = QStringLiteral("f%1").arg(i);
+        fav.fav_url = QStringLiteral("http://f%1.example/").arg(i);
+        fav.ranking = "0";
+        favs.append(fav);
+        names.append(fav.fav_name);
+        urls.append(fav.fav_url);
+    }
+    QVERIFY(m_store->favorites.AddFavs(favs));
+    m_bar = std::make_unique<TFavoritesBar>(m_store->favorites, QIcon());
+    QMenu menu;
+    m_bar->BuildFavoritesMenu(&menu);
+    m_bar->RebuildInBackground(QJsonValue());
+    while (m_bar->Buttons().isEmpty())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QVERIFY(m_bar->Buttons().size() < names.size()); // the first slice only
+
+    QMenu *popup = PopupFor(*m_bar, m_bar->Buttons().at(0));
+    QVERIFY(popup);
+    PopupItem(popup, "NDelFav")->trigger();
+    popup->hide();
+    names.removeFirst();
+    urls.removeFirst();
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents(); // a slice still due adds nothing twice
+    QCOMPARE(Captions(m_bar->Buttons()), names);
+    QCOMPARE(MenuFavorites(menu), names);
+    QCOMPARE(OpenedBy([&] {
+                 for (QToolButton *button : m_bar->Buttons())
+                     button->click();
+             }),
+             urls);
 }
 
 void FavoritesBarTest::longNameIsCutHintIsWhole()
