@@ -68,7 +68,7 @@ QStringList Windows(const QProcess &browser, int atLeast)
 {
     const qint64 pid = browser.processId();
     QStringList windows;
-    QTest::qWaitFor(
+    const bool settled = QTest::qWaitFor(
         [&] {
             windows = XdotoolOutput({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                      QStringLiteral("--pid"), QString::number(pid)})
@@ -76,6 +76,8 @@ QStringList Windows(const QProcess &browser, int atLeast)
             return windows.size() >= atLeast || browser.state() != QProcess::Running;
         },
         60000);
+    if (!settled)
+        qWarning("the browser showed %d of %d windows within 60 s", int(windows.size()), atLeast);
     return windows;
 }
 } // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A small HTTP server for the tests, bound to 127.0.0.1 on a free port.
 
-Serves the folder given as the first argument. Prints "PORT <n>" once ready.
+Serves the folder given as the first argument. Prints "PORT <n>" once ready; the port is none
+of those listed in the environment's LUMETTA_TAKEN_PORTS (separated by spaces).
 Records each request's path and headers in <folder>/.requests.log (one JSON line each)
 so tests can check what a client really sent. Honours "Range: bytes=N-".
 
@@ -243,10 +244,24 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         super().do_HEAD()
 
 
+def fresh_server(handler):
+    """A server on a port none of the test program's earlier servers had: what a client keeps
+    for an address (a failure, an icon, a cached page) belongs to that earlier server."""
+    taken = {int(port) for port in os.environ.get("LUMETTA_TAKEN_PORTS", "").split()}
+    held = []
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    while server.server_address[1] in taken:
+        held.append(server)  # bound until a fresh port is found, so it is not handed out again
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    for old in held:
+        old.server_close()
+    return server
+
+
 def main():
     folder = sys.argv[1]
     handler = lambda *a, **kw: Handler(*a, directory=folder, **kw)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    server = fresh_server(handler)
     if len(sys.argv) >= 5 and sys.argv[2] == "--tls":
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(sys.argv[3], sys.argv[4])

@@ -34,11 +34,19 @@ int StartPythonServer(QProcess &process, const QStringList &arguments)
     return 0;
 }
 
+// Each server of the test program gets a port no earlier one had: the port of a server that has
+// ended is free again, and the engines remember things by host and port.
 void LocalHttpServer::Start(const QStringList &arguments)
 {
+    static QStringList taken;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LUMETTA_TAKEN_PORTS"), taken.join(QLatin1Char(' ')));
+    m_process.setProcessEnvironment(environment);
     m_port = StartPythonServer(
         m_process,
         QStringList{QStringLiteral(LUMETTA_SOURCE_DIR "/tests/support/http_server.py")} + arguments);
+    if (m_port != 0)
+        taken.append(QString::number(m_port));
 }
 
 LocalHttpServer::~LocalHttpServer()

@@ -23,12 +23,14 @@ template <typename Call> auto ResultWithin(int timeoutMs, Call call) -> std::opt
         const std::lock_guard<std::mutex> guard(shared->lock);
         shared->result = std::move(result);
     }).detach();
-    QTest::qWaitFor(
+    const bool ended = QTest::qWaitFor(
         [&shared] {
             const std::lock_guard<std::mutex> guard(shared->lock);
             return shared->result.has_value();
         },
         timeoutMs);
+    if (!ended)
+        return std::nullopt;
     const std::lock_guard<std::mutex> guard(shared->lock);
     return shared->result;
 }

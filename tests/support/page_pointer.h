@@ -36,8 +36,8 @@ inline QWidget *pageInput(QWidget *engineView)
         const QWindow *window = target ? target->window()->windowHandle() : nullptr;
         return window && window->isExposed() && target->isVisible() ? target : nullptr;
     };
-    QTest::qWaitFor([&ready] { return ready() != nullptr; }, 15000);
-    return ready();
+    QWidget *target = nullptr;
+    return QTest::qWaitFor([&] { return (target = ready()) != nullptr; }, 15000) ? target : nullptr;
 }
 
 // The same for a point in an engine's page, once the page can take it.
