@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
@@ -100,6 +101,33 @@ std::pair<QByteArray, qint64> SetupWindow()
     owner.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), QString::fromLatin1(window)});
     owner.waitForFinished(10000);
     return {window, owner.readAllStandardOutput().trimmed().toLongLong()};
+}
+
+// A carrier with a small payload made in `work`: an executable Pelvane1 and `noiseBytes` that do
+// not compress, for what needs no real installation (unpacking the real one takes long).
+QString SmallCarrier(const QString &work, int noiseBytes)
+{
+    const QString tree = work + QStringLiteral("tree/");
+    QFile program(tree + QStringLiteral("Pelvane1"));
+    QFile noise(tree + QStringLiteral("noise.bin"));
+    QByteArray bytes(noiseBytes, Qt::Uninitialized);
+    for (char &byte : bytes)
+        byte = char(QRandomGenerator::global()->generate());
+    if (!QDir().mkpath(tree) || !program.open(QIODevice::WriteOnly) || program.write("#!/bin/sh\n") < 0 ||
+        !program.setPermissions(program.permissions() | QFile::ExeOwner) ||
+        !noise.open(QIODevice::WriteOnly) || noise.write(bytes) != bytes.size())
+        return QString();
+    program.close();
+    noise.close();
+    QProcess tar;
+    tar.start(QStringLiteral("tar"), {QStringLiteral("-C"), tree, QStringLiteral("-cJf"),
+                                      work + QStringLiteral("payload.tar.xz"), QStringLiteral(".")});
+    QFile archive(work + QStringLiteral("payload.tar.xz"));
+    if (!tar.waitForFinished(60000) || tar.exitCode() != 0 || !archive.open(QIODevice::ReadOnly))
+        return QString();
+    const QString carrier = work + QStringLiteral("carrier");
+    WriteCarrier(carrier, archive.readAll());
+    return carrier;
 }
 
 // A Kestava whose setup part has 4 KiB changed in its middle.
@@ -453,7 +481,10 @@ void TestInstallUninstall::damagedPayloadIsRefusedAndInstallsNothing()
 
 void TestInstallUninstall::failedExtractionLeavesTheFolderAsItWas()
 {
-    QFile source(QStringLiteral(LUMETTA_KESTAVA));
+    // Some files are written before the archive ends.
+    const QString whole = SmallCarrier(m_env.root() + QStringLiteral("half-source/"), 1 << 20);
+    QVERIFY(!whole.isEmpty());
+    QFile source(whole);
     QVERIFY(source.open(QIODevice::ReadOnly));
     source.seek(source.size() - TPayload::TrailerSize);
     const qint64 size = source.read(TPayload::TrailerSize).split(' ').at(1).toLongLong();
@@ -501,7 +532,9 @@ void TestInstallUninstall::installsThroughALinkedHomeFolder()
     QVERIFY(QDir().mkpath(QFileInfo(root + linked).path()));
     QVERIFY(QFile::link(root + real, root + linked));
 
-    TPayload payload(QStringLiteral(LUMETTA_KESTAVA));
+    const QString carrier = SmallCarrier(root + QStringLiteral("payload/"), 0);
+    QVERIFY(!carrier.isEmpty());
+    TPayload payload(carrier);
     QString error;
     QVERIFY2(payload.Check(&error), qPrintable(error));
     TInstallation installation(root + linked + QLatin1Char('/') + below);
