@@ -45,6 +45,7 @@ enum TMessage : quint8 {
     Freeze,         // bool frozen
     SaveHistory,    // quint32 serial -> Reply: QByteArray, kept by the browser as it is
     RestoreHistory, // QByteArray from SaveHistory
+    TakeKeys,       // the keyboard goes to the page: its window listens for keys, then takes the focus
 
     // process -> browser
     Ready = 64,

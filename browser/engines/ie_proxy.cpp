@@ -232,16 +232,12 @@ void TIeProxy::hideEvent(QHideEvent *event)
     ShowPageWindow(false);
 }
 
-// Keys go where the X focus is: the browser hands it to the page's window itself (the window
-// system takes no request for another client's window).
+// Keys go where the X focus is. The page's process moves it to its window once that window
+// listens for keys (and shows); until then keys still come here and are relayed to the page.
 void TIeProxy::FocusPageWindow()
 {
-    if (!PageWindowShown())
-        return;
-    xcb_connection_t *connection = QX11Info::connection();
-    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(m_window->winId()),
-                        XCB_CURRENT_TIME);
-    xcb_flush(connection);
+    if (m_window && m_host && m_view)
+        m_host->Send(TWriter(TakeKeys, m_view));
 }
 
 bool TIeProxy::PageWindowShown() const

@@ -292,10 +292,11 @@ void THostSession::HandleView(TReader &message, TIeView &view)
         view.setVisible(shown);
         return;
     }
+    case TakeKeys: view.TakeKeys(); return;
     case FocusPage: {
         bool forward = true;
         message >> forward;
-        // The browser gave this window the focus; it may not have heard yet that it lost it.
+        // The window has just taken the focus; it may not have heard yet that it lost it before.
         view.SelectKeys(true);
         web->FocusFirst(forward);
         return;

@@ -450,6 +450,23 @@ bool TIeView::event(QEvent *event)
     return QWidget::event(event);
 }
 
+void TIeView::TakeKeys()
+{
+    if (!m_session.Embedded() || !QX11Info::isPlatformX11())
+        return;
+    SelectKeys(true);
+    xcb_connection_t *connection = QX11Info::connection();
+    const xcb_window_t window = xcb_window_t(winId());
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(attributes);
+    if (!viewable)
+        return;
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+}
+
 void TIeView::SelectKeys(bool select)
 {
     if (!m_session.Embedded() || !QX11Info::isPlatformX11())

@@ -99,6 +99,9 @@ public:
     // The window takes keys only while it holds the focus; otherwise keys typed with the pointer
     // over it would come here although the browser has the focus.
     void SelectKeys(bool select);
+    // The keyboard comes here from the browser. The window listens for keys before it takes the
+    // focus: a key pressed in between would otherwise reach a window nobody listens on and be lost.
+    void TakeKeys();
 
 signals:
     void TitleChanged(const QString &title);
