@@ -165,9 +165,10 @@ void TFormMain::RestoreLastPages()
     for (int i = 0; i < pages.size() && !Closing; ++i) {
         // An IE tab may keep a parked, hidden Chromium engine: the page would load unseen there.
         TBrowserTab *tab = CurrentTab();
-        if (i == 0 && tab && tab->Kernel == KernelChromium && tab->Browser)
+        if (i == 0 && tab && tab->Kernel == KernelChromium && tab->Browser) {
             NavigateCurrentTab(pages.at(i).url);
-        else
+            tab->Sheet->Strip.Address = pages.at(i).url;
+        } else
             OpenInNewTab(pages.at(i).url, KernelChromium);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }

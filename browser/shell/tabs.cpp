@@ -128,6 +128,8 @@ void TFormMain::OpenTab(const QString &url, int kernel, bool inBackground)
     sheet->Tag = ++TabIdCounter;
     sheet->Strip = TTabStripRecord();
     sheet->Strip.PageIndex = index;
+    // The page log keeps a page from the moment its tab opens, not only once it has loaded.
+    sheet->Strip.Address = address;
 
     std::unique_ptr<TBrowserTab> tab;
     if (chromium) {

@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <vector>
 
 namespace
 {
@@ -66,10 +65,7 @@ private:
 
     TestEnv m_env;
     QString m_site;
-    LocalHttpServer *m_server = nullptr;
-    // Kept running to the end so that no later test's server gets an earlier one's port: icons and
-    // failures are remembered per port.
-    std::vector<std::unique_ptr<LocalHttpServer>> m_servers;
+    std::unique_ptr<LocalHttpServer> m_server;
     const QByteArray m_icon = PngIcon();
 };
 
@@ -81,20 +77,20 @@ void FaviconTest::initTestCase()
     QVERIFY(QDir().mkpath(ProductDataFolder));
 }
 
-// Each test starts with an empty site on a port of its own, no request seen and no icon file.
+// Each test starts with an empty site on a new port, no request seen and no icon file.
 void FaviconTest::init()
 {
     static int count = 0;
     m_site = m_env.root() + QStringLiteral("site%1/").arg(++count);
     QVERIFY(QDir().mkpath(m_site));
-    m_servers.push_back(std::make_unique<LocalHttpServer>(m_site));
-    m_server = m_servers.back().get();
+    m_server = std::make_unique<LocalHttpServer>(m_site);
     QVERIFY(m_server->isRunning());
 }
 
 void FaviconTest::cleanup()
 {
     QVERIFY(WaitForFaviconFetches(30000));
+    m_server.reset();
 }
 
 void FaviconTest::writeSiteFile(const QString &path, const QByteArray &content)

@@ -101,6 +101,7 @@ private slots:
     void historyWindowOpensOnce_data();
     void historyWindowOpensOnce();
     void pageLogIsWrittenAtCloseAndRestored();
+    void pageIsLoggedWhileItLoads();
     void restoreBarAtStart_data();
     void restoreBarAtStart();
     void restoreFromIeTabOpensFirstPageInNewTab();
@@ -132,6 +133,9 @@ void TestHistoryWiring::initTestCase()
                                  .arg(QString(QLatin1String(page)).toUpper())
                                  .toUtf8()));
     }
+    // Long enough that a slow answer keeps it loading for the rest of a test.
+    QVERIFY(m_site.write(QStringLiteral("long.html"),
+                         "<html><body>" + QByteArray(200 * 1024, 'x') + "</body></html>"));
     QVERIFY(writeFavicon(m_site, Qt::blue));
     m_server = std::make_unique<LocalHttpServer>(m_site.path());
     QVERIFY(m_server->isRunning());
@@ -320,6 +324,20 @@ void TestHistoryWiring::pageLogIsWrittenAtCloseAndRestored()
         QTRY_COMPARE(addressOfPage(n + 1), addresses[n]);
     // Answering does not clear the log.
     QCOMPARE(next.PageLog->GetPageCount(), 3);
+}
+
+// A page is in the log from the moment its tab opens: a crash while it still loads offers it again.
+void TestHistoryWiring::pageIsLoggedWhileItLoads()
+{
+    TFormMain &form = start();
+    // The compatibility engine names its page's address only once the document is complete.
+    const QString loading = url("long.html?slow=60000");
+    m_fixture->listForIe(loading);
+    form.OpenInNewTab(loading, KernelIe);
+    TBrowserTab *tab = form.FindTab(form.TabIdCounter);
+    QVERIFY(tab && tab->Kernel == KernelIe);
+    QTRY_COMPARE_WITH_TIMEOUT(loggedPages(), QStringList{loading}, 15000);
+    QVERIFY(!tab->Loaded);
 }
 
 void TestHistoryWiring::restoreBarAtStart_data()
