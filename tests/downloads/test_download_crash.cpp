@@ -6,11 +6,11 @@
 #include "browser/store/db.h"
 #include "browser/store/store_writer.h"
 #include "common/qrn_const.h"
+#include "tests/support/file_digest.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/test_env.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
@@ -39,16 +39,6 @@ int RunDownloadChild(int argc, char *argv[])
     if (!queue.StartTask(args.value(3), args.value(4), 0))
         return 3;
     return app.exec();
-}
-
-QByteArray Digest(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result();
 }
 
 qint64 StoredPosition(TDb &db, const QString &url)

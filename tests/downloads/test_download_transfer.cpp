@@ -5,11 +5,11 @@
 #include "browser/store/store_writer.h"
 #include "common/messages.h"
 #include "common/qrn_function.h"
+#include "tests/support/file_digest.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/open_files.h"
 #include "tests/support/test_env.h"
 
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
@@ -57,16 +57,6 @@ protected:
             Ends.push_back(*message->payload());
     }
 };
-
-QByteArray Digest(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result();
-}
 
 // The ETag the test server sends for a file.
 QByteArray ETagOf(const QString &path)

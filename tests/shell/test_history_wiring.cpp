@@ -371,8 +371,13 @@ void TestHistoryWiring::restoreBarAtStart()
     QCOMPARE(pages()->PageCount(), 3);
     if (commandLine)
         QTRY_COMPARE(addressOfPage(1), given);
-    // The log stays for a later start, whatever this start did with it.
-    QCOMPARE(form.PageLog->GetPageCount(), logged.size());
+    if (barShown) {
+        // While the offer is open, the log keeps the pages it offers.
+        QCOMPARE(form.PageLog->GetPageCount(), logged.size());
+    } else {
+        // Nothing to offer: the log follows this run's open pages.
+        QTRY_COMPARE(form.PageLog->GetPageCount(), commandLine ? 1 : 0);
+    }
 }
 
 void TestHistoryWiring::restoreFromIeTabOpensFirstPageInNewTab()

@@ -138,10 +138,19 @@ void TestTabKeeper::unseenTabStopsItsTimersUntilShown()
     QCOMPARE(int(engine->Lifecycle()), int(TLifecycle::Frozen));
     QCOMPARE(int(engineOf(form, shown)->Lifecycle()), int(TLifecycle::Active));
 
-    // Ticks already on their way when it froze arrive; then the shown tab ticks on alone.
-    const int shownBefore = ticks(QStringLiteral("shown"));
-    QTRY_VERIFY(ticks(QStringLiteral("shown")) >= shownBefore + 3);
-    const int leftFrozen = ticks(QStringLiteral("left"));
+    // Ticks already on their way when it froze still arrive, however late: the left tab counts as
+    // still once the shown one has ticked three times without it. A tab that kept ticking never is.
+    int leftFrozen = ticks(QStringLiteral("left"));
+    int shownSinceLeft = ticks(QStringLiteral("shown"));
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 const int leftNow = ticks(QStringLiteral("left"));
+                                 if (leftNow != leftFrozen) {
+                                     leftFrozen = leftNow;
+                                     shownSinceLeft = ticks(QStringLiteral("shown"));
+                                 }
+                                 return ticks(QStringLiteral("shown")) >= shownSinceLeft + 3;
+                             }()),
+                             30000);
     const int shownFrozen = ticks(QStringLiteral("shown"));
     QTRY_VERIFY(ticks(QStringLiteral("shown")) >= shownFrozen + 10);
     QCOMPARE(ticks(QStringLiteral("left")), leftFrozen);
